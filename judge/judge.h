@@ -1,0 +1,39 @@
+// The reference judge: reads one input file of the test set and writes its answer
+// file, "YES" for every centrally symmetric case and "NO" for every other.
+#pragma once
+
+#include <stdint.h>
+
+#include "runtime/shorttext.h"
+
+// Most points a case may hold: a longer case is refused with run-time error 201.
+constexpr int32_t JudgeMaxPoints = 1000;
+
+// Run-time error numbers of the judge's own refusals.
+constexpr uint16_t ErrorTooManyPoints = 201;  // a case of more than JudgeMaxPoints points
+constexpr uint16_t ErrorShortSuffix = 107;    // a suffix of fewer than two characters
+
+// One point as the judge holds it. The coordinates are read as signed 32-bit
+// integers and held in 64 bits, so that the sums and the centred values of any
+// case that reads without error are exact.
+struct JudgePoint {
+  int64_t x;
+  int64_t y;
+  int64_t z;
+};
+
+// Reads "nolp" + suffix and writes the answers to the same name with the suffix's
+// second character replaced by "o" (.i07 is answered in nolp.o07). Both files are
+// closed on return; any failure ends the program through CheckPendingIo.
+void JudgeTestFile(const ShortText& suffix);
+
+// True when a comes strictly before b: by x, then y, then z.
+bool PointLess(const JudgePoint& a, const JudgePoint& b);
+
+// Sorts points[l..r] into ascending PointLess order in place: a quicksort with the
+// middle entry as pivot whose scans stop at entries equal to the pivot.
+void SortPoints(JudgePoint* points, int32_t l, int32_t r);
+
+// True when points[1..m], taken as a list, equals its own reflection through its
+// centroid. Centres the points in place (m x p - S) and sorts them.
+bool CentrallySymmetric(JudgePoint* points, int32_t m);

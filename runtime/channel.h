@@ -1,0 +1,111 @@
+// Text channels: a record that ties a file name or a standard handle to a 256-byte
+// buffer and four operations. Channel operations never stop the program: they store
+// a code in `IoError` and return, and do nothing while a code is pending (except
+// where said). `CheckPendingIo` turns a pending code into a run-time error.
+#pragma once
+
+#include <stdint.h>
+
+#include "runtime/platform.h"
+#include "runtime/shorttext.h"
+
+struct TextChannel;
+using ChannelOperation = void (*)(TextChannel& channel);
+
+constexpr int32_t ChannelCapacity = 256;
+
+// Mode values; any other value in `mode` means the record was never named.
+constexpr uint32_t ChannelClosed = 0xD7B0;
+constexpr uint32_t ChannelReading = 0xD7B1;
+constexpr uint32_t ChannelWriting = 0xD7B2;
+constexpr uint32_t ChannelReadWrite = 0xD7B3;  // no text channel ever has it
+constexpr uint32_t ChannelAppending = 0xD7B4;  // asked for at an open; then ChannelWriting
+
+// Codes the channels store in IoError besides the system codes.
+constexpr uint16_t ErrorShortWrite = 101;    // a transfer wrote fewer bytes than were waiting
+constexpr uint16_t ErrorNotNamed = 102;      // the record was never named
+constexpr uint16_t ErrorNotOpen = 103;       // the channel is not open
+constexpr uint16_t ErrorNotForInput = 104;   // a read on a channel open for writing
+constexpr uint16_t ErrorNotForOutput = 105;  // a write on a channel open for reading
+constexpr uint16_t ErrorBadNumber = 106;     // a number that cannot be read
+
+struct TextChannel {
+  OsHandle osHandle;                // the open file or device; NoHandle when none
+  uint32_t mode;                    // ChannelClosed, ChannelReading, ChannelWriting, ...
+  int32_t capacity;                 // capacity of the buffer: 256
+  uint32_t reserved;                // zero; nothing reads it
+  int32_t cursor;                   // output: bytes waiting; input: index of the next unread byte
+  int32_t filled;                   // input: number of valid bytes in the buffer
+  uint8_t* bufferRef;               // the buffer in use: always `buffer` below
+  ChannelOperation onOpen;          // opens the channel
+  ChannelOperation onTransfer;      // output: writes the waiting bytes; input: refills
+  ChannelOperation onStatementEnd;  // run at every statement end; nullptr for none
+  ChannelOperation onClose;         // releases the handle
+  uint8_t ownerData[16];            // zero; nothing reads it
+  char fileName[256];               // the name, zero-terminated, at most 255 characters
+  uint8_t buffer[256];              // the buffer
+};
+
+// The pending I/O error; 0 means none.
+extern uint16_t IoError;
+// The system code of the last failed system call, until MapOsError turns it into IoError.
+extern uint32_t osError;
+// The process's standard handles, fetched once by InitRuntime.
+extern OsHandle stdInHandle, stdOutHandle, stdErrHandle;
+
+// The four standard channels, bound by InitRuntime.
+extern TextChannel StdInChannel;   // standard input; unused by the program
+extern TextChannel StdOutChannel;  // standard output: progress and closing message
+extern TextChannel ReportChannel;  // standard output again: the run-time error report
+extern TextChannel StdErrChannel;  // standard error; unused by the program
+
+// Prepares the record for `name` (cut at 255): every byte zero, ChannelClosed,
+// NoHandle. Does no input or output, never fails, does not look at IoError.
+void NameChannel(TextChannel& channel, const ShortText& name);
+
+// Opens the existing file of the channel's name for reading. Stores the system's
+// code on failure (the channel stays ChannelClosed), 102 on a record never named.
+void OpenForReading(TextChannel& channel);
+
+// Makes the file of the channel's name, or empties it, and opens it for writing.
+// Codes as OpenForReading.
+void OpenForWriting(TextChannel& channel);
+
+// Writes out waiting output and releases the file; a channel on a standard handle
+// is marked closed and its handle stays open. 103 when the channel is not open.
+void CloseChannel(TextChannel& channel);
+
+// The item writes of a write statement: the item, with blanks in front to fill
+// `width`. 103 on a closed channel, 105 on one open for reading.
+void WriteShortText(TextChannel& channel, const ShortText& text, int32_t width);
+void WriteChar(TextChannel& channel, char c, int32_t width);
+void WriteInteger(TextChannel& channel, int32_t value, int32_t width);
+
+// Writes carriage return and line feed and ends the statement. Codes as the items.
+void WriteLineEnd(TextChannel& channel);
+
+// Ends a write statement without a line end: runs onStatementEnd when set. Looks
+// neither at IoError nor at the mode.
+void FinishWrite(TextChannel& channel);
+
+// Makes the record an open channel on a standard handle. No system call.
+void BindStdChannel(TextChannel& channel, uint32_t mode, OsHandle handle);
+
+// Turns osError into IoError (19..31 become 150..162, 32 becomes 5, the rest its
+// low 16 bits) and clears osError.
+void MapOsError();
+
+// The slot operations.
+void OpenNamedFile(TextChannel& channel);  // onOpen of every channel
+void RefillBuffer(TextChannel& channel);   // onTransfer of input channels
+void DrainBuffer(TextChannel& channel);    // onTransfer of output channels, statement end of consoles
+void ReleaseFile(TextChannel& channel);    // onClose of every channel
+
+// The system services behind the slots, each storing its failure through
+// osError and MapOsError.
+void OsOpen(TextChannel& channel);
+int32_t OsRead(OsHandle handle, uint8_t* bytes, int32_t count);
+int32_t OsWrite(OsHandle handle, const uint8_t* bytes, int32_t count);
+void OsClose(OsHandle handle);
+void OsSeekEnd(OsHandle handle);
+bool IsCharDevice(OsHandle handle);
