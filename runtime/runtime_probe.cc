@@ -19,9 +19,17 @@ void ProbeMissingInput() {
   CheckPendingIo();
 }
 
-// Writes a statement to standard output; on /dev/full it is refused with 101.
+// A named channel on a character device writes out at every statement end, so
+// the line end on /dev/full is refused with 101 at once.
 void ProbeRefusedWrite() {
-  WriteShortText(StdOutChannel, MakeShortText("refused"), 0);
+  static TextChannel device;
+  NameChannel(device, MakeShortText("/dev/full"));
+  OpenForWriting(device);
+  CheckPendingIo();
+  WriteShortText(device, MakeShortText("refused"), 0);
+  WriteLineEnd(device);
+  CheckPendingIo();
+  WriteShortText(StdOutChannel, MakeShortText("after"), 0);
   WriteLineEnd(StdOutChannel);
   CheckPendingIo();
 }
@@ -63,6 +71,13 @@ const ProbeCase probeCases[] = {
 void ProbeMain() {
   consoleMode = true;
   InitRuntime();
+  if (strcmp(probeCase, "main-error") == 0) {
+    // The same failing open as missing-input, in the main program itself.
+    static TextChannel input;
+    NameChannel(input, MakeShortText("no such file.txt"));
+    OpenForReading(input);
+    CheckPendingIo();
+  }
   for (const ProbeCase& c : probeCases) {
     if (strcmp(c.name, probeCase) == 0) {
       c.run();

@@ -1,0 +1,114 @@
+#include "runtime/error.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <sstream>
+#include <string>
+
+#include "runtime/test_support.h"
+
+namespace {
+
+using testsupport::CheckReport;
+using testsupport::RunProgram;
+using testsupport::RunResult;
+using testsupport::TempFolder;
+
+TEST(HexText, KeepsLeadingZerosInUpperCase) {
+  struct Case {
+    uint32_t value;
+    int32_t digits;
+    const char* text;
+  } cases[] = {
+      {255, 8, "000000FF"}, {0xDEADBEEF, 8, "DEADBEEF"}, {0xABC, 2, "BC"},
+      {0x12345678, 10, "0012345678"}, {0, 1, "0"},
+  };
+  for (const Case& c : cases) {
+    ShortText text = HexText(c.value, c.digits);
+    EXPECT_EQ(std::string(text.chars, text.length), c.text);
+  }
+}
+
+// The probe runs each case as the main program under the real launch; its report
+// and exit code are what a user of the program would see.
+struct ProbeCase {
+  const char* name;
+  int exitCode;
+  size_t frames;  // backtrace lines: one per routine from the failing one outward
+  const char* before = "";  // what the console holds before the report
+};
+
+TEST(Report, IsWrittenOnStandardOutputAndEndsTheRunWithItsNumber) {
+  const ProbeCase cases[] = {
+      {"main-error", 2, 1},     // in the main program: the report of four lines
+      {"missing-input", 2, 2},  // one routine below it: five lines
+      {"refused-write", 101, 2},
+      {"deep-error", 103, 23},  // 21 recursive frames, then the two above
+  };
+  for (const ProbeCase& c : cases) {
+    TempFolder folder;
+    RunResult run = RunProgram({NOLP_PROBE_PATH, c.name}, folder.path);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
+    EXPECT_EQ(CheckReport(run.out, c.exitCode, c.frames), "") << c.name;
+  }
+}
+
+TEST(Report, ANormalEndWritesNoReportAndExitsWithZero) {
+  TempFolder folder;
+  RunResult run = RunProgram({NOLP_PROBE_PATH, "normal-end"}, folder.path);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "done\r\n");
+}
+
+// The error address is an offset into the program's image that addr2line turns
+// into the line of the failing statement.
+TEST(Report, AddressesNameTheSourceLine) {
+  TempFolder folder;
+  RunResult run = RunProgram({NOLP_PROBE_PATH, "missing-input"}, folder.path);
+  ASSERT_EQ(run.exitCode, 2);
+  std::string address = run.out.substr(run.out.find("0x"), 10);
+  std::string command = "addr2line -e " NOLP_PROBE_PATH " " + address + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char where[512] = {};
+  size_t got = fread(where, 1, sizeof where - 1, pipe);
+  pclose(pipe);
+  std::string line(where, got);
+  if (line.find("not found") != std::string::npos || line.empty()) GTEST_SKIP() << "no addr2line";
+  EXPECT_NE(line.find("runtime_probe.cc:"), std::string::npos) << line;
+}
+
+// On a terminal the walk stops after nine frames; on a file or pipe it goes on.
+TEST(Report, IsShorterOnATerminal) {
+  if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  TempFolder folder;
+  std::string script = folder / "run.sh";
+  FILE* file = fopen(script.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  fprintf(file, "cd '%s'; '%s' deep-error; echo \"exit $?\" >'%s'\n", folder.path.c_str(),
+          NOLP_PROBE_PATH, (folder / "exit").c_str());
+  fclose(file);
+  std::string socket = folder / "tmux.sock";
+  std::string tmux = "tmux -S '" + socket + "' ";
+  ASSERT_EQ(system((tmux + "new-session -d -x 100 -y 60 \"sh '" + script +
+                    "'; sleep 30\" >/dev/null 2>&1").c_str()),
+            0);
+  for (int i = 0; i < 100 && !testsupport::Exists(folder / "exit"); ++i) usleep(50000);
+  ASSERT_EQ(system((tmux + "capture-pane -p >'" + (folder / "screen") + "'").c_str()), 0);
+  if (system((tmux + "kill-server >/dev/null 2>&1").c_str()) != 0) {
+  }
+  EXPECT_EQ(testsupport::ReadWhole(folder / "exit"), "exit 103\n");
+  std::string screen = testsupport::ReadWhole(folder / "screen");
+  size_t frameLines = 0;
+  size_t errorLines = 0;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  0x", 0) == 0) ++frameLines;
+    if (line.rfind("Runtime error 103 at 0x", 0) == 0) ++errorLines;
+  }
+  EXPECT_EQ(errorLines, 1u) << screen;
+  EXPECT_EQ(frameLines, 10u) << screen;  // the error address and nine frames
+}
+
+}  // namespace

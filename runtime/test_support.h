@@ -1,0 +1,141 @@
+// Helpers shared by the tests: temporary folders, whole files, and programs run as
+// real subprocesses with their standard output captured.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder under /tmp, removed again with everything in it.
+struct TempFolder {
+  std::string path;
+  TempFolder() {
+    char pattern[] = "/tmp/nolp_test.XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~TempFolder() {
+    std::string command = "rm -rf '" + path + "'";
+    if (system(command.c_str()) != 0) {
+    }
+  }
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+inline std::string ReadWhole(const std::string& name, bool* exists = nullptr) {
+  std::string text;
+  int fd = open(name.c_str(), O_RDONLY);
+  if (exists != nullptr) *exists = fd >= 0;
+  if (fd < 0) return text;
+  char chunk[65536];
+  ssize_t got;
+  while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
+  close(fd);
+  return text;
+}
+
+inline bool Exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
+
+struct RunResult {
+  int exitCode = -1;  // the exit status, -1 when the process was killed
+  int signal = 0;     // the signal that killed it, 0 when it exited
+  std::string out;    // everything it wrote to standard output
+};
+
+// Runs `argv` in `folder` with standard output on a pipe (or on the file
+// `outputFile`, when given) and standard input on /dev/null; gives its exit and
+// what it wrote. Run "/bin/sh", "-c", ... for limits set with ulimit.
+inline RunResult RunProgram(const std::vector<std::string>& argv, const std::string& folder,
+                     const std::string& outputFile = "") {
+  RunResult result;
+  int fds[2];
+  if (pipe(fds) != 0) return result;
+  pid_t child = fork();
+  if (child == 0) {
+    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
+    int input = open("/dev/null", O_RDONLY);
+    dup2(input, 0);
+    if (outputFile.empty()) {
+      dup2(fds[1], 1);
+    } else {
+      int output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      dup2(output, 1);
+    }
+    close(fds[0]);
+    close(fds[1]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    signal(SIGPIPE, SIG_DFL);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  char chunk[65536];
+  ssize_t got;
+  while ((got = read(fds[0], chunk, sizeof chunk)) > 0) result.out.append(chunk, static_cast<size_t>(got));
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  if (!outputFile.empty()) result.out = ReadWhole(outputFile);
+  return result;
+}
+
+// The lines of a text whose lines end in CR LF; false in `clean` when a line end
+// is anything else.
+inline std::vector<std::string> CrLfLines(const std::string& text, bool* clean) {
+  std::vector<std::string> lines;
+  *clean = true;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      *clean = false;
+      lines.push_back(text.substr(start));
+      break;
+    }
+    std::string line = text.substr(start, end - start);
+    if (line.find('\n') != std::string::npos) *clean = false;
+    lines.push_back(line);
+    start = end + 2;
+  }
+  return lines;
+}
+
+// True when `line` is a report line of the given head: "Runtime error N at 0x" or
+// "  0x", followed by exactly eight upper-case hexadecimal digits.
+inline bool HexLine(const std::string& line, const std::string& head) {
+  if (line.size() != head.size() + 8 || line.compare(0, head.size(), head) != 0) return false;
+  for (size_t i = head.size(); i < line.size(); ++i) {
+    char c = line[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+// Checks a whole report of error `code` with `frames` backtrace lines; gives "" when
+// it is right, otherwise what is wrong.
+inline std::string CheckReport(const std::string& report, int code, size_t frames) {
+  bool clean = false;
+  std::vector<std::string> lines = CrLfLines(report, &clean);
+  if (!clean) return "line ends other than CR LF";
+  if (lines.size() != frames + 3) return "expected " + std::to_string(frames + 3) + " lines, got " +
+                                         std::to_string(lines.size()) + ": " + report;
+  if (!HexLine(lines[0], "Runtime error " + std::to_string(code) + " at 0x")) return "first line: " + lines[0];
+  if (lines[1] != "  0x" + lines[0].substr(lines[0].size() - 8)) return "second line: " + lines[1];
+  for (size_t i = 2; i < 2 + frames; ++i) {
+    if (!HexLine(lines[i], "  0x")) return "frame line: " + lines[i];
+  }
+  if (!lines.back().empty()) return "no empty last line";
+  return "";
+}
+
+}  // namespace testsupport
