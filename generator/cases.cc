@@ -1,0 +1,87 @@
+#include "generator/cases.h"
+
+#include <string.h>
+
+#include "runtime/error.h"
+#include "runtime/random.h"
+
+TextChannel testFile;
+
+namespace {
+
+// A point as one machine word, so that comparing two points is one comparison.
+inline uint64_t PointKey(const GenPoint& p) {
+  uint64_t key = 0;
+  memcpy(&key, &p, sizeof p);
+  return key;
+}
+
+// Writes pts[1] to pts[n] as one case line: a statement per point and per blank
+// between points, each checked. Inlined into each writer, so a failing statement
+// is reported from the writer's own frame.
+__attribute__((always_inline)) inline void WriteCaseLine(const GenPoint* pts, uint16_t n) {
+  for (uint16_t i = 1; i <= n; ++i) {
+    if (i > 1) {
+      WriteChar(testFile, ' ', 0);
+      FinishWrite(testFile);
+      CheckPendingIo();
+    }
+    WriteInteger(testFile, pts[i].x, 0);
+    WriteChar(testFile, ' ', 0);
+    WriteInteger(testFile, pts[i].y, 0);
+    WriteChar(testFile, ' ', 0);
+    WriteInteger(testFile, pts[i].z, 0);
+    FinishWrite(testFile);
+    CheckPendingIo();
+  }
+  WriteLineEnd(testFile);
+  CheckPendingIo();
+}
+
+}  // namespace
+
+bool AllDistinct(const GenPoint* pts, uint16_t n) {
+  uint64_t keys[GenMaxPoints + 1];
+  for (uint16_t i = 1; i <= n; ++i) keys[i] = PointKey(pts[i]);
+  for (uint16_t i = 1; i < n; ++i) {
+    // No early exit inside the scan, so that it vectorizes; the first equal pair
+    // still ends the check, as the outcome cannot change after it.
+    const uint64_t key = keys[i];
+    bool equal = false;
+    for (uint16_t j = i + 1; j <= n; ++j) equal |= keys[j] == key;
+    if (equal) return false;
+  }
+  return true;
+}
+
+__attribute__((noinline)) void WriteSymmetricCase(uint16_t n) {
+  GenPoint pts[GenMaxPoints + 1];  // pts[0] is the centre
+  const uint16_t half = n / 2;
+  do {
+    for (uint16_t i = 0; i <= half; ++i) {
+      pts[i].x = static_cast<int16_t>(RandomBelow(10001) - 5000);
+      pts[i].y = static_cast<int16_t>(RandomBelow(10001) - 5000);
+      pts[i].z = static_cast<int16_t>(RandomBelow(10001) - 5000);
+    }
+    // The mirror 2C - p lies within -15000..15000, which the 16-bit fields hold.
+    for (uint16_t i = half + 1; i <= 2 * half; ++i) {
+      pts[i].x = static_cast<int16_t>(2 * int32_t{pts[0].x} - pts[i - half].x);
+      pts[i].y = static_cast<int16_t>(2 * int32_t{pts[0].y} - pts[i - half].y);
+      pts[i].z = static_cast<int16_t>(2 * int32_t{pts[0].z} - pts[i - half].z);
+    }
+    if (n % 2 == 1) pts[n] = pts[0];
+  } while (!AllDistinct(pts, n));
+  WriteCaseLine(pts, n);
+}
+
+__attribute__((noinline)) void WriteRandomCase(uint16_t n) {
+  GenPoint pts[GenMaxPoints + 1];  // pts[0] is not used
+  do {
+    for (uint16_t i = 1; i <= n; ++i) {
+      pts[i].x = static_cast<int16_t>(RandomBelow(20001) - 10000);
+      pts[i].y = static_cast<int16_t>(RandomBelow(20001) - 10000);
+      pts[i].z = static_cast<int16_t>(RandomBelow(20001) - 10000);
+    }
+  } while (!AllDistinct(pts, n));
+  WriteCaseLine(pts, n);
+}

@@ -1,0 +1,31 @@
+// The two case writers: each draws the points of one case and writes them as one
+// line on the test file.
+#pragma once
+
+#include <stdint.h>
+
+#include "runtime/channel.h"
+
+// One point as the generator holds it.
+struct GenPoint {
+  int16_t x;
+  int16_t y;
+  int16_t z;
+};
+
+// Most points of a case; the writers' arrays hold entries 0 to GenMaxPoints.
+constexpr int32_t GenMaxPoints = 1000;
+
+// The input file of the current test, written by the main program and both writers.
+extern TextChannel testFile;
+
+// Writes a case of n pairwise distinct points (1 <= n <= 1000) whose set is
+// centrally symmetric: half of them drawn, the other half their mirror images
+// through a drawn centre, which is added as the last point when n is odd.
+void WriteSymmetricCase(uint16_t n);
+
+// Writes a case of n pairwise distinct points drawn independently.
+void WriteRandomCase(uint16_t n);
+
+// True when no two of pts[1] to pts[n] agree in x, y and z.
+bool AllDistinct(const GenPoint* pts, uint16_t n);
