@@ -115,11 +115,11 @@ TEST(JudgeTestFile, RefusesWhatItCannotAnswer) {
     EXPECT_EQ(CheckReport(run.out, c.code, 2), "") << c.name;
     if (c.answersBefore != nullptr) EXPECT_EQ(answers, c.answersBefore) << c.name;
   }
-  // Exactly 1000 points are read and answered.
+  // Exactly 1000 points are read and answered: evenly spaced on a line, symmetric.
   std::string answers;
   RunResult run = Judge("1\r\n" + Points(1000) + "\r\n", &answers);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(answers, "NO\r\n");
+  EXPECT_EQ(answers, "YES\r\n");
 }
 
 TEST(JudgeTestFile, AnAnswerFileThatCannotBeMadeStopsTheWholeRun) {
