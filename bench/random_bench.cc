@@ -1,0 +1,38 @@
+// The cost of one draw in each form of the extended arithmetic, for the bounds the
+// program uses. A run of the program makes about 7.1 million draws.
+#include <benchmark/benchmark.h>
+
+#include "runtime/platform.h"
+#include "runtime/random.h"
+
+namespace {
+
+template <int32_t (*Below)(RandomState&, int32_t)>
+void BelowDraws(benchmark::State& run) {
+  SysLoadFloatSetting();
+  RandomState state = {24102003, 0, true, 0, 0};
+  int32_t l = int32_t(run.range(0));
+  for (auto _ : run) benchmark::DoNotOptimize(Below(state, l));
+  run.SetItemsProcessed(run.iterations());
+}
+
+BENCHMARK_TEMPLATE(BelowDraws, RandomBelowExact)->Arg(51)->Arg(981)->Arg(20001);
+
+#if NOLP_X87
+void BelowDrawsX87(benchmark::State& run) {
+  BelowDraws<RandomBelowX87>(run);
+}
+
+// The control-word truncation, as on a processor without fisttp.
+void BelowDrawsX87ControlWord(benchmark::State& run) {
+  bool usedFisttp = randomUsesFisttp;
+  randomUsesFisttp = false;
+  BelowDraws<RandomBelowX87>(run);
+  randomUsesFisttp = usedFisttp;
+}
+
+BENCHMARK(BelowDrawsX87)->Arg(51)->Arg(981)->Arg(20001);
+BENCHMARK(BelowDrawsX87ControlWord)->Arg(51)->Arg(981)->Arg(20001);
+#endif
+
+}  // namespace

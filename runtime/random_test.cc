@@ -1,0 +1,303 @@
+#include "runtime/random.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/platform.h"
+
+namespace {
+
+constexpr uint32_t ProgramSeed = 24102003;
+
+// A source as at launch, with `seed` just assigned.
+RandomState Seeded(uint32_t seed) {
+  return {seed, 0, true, 0, 0};
+}
+
+bool SameState(const RandomState& a, const RandomState& b) {
+  return a.seed == b.seed && a.lastSeed == b.lastSeed && a.reseedPending == b.reseedPending &&
+         a.seedB == b.seedB && a.seedC == b.seedC;
+}
+
+// ---- The integer streams ----
+
+// The integer stream from 101931 (what 24102003 reduces to), in step: the eight steps
+// a nested reseed of 24102003 takes, seed after each and result.
+TEST(RandomTest, IntegerStepsFromTheReducedProgramSeed) {
+  struct Step {
+    uint32_t seed;
+    uint32_t result;
+  };
+  const Step steps[8] = {{727833, 12833}, {376154, 51154}, {401565, 11565}, {761668, 46668},
+                         {143382, 13382}, {95805, 30805},  {614103, 29103}, {873956, 28956}};
+  RandomState state = {101931, 101931, false, 0, 0};
+  for (const Step& step : steps) {
+    EXPECT_EQ(RawDrawOn(state, 65000), step.result);
+    EXPECT_EQ(state.seed, step.seed);
+    EXPECT_EQ(state.lastSeed, step.seed);
+  }
+}
+
+// The reseed as the reseed test hands it over (flag cleared, lastSeed set): a seed of
+// 1000003 or more nests and takes eight steps, a smaller one four; a seed with the top
+// bit set is reduced as unsigned (2147483648 mod 1000003 = 477207).
+TEST(RandomTest, ReseedStates) {
+  struct Case {
+    uint32_t seed;
+    RandomState after;
+  };
+  const Case cases[] = {
+      {ProgramSeed, {873956, 873956, false, 24953, 176127}},
+      {101931, {761668, 761668, false, 47248, 220515}},
+      {0x80000000u, {508756, 508756, false, 171535, 122780}},
+  };
+  for (const Case& c : cases) {
+    RandomState state = {c.seed, c.seed, false, 0, 0};
+    ReseedOn(state);
+    EXPECT_TRUE(SameState(state, c.after)) << c.seed;
+  }
+}
+
+TEST(RandomTest, RawDrawOfZeroStepsAndGivesZero) {
+  RandomState state = {101931, 101931, false, 0, 0};
+  EXPECT_EQ(RawDrawOn(state, 0), 0u);
+  EXPECT_EQ(state.seed, 727833u);
+  EXPECT_EQ(state.lastSeed, 727833u);
+}
+
+// ---- The draws, in every form the build has ----
+
+struct RandomForm {
+  const char* name;
+  ExtendedReal (*real)(RandomState& state);
+  int32_t (*below)(RandomState& state, int32_t l);
+  bool fisttp;  // x87 form: truncate with fisttp rather than a control-word switch
+};
+
+void PrintTo(const RandomForm& form, std::ostream* out) {
+  *out << form.name;
+}
+
+#if NOLP_X87
+ExtendedReal RealBitsX87(RandomState& state) {
+  return ExtendedOfLongDouble(RandomRealX87(state));
+}
+#endif
+
+const RandomForm forms[] = {
+    {"Exact", RandomRealExact, RandomBelowExact, false},
+#if NOLP_X87
+    {"X87Fisttp", RealBitsX87, RandomBelowX87, true},
+    {"X87ControlWord", RealBitsX87, RandomBelowX87, false},
+#endif
+};
+
+class RandomFormTest : public testing::TestWithParam<RandomForm> {
+ protected:
+  void SetUp() override {
+    SysLoadFloatSetting();
+#if NOLP_X87
+    usedFisttp = randomUsesFisttp;
+    if (GetParam().fisttp && !randomUsesFisttp) GTEST_SKIP() << "no fisttp on this processor";
+    randomUsesFisttp = GetParam().fisttp;
+#endif
+  }
+  void TearDown() override {
+#if NOLP_X87
+    randomUsesFisttp = usedFisttp;
+#endif
+  }
+  bool usedFisttp = false;
+};
+
+TEST_P(RandomFormTest, FirstRealOfTheProgramSeed) {
+  RandomState state = Seeded(ProgramSeed);
+  ExtendedReal x = GetParam().real(state);
+  EXPECT_EQ(x.significand, 12260653589580674829u);
+  EXPECT_EQ(x.exponent, -64);
+  EXPECT_TRUE(SameState(state, {2536, 2536, false, 114044, 359288}));
+}
+
+// Ten draws from the program seed, and for the same states the negatives with −51.
+TEST_P(RandomFormTest, TenBelow51AndTheirNegatives) {
+  const int32_t expected[10] = {33, 32, 27, 47, 9, 21, 12, 8, 25, 14};
+  for (int32_t sign : {1, -1}) {
+    RandomState state = Seeded(ProgramSeed);
+    for (int32_t value : expected) EXPECT_EQ(GetParam().below(state, sign * 51), sign * value);
+  }
+}
+
+TEST_P(RandomFormTest, FirstTwoProgramDraws) {
+  RandomState state = Seeded(ProgramSeed);
+  EXPECT_EQ(GetParam().below(state, 51), 33);
+  EXPECT_EQ(GetParam().below(state, 981), 629);
+}
+
+// Assigning the program seed again starts its sequence over; assigning the value
+// `seed` already holds goes unnoticed (the sequence goes on as if nothing happened).
+TEST_P(RandomFormTest, Reassigning) {
+  const int32_t expected[4] = {33, 32, 27, 47};
+  RandomState state = Seeded(ProgramSeed);
+  RandomState untouched = state;
+  for (int i = 0; i < 37; i++) {
+    GetParam().below(state, 20001);
+    GetParam().below(untouched, 20001);
+    state.seed = state.seed;  // the same value: nothing changes
+  }
+  EXPECT_TRUE(SameState(state, untouched));
+  state.seed = ProgramSeed;
+  for (int32_t value : expected) EXPECT_EQ(GetParam().below(state, 51), value);
+}
+
+// A top-bit seed and a seed of the same unsigned residue nest alike, so they make the
+// same sequence; a signed reduction would part them.
+TEST_P(RandomFormTest, TopBitSeedReducesUnsigned) {
+  RandomState topBit = Seeded(0x80000000u);
+  RandomState sameResidue = Seeded(0x80000000u % 1000003 + 1000003);
+  for (int i = 0; i < 100; i++) {
+    ExtendedReal a = GetParam().real(topBit);
+    ExtendedReal b = GetParam().real(sameResidue);
+    ASSERT_TRUE(a.significand == b.significand && a.exponent == b.exponent) << i;
+  }
+  EXPECT_TRUE(SameState(topBit, sameResidue));
+}
+
+// The third draw of the program seed times 1656573710 lies just below 884103647, by
+// less than half a unit of the rounded product: rounded first, it truncates to that
+// integer; truncating the exact product would give one less. Random bounds almost
+// never meet such a case.
+TEST_P(RandomFormTest, ProductRoundsBeforeTruncation) {
+  for (int32_t sign : {1, -1}) {
+    RandomState state = Seeded(ProgramSeed);
+    GetParam().below(state, 51);
+    GetParam().below(state, 51);
+    EXPECT_EQ(GetParam().below(state, sign * 1656573710), sign * 884103647);
+  }
+}
+
+TEST_P(RandomFormTest, BelowOneAndZeroAreZero) {
+  RandomState state = Seeded(ProgramSeed);
+  for (int i = 0; i < 1000; i++) {
+    ASSERT_EQ(GetParam().below(state, 1), 0);
+    ASSERT_EQ(GetParam().below(state, 0), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, RandomFormTest, testing::ValuesIn(forms),
+                         [](const testing::TestParamInfo<RandomForm>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---- The program-wide source ----
+
+// Launch values, then the program's seeding and first two draws, counted.
+TEST(RandomTest, ProgramWideSource) {
+  SysLoadFloatSetting();
+  EXPECT_TRUE(SameState(randomState, {0, 0, true, 0, 0}));
+  uint64_t drawsBefore = randomDraws;
+  randomState.seed = ProgramSeed;
+  EXPECT_EQ(RandomBelow(51), 33);
+  EXPECT_EQ(RandomBelow(981), 629);
+  EXPECT_EQ(randomDraws, drawsBefore + 2);
+  randomState.seed = ProgramSeed;
+  RandomRealValue x = RandomReal();
+#if NOLP_X87
+  EXPECT_EQ(x, 12260653589580674829.0L / 18446744073709551616.0L);
+#else
+  EXPECT_EQ(x.significand, 12260653589580674829u);
+  EXPECT_EQ(x.exponent, -64);
+#endif
+  EXPECT_EQ(randomDraws, drawsBefore + 3);
+}
+
+// ---- The two forms side by side ----
+
+#if NOLP_X87
+// The control word is the launch's again after every draw, and a real draw leaves no
+// exception flag standing. (The word reads back with bit 6 set: that bit is reserved
+// and reads as 1.)
+TEST(RandomX87Test, LeavesTheFloatSettingAsFound) {
+  bool usedFisttp = randomUsesFisttp;
+  for (bool fisttp : {usedFisttp, false}) {
+    SysLoadFloatSetting();
+    randomUsesFisttp = fisttp;
+    RandomState state = Seeded(ProgramSeed);
+    uint16_t launch = 0, control = 0, status = 0;
+    asm volatile("fnstcw %0" : "=m"(launch));
+    ASSERT_EQ(launch & ~0x40, 0x1332);
+    RandomRealX87(state);
+    asm volatile("fnstcw %0\n\tfnstsw %1" : "=m"(control), "=m"(status));
+    EXPECT_EQ(control, launch) << fisttp;
+    EXPECT_EQ(status & 0x3F, 0) << fisttp;
+    RandomBelowX87(state, -20001);
+    asm volatile("fnstcw %0" : "=m"(control));
+    EXPECT_EQ(control, launch) << fisttp;
+  }
+  randomUsesFisttp = usedFisttp;
+}
+#endif
+
+// Ten million draws through both forms (and a smaller share with the control-word
+// truncation, which is slow), over the program's bounds, awkward ones and pseudo-random
+// ones, from small seeds, nesting seeds and top-bit seeds: every real (drawn on a copy
+// of the state) and every result the same, and both sources in the same state after.
+TEST(RandomX87Test, FormsAgree) {
+#if !NOLP_X87
+  GTEST_SKIP() << "no x87 unit to compare the emulation with";
+#else
+  SysLoadFloatSetting();
+  const uint32_t seeds[] = {0, 1, 101931, ProgramSeed, 1000002, 1000003, 0x80000000u, 0xFFFFFFFFu};
+  int32_t bounds[64];
+  int boundCount = 0;
+  for (int32_t k = 1; k <= 48; k++) bounds[boundCount++] = 1001 - 20 * k;
+  const int32_t awkward[] = {51,     10001,      20001,       1,         0, -1,     -51,
+                             -20001, 2147483647, -2147483647, INT32_MIN, 3, 1 << 30};
+  for (int32_t l : awkward) bounds[boundCount++] = l;
+  const int randomBound = boundCount++;  // this slot takes a pseudo-random bound
+
+  struct Pass {
+    bool fisttp;
+    int drawsPerSeed;
+  };
+  const Pass passes[] = {{true, 1250000}, {false, 50000}};
+  bool usedFisttp = randomUsesFisttp;
+  uint64_t mixer = 0x9E3779B97F4A7C15u;
+  int64_t draws = 0, mismatches = 0, outOfRange = 0;
+  for (const Pass& pass : passes) {
+    if (pass.fisttp && !usedFisttp) continue;
+    randomUsesFisttp = pass.fisttp;
+    for (uint32_t seed : seeds) {
+      RandomState x87 = Seeded(seed);
+      RandomState exact = Seeded(seed);
+      for (int i = 0; i < pass.drawsPerSeed; i++) {
+        int32_t l = bounds[i % boundCount];
+        if (i % boundCount == randomBound) {
+          mixer ^= mixer << 13;
+          mixer ^= mixer >> 7;
+          mixer ^= mixer << 17;
+          l = int32_t(uint32_t(mixer));
+        }
+        RandomState x87Copy = x87, exactCopy = exact;
+        ExtendedReal a = ExtendedOfLongDouble(RandomRealX87(x87Copy));
+        ExtendedReal b = RandomRealExact(exactCopy);
+        int32_t p = RandomBelowX87(x87, l);
+        int32_t q = RandomBelowExact(exact, l);
+        if (a.significand != b.significand || a.exponent != b.exponent || p != q) {
+          if (mismatches++ == 0) {
+            ADD_FAILURE() << "seed " << seed << " draw " << i << " l " << l << " fisttp "
+                          << pass.fisttp;
+          }
+        }
+        if (l > 0 ? (p < 0 || p >= l) : l < 0 ? (p > 0 || p <= l) : p != 0) outOfRange++;
+      }
+      EXPECT_TRUE(SameState(x87, exact)) << seed;
+      draws += pass.drawsPerSeed;
+    }
+  }
+  randomUsesFisttp = usedFisttp;
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(outOfRange, 0);
+  EXPECT_GE(draws, usedFisttp ? 10000000 : 0);
+#endif
+}
+
+}  // namespace
