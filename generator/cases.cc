@@ -42,14 +42,16 @@ __attribute__((always_inline)) inline void WriteCaseLine(const GenPoint* pts, ui
 
 bool AllDistinct(const GenPoint* pts, uint16_t n) {
   uint64_t keys[GenMaxPoints + 1];
-  for (uint16_t i = 1; i <= n; ++i) keys[i] = PointKey(pts[i]);
-  for (uint16_t i = 1; i < n; ++i) {
-    // No early exit inside the scan, so that it vectorizes; the first equal pair
-    // still ends the check, as the outcome cannot change after it.
+  for (int32_t i = 1; i <= n; ++i) keys[i] = PointKey(pts[i]);
+  for (int32_t i = 1; i < n; ++i) {
+    // A key holds 48 bits, so (a ^ b) - 1 has its top bit set exactly when a equals
+    // b. OR-ing those over the scan needs neither a branch nor a 64-bit compare, so
+    // the scan vectorizes; the first equal pair still ends the check, as nothing
+    // can change the outcome after it.
     const uint64_t key = keys[i];
-    bool equal = false;
-    for (uint16_t j = i + 1; j <= n; ++j) equal |= keys[j] == key;
-    if (equal) return false;
+    uint64_t equal = 0;
+    for (int32_t j = i + 1; j <= n; ++j) equal |= (keys[j] ^ key) - 1;
+    if ((equal >> 63) != 0) return false;
   }
   return true;
 }
