@@ -1,0 +1,304 @@
+// Text input on a channel's buffer.
+//
+// A number read has two paths. The general one follows the rules byte by byte:
+// skip blanks, gather a token of at most 255 characters through TakeChar, refilling
+// as soon as the buffer's last byte is consumed, then convert the token. The fast
+// one serves the common case, an optional sign and decimal digits ended by a blank
+// or a line-end byte that is still inside the buffer: no refill is due there and
+// the token is shorter than the buffer, so one pass over the buffer gives exactly
+// what the general path would. Anything else makes the fast path decline before it
+// has touched the channel, and the general path starts over from the same cursor.
+#include "runtime/textin.h"
+
+namespace {
+
+constexpr uint8_t Tab = 9;
+constexpr uint8_t LineFeed = 10;
+constexpr uint8_t CarriageReturn = 13;
+constexpr uint8_t EndOfFileMark = 26;
+constexpr uint8_t Blank = 32;
+
+constexpr int32_t TokenLimit = 255;
+
+// Tab, line feed, carriage return and blank: skipped before a number, end it inside.
+constexpr bool IsNumberBlank(uint8_t b) {
+  constexpr uint64_t set =
+      (1ull << Tab) | (1ull << LineFeed) | (1ull << CarriageReturn) | (1ull << Blank);
+  return b <= Blank && ((set >> b) & 1) != 0;
+}
+
+// The digit value of every byte: 0-9, A-F, a-f; 16, which no base accepts, for the rest.
+struct DigitTable {
+  uint8_t value[256];
+};
+
+constexpr DigitTable MakeDigitTable() {
+  DigitTable table{};
+  for (int32_t b = 0; b < 256; ++b) table.value[b] = 16;
+  for (int32_t d = 0; d < 10; ++d) table.value['0' + d] = static_cast<uint8_t>(d);
+  for (int32_t d = 0; d < 6; ++d) {
+    table.value['A' + d] = static_cast<uint8_t>(10 + d);
+    table.value['a' + d] = static_cast<uint8_t>(10 + d);
+  }
+  return table;
+}
+
+constexpr DigitTable digitTable = MakeDigitTable();
+
+bool Exhausted(const TextChannel& channel) {
+  return channel.cursor >= channel.filled;
+}
+
+void Refill(TextChannel& channel) {
+  channel.onTransfer(channel);
+}
+
+// True on a channel open for reading; otherwise stores 104 for one open for writing,
+// 103 for any other mode, and answers false.
+bool ReadableOrFail(TextChannel& channel) {
+  if (channel.mode == ChannelReading) [[likely]]
+    return true;
+  IoError = channel.mode == ChannelWriting ? ErrorNotForInput : ErrorNotOpen;
+  return false;
+}
+
+// Refills an exhausted channel. At the end of the data (or after a failed refill)
+// it ends the statement, running onStatementEnd when set, and answers false.
+bool ByteOrStatementEnd(TextChannel& channel) {
+  if (!Exhausted(channel)) return true;
+  Refill(channel);
+  if (!Exhausted(channel)) return true;
+  FinishRead(channel);
+  return false;
+}
+
+// ---- The general path of a number read ----
+
+// Moves the current byte into the token (dropping it once the token holds `limit`
+// characters), advances, and refills when that exhausted the channel. False, with
+// nothing done, on an exhausted channel.
+bool TakeChar(TextChannel& channel, ShortText& token, int32_t limit) {
+  if (Exhausted(channel)) return false;
+  if (token.length < limit) {
+    token.chars[token.length] = static_cast<char>(channel.buffer[channel.cursor]);
+    ++token.length;
+  }
+  ++channel.cursor;
+  if (Exhausted(channel)) Refill(channel);
+  return true;
+}
+
+// Skips tabs, line feeds, carriage returns and blanks, any number of them. False on
+// a channel exhausted on entry; true otherwise, with the current byte beginning the
+// number or the channel exhausted (the end of the data, or a failed refill).
+bool SkipNumberBlanks(TextChannel& channel) {
+  if (Exhausted(channel)) return false;
+  for (;;) {
+    const uint8_t* buffer = channel.buffer;
+    const int32_t filled = channel.filled;
+    int32_t cursor = channel.cursor;
+    while (cursor < filled && IsNumberBlank(buffer[cursor])) ++cursor;
+    channel.cursor = cursor;
+    if (cursor < filled) return true;
+    // The last byte consumed was a blank at the buffer's end.
+    Refill(channel);
+    if (Exhausted(channel)) return true;
+  }
+}
+
+// Gathers the characters of a number into the token, the current byte being its
+// first: an unbroken run of bytes other than tab, line feed, carriage return and
+// blank, until the token holds `limit` characters. The rest of a longer run stays.
+void CollectToken(TextChannel& channel, ShortText& token, int32_t limit) {
+  for (;;) {
+    if (!TakeChar(channel, token, limit)) return;
+    if (token.length >= limit) return;
+    if (Exhausted(channel)) return;
+    if (IsNumberBlank(channel.buffer[channel.cursor])) return;
+  }
+}
+
+// The general gathering of a number read, on a channel refilled if it was exhausted.
+// False when only blanks and line ends stood before the end of the data: the read
+// gives 0 and stores nothing.
+bool GatherNumber(TextChannel& channel, ShortText& token) {
+  token.length = 0;
+  // Nothing at all was left: the empty token fails the conversion.
+  if (!SkipNumberBlanks(channel)) return true;
+  if (Exhausted(channel)) return false;
+  CollectToken(channel, token, TokenLimit);
+  return true;
+}
+
+// The value of the token's digits from `position` (counted from 1) in `base`,
+// refusing a digit the base does not accept and a value above `max`.
+uint32_t AccumulateDigits(const ShortText& token, int32_t position, uint32_t base, uint32_t max,
+                          int32_t& failPosition) {
+  // At most 4294967295 × 16 + 16 before the test: 64 bits always hold it.
+  uint64_t value = 0;
+  for (int32_t i = position - 1; i < token.length; ++i) {
+    const uint32_t d = digitTable.value[static_cast<uint8_t>(token.chars[i])];
+    value = value * base + d;
+    if (d >= base || value > max) {
+      failPosition = i + 1;
+      return 0;
+    }
+  }
+  failPosition = 0;
+  return static_cast<uint32_t>(value);
+}
+
+// ---- The fast path ----
+
+// Reads an optional sign ("-" only when `isSigned`) and decimal digits ended by a
+// blank or line-end byte inside the buffer, and gives its 32-bit pattern. False,
+// with the channel untouched, for anything else: the general path then decides.
+[[gnu::always_inline]] inline bool ReadDecimalInPlace(TextChannel& channel, bool isSigned,
+                                                      uint32_t& pattern) {
+  const uint8_t* buffer = channel.buffer;
+  const int32_t filled = channel.filled;
+  int32_t i = channel.cursor;
+  while (i < filled && IsNumberBlank(buffer[i])) ++i;
+  if (i >= filled) return false;
+  bool negative = false;
+  if (buffer[i] == '+') {
+    ++i;
+  } else if (isSigned && buffer[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  const int32_t first = i;
+  const uint64_t max = !isSigned ? 0xFFFFFFFFu : negative ? 0x80000000u : 0x7FFFFFFFu;
+  uint64_t value = 0;
+  for (; i < filled; ++i) {
+    const uint32_t d = buffer[i] - uint32_t{'0'};
+    if (d > 9) break;
+    value = value * 10 + d;
+    if (value > max) return false;
+  }
+  // A delimiter below `filled` was not consumed, so no refill is due, and the run
+  // before it is shorter than the 256-byte buffer.
+  if (i == first || i >= filled || !IsNumberBlank(buffer[i])) return false;
+  channel.cursor = i;
+  const uint32_t magnitude = static_cast<uint32_t>(value);
+  pattern = negative ? 0u - magnitude : magnitude;
+  return true;
+}
+
+}  // namespace
+
+NumberPrefix ParseNumberPrefix(const ShortText& token) {
+  NumberPrefix prefix{1, false, 10};
+  if (prefix.position <= token.length) {
+    const char c = token.chars[prefix.position - 1];
+    if (c == '+') {
+      ++prefix.position;
+    } else if (c == '-') {
+      prefix.negative = true;
+      ++prefix.position;
+    }
+  }
+  if (prefix.position <= token.length) {
+    const char c = token.chars[prefix.position - 1];
+    const uint32_t base = c == '$' ? 16 : c == '%' ? 2 : c == '&' ? 8 : 0;
+    if (base != 0) {
+      prefix.base = base;
+      ++prefix.position;
+    }
+  }
+  return prefix;
+}
+
+uint32_t TextToUnsigned(const ShortText& token, int32_t& failPosition) {
+  const NumberPrefix prefix = ParseNumberPrefix(token);
+  if (prefix.negative) {
+    failPosition = 1;  // a "-" is refused even before 0
+    return 0;
+  }
+  if (prefix.position > token.length) {
+    failPosition = prefix.position;  // no digit at all
+    return 0;
+  }
+  return AccumulateDigits(token, prefix.position, prefix.base, 0xFFFFFFFFu, failPosition);
+}
+
+int32_t TextToSigned(const ShortText& token, int32_t& failPosition) {
+  const NumberPrefix prefix = ParseNumberPrefix(token);
+  if (prefix.position > token.length) {
+    failPosition = prefix.position;
+    return 0;
+  }
+  // Decimal numbers have the signed range; a radix prefix gives a 32-bit pattern.
+  const uint32_t max = prefix.base != 10 ? 0xFFFFFFFFu
+                       : prefix.negative ? 0x80000000u
+                                         : 0x7FFFFFFFu;
+  const uint32_t magnitude =
+      AccumulateDigits(token, prefix.position, prefix.base, max, failPosition);
+  const uint32_t pattern = prefix.negative ? 0u - magnitude : magnitude;
+  return static_cast<int32_t>(pattern);
+}
+
+uint32_t ReadUnsigned(TextChannel& channel) {
+  if (IoError != 0) return 0;
+  if (!ReadableOrFail(channel)) return 0;
+  if (Exhausted(channel)) Refill(channel);
+  uint32_t pattern;
+  if (ReadDecimalInPlace(channel, false, pattern)) [[likely]]
+    return pattern;
+  ShortText token;
+  if (!GatherNumber(channel, token)) return 0;
+  int32_t failPosition;
+  const uint32_t value = TextToUnsigned(token, failPosition);
+  if (failPosition != 0) IoError = ErrorBadNumber;  // over any code a refill stored
+  return value;
+}
+
+int32_t ReadSigned(TextChannel& channel) {
+  if (IoError != 0) return 0;
+  if (!ReadableOrFail(channel)) return 0;
+  if (Exhausted(channel)) Refill(channel);
+  uint32_t pattern;
+  if (ReadDecimalInPlace(channel, true, pattern)) [[likely]]
+    return static_cast<int32_t>(pattern);
+  ShortText token;
+  if (!GatherNumber(channel, token)) return 0;
+  int32_t failPosition;
+  const int32_t value = TextToSigned(token, failPosition);
+  if (failPosition != 0) IoError = ErrorBadNumber;  // over any code a refill stored
+  return value;
+}
+
+void FinishRead(TextChannel& channel) {
+  if (channel.onStatementEnd != nullptr) channel.onStatementEnd(channel);
+}
+
+bool LineEndAhead(TextChannel& channel) {
+  if (IoError != 0) return true;
+  if (!ReadableOrFail(channel)) return true;
+  for (;;) {
+    if (Exhausted(channel)) {
+      Refill(channel);
+      if (Exhausted(channel)) return true;
+    }
+    const uint8_t b = channel.buffer[channel.cursor];
+    if (b != Tab && b != Blank) return b == LineFeed || b == CarriageReturn || b == EndOfFileMark;
+    ++channel.cursor;
+  }
+}
+
+void SkipLine(TextChannel& channel) {
+  if (IoError != 0) return;
+  if (!ReadableOrFail(channel)) return;
+  if (!ByteOrStatementEnd(channel)) return;
+  for (;;) {
+    const uint8_t b = channel.buffer[channel.cursor];
+    ++channel.cursor;
+    if (b == LineFeed) return;
+    // A carriage return looks at the next byte, in the next refill if need be.
+    if (!ByteOrStatementEnd(channel)) return;
+    if (b == CarriageReturn) {
+      if (channel.buffer[channel.cursor] == LineFeed) ++channel.cursor;
+      return;
+    }
+  }
+}

@@ -1,0 +1,429 @@
+#include "runtime/textin.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace std::literals;
+
+namespace {
+
+// ---- A channel on bytes in memory ----
+
+// What stands behind the fake channel: `input`, served in refills of `chunk` bytes;
+// the refill numbered `failingRefill` (from 1) fails as a read fault would.
+struct FakeSource {
+  std::string_view input;
+  int32_t chunk;
+  int32_t failingRefill;  // 0: none fails
+  int32_t served;         // bytes of input handed out so far
+  int32_t refills;        // refills asked for
+  int32_t statementEnds;  // runs of onStatementEnd
+};
+
+FakeSource source;
+
+constexpr uint16_t FailedReadCode = 161;  // system code 30, read fault
+
+// Serves the next chunk. The bytes past the valid ones are blanks, so that a read
+// which looks beyond `filled` takes a wrong turn.
+void FakeRefill(TextChannel& channel) {
+  ++source.refills;
+  memset(channel.buffer, ' ', sizeof channel.buffer);
+  channel.cursor = 0;
+  channel.filled = 0;
+  if (source.refills == source.failingRefill) {
+    IoError = FailedReadCode;
+    return;
+  }
+  int32_t n = static_cast<int32_t>(source.input.size()) - source.served;
+  if (n > source.chunk) n = source.chunk;
+  if (n > channel.capacity) n = channel.capacity;
+  memcpy(channel.buffer, source.input.data() + source.served, n);
+  source.served += n;
+  channel.filled = n;
+}
+
+void CountStatementEnd(TextChannel&) {
+  ++source.statementEnds;
+}
+
+// An open input channel on `input`, its buffer still empty, as after an opening.
+void OpenFake(TextChannel& channel, std::string_view input, int32_t chunk,
+              ChannelOperation statementEnd = nullptr) {
+  source = FakeSource{input, chunk, 0, 0, 0, 0};
+  memset(&channel, 0, sizeof channel);
+  channel.osHandle = NoHandle;
+  channel.mode = ChannelReading;
+  channel.capacity = ChannelCapacity;
+  channel.bufferRef = channel.buffer;
+  channel.onTransfer = FakeRefill;
+  channel.onStatementEnd = statementEnd;
+  IoError = 0;
+}
+
+// Bytes of the input consumed: the next unread byte's offset in the input, the same
+// whatever the refill size.
+int32_t Consumed(const TextChannel& channel) {
+  return source.served - (channel.filled - channel.cursor);
+}
+
+enum Op { End, Unsigned, Signed, LineEnd, Skip, Finish };
+
+// Runs one operation; a boolean answer as 0 / 1, none as 0.
+int64_t RunOp(Op op, TextChannel& channel) {
+  switch (op) {
+    case Unsigned:
+      return ReadUnsigned(channel);
+    case Signed:
+      return ReadSigned(channel);
+    case LineEnd:
+      return LineEndAhead(channel) ? 1 : 0;
+    case Skip:
+      SkipLine(channel);
+      return 0;
+    case Finish:
+      FinishRead(channel);
+      return 0;
+    case End:
+      break;
+  }
+  return 0;
+}
+
+// Every input is read whole in one refill and byte by byte in refills of one.
+constexpr int32_t chunks[] = {ChannelCapacity, 1};
+
+std::string Trace(std::string_view name, int32_t chunk) {
+  return std::string(name) + ", refills of " + std::to_string(chunk);
+}
+
+struct Step {
+  Op op;
+  int64_t result;    // the value read, or the answer of LineEndAhead
+  uint16_t ioError;  // IoError afterwards
+  int32_t consumed;  // input bytes consumed afterwards
+};
+
+struct Script {
+  const char* name;
+  std::string_view input;
+  Step steps[3];
+};
+
+void RunScript(const Script& script) {
+  for (int32_t chunk : chunks) {
+    SCOPED_TRACE(Trace(script.name, chunk));
+    TextChannel channel;
+    OpenFake(channel, script.input, chunk);
+    for (const Step& step : script.steps) {
+      if (step.op == End) break;
+      EXPECT_EQ(RunOp(step.op, channel), step.result) << "operation " << step.op;
+      EXPECT_EQ(IoError, step.ioError) << "operation " << step.op;
+      EXPECT_EQ(Consumed(channel), step.consumed) << "operation " << step.op;
+    }
+  }
+}
+
+TEST(TextInputTest, EdgeCases) {
+  const std::string zeros = std::string(255, '0') + "7";
+  const Script scripts[] = {
+      {"number then line end",
+       " -17\r\nx",
+       {{Signed, -17, 0, 4}, {LineEnd, 1, 0, 4}, {Skip, 0, 0, 6}}},
+      {"plus", "+5", {{Signed, 5, 0, 2}}},
+      {"leading zeros", "007\r\n", {{Unsigned, 7, 0, 3}}},
+      {"hex upper", "$FF ", {{Signed, 255, 0, 3}}},
+      {"hex lower", "$ff\t", {{Unsigned, 255, 0, 3}}},
+      {"binary", "%101\n", {{Signed, 5, 0, 4}}},
+      {"octal", "&17 ", {{Unsigned, 15, 0, 3}}},
+      {"negative hex", "-$10 ", {{Signed, -16, 0, 4}}},
+      {"hex all ones signed", "$FFFFFFFF ", {{Signed, -1, 0, 9}}},
+      {"hex all ones unsigned", "$FFFFFFFF ", {{Unsigned, 4294967295, 0, 9}}},
+      {"hex top bit", "$80000000 ", {{Signed, -2147483648, 0, 9}}},
+      {"octal top bit", "&20000000000 ", {{Signed, -2147483648, 0, 12}}},
+      {"signed max", "2147483647 ", {{Signed, 2147483647, 0, 10}}},
+      {"signed min", "-2147483648\r\n", {{Signed, -2147483648, 0, 11}}},
+      {"signed above max", "2147483648 ", {{Signed, 0, ErrorBadNumber, 10}}},
+      {"signed below min", "-2147483649 ", {{Signed, 0, ErrorBadNumber, 11}}},
+      {"unsigned max", "4294967295 ", {{Unsigned, 4294967295, 0, 10}}},
+      {"unsigned above max", "4294967296\r\n", {{Unsigned, 0, ErrorBadNumber, 10}}},
+      {"unsigned minus", "-5 ", {{Unsigned, 0, ErrorBadNumber, 2}}},
+      {"unsigned minus zero", "-0 ", {{Unsigned, 0, ErrorBadNumber, 2}}},
+      {"letter after digits", "12a ", {{Signed, 0, ErrorBadNumber, 3}}},
+      {"hex digit in decimal", "1A ", {{Signed, 0, ErrorBadNumber, 2}}},
+      {"comma", "12,34 ", {{Signed, 0, ErrorBadNumber, 5}}},
+      {"lone minus", "- ", {{Signed, 0, ErrorBadNumber, 1}}},
+      {"lone plus", "+ ", {{Signed, 0, ErrorBadNumber, 1}}},
+      {"lone dollar", "$ ", {{Signed, 0, ErrorBadNumber, 1}}},
+      {"lone percent", "%\n", {{Unsigned, 0, ErrorBadNumber, 1}}},
+      {"lone ampersand", "&\r", {{Signed, 0, ErrorBadNumber, 1}}},
+      {"hex with letter", "$1A ", {{Signed, 26, 0, 3}}},
+      {"byte 26 as number", " \x1a\r\n", {{Signed, 0, ErrorBadNumber, 2}}},
+      {"token limit", zeros, {{Signed, 0, 0, 255}, {Signed, 7, 0, 256}}},
+      {"only blanks left", " \t\r\n ", {{Signed, 0, 0, 5}}},
+      {"nothing left", "", {{Unsigned, 0, ErrorBadNumber, 0}}},
+      {"line end ahead at line feed", " \t\n", {{LineEnd, 1, 0, 2}}},
+      {"line end ahead at carriage return", "\t \r", {{LineEnd, 1, 0, 2}}},
+      {"line end ahead at byte 26", "  \x1a", {{LineEnd, 1, 0, 2}}},
+      {"line end ahead at end of data", " \t", {{LineEnd, 1, 0, 2}}},
+      {"line end ahead on digit", " 5", {{LineEnd, 0, 0, 1}}},
+      {"line end ahead on minus", "\t-1", {{LineEnd, 0, 0, 1}}},
+      {"skip line at carriage return", "ab\rcd", {{Skip, 0, 0, 3}}},
+      {"skip line at carriage return line feed", "ab\r\ncd", {{Skip, 0, 0, 4}}},
+      {"skip line at line feed", "ab\ncd", {{Skip, 0, 0, 3}}},
+      {"skip line at line feed carriage return", "ab\n\rcd", {{Skip, 0, 0, 3}, {Skip, 0, 0, 4}}},
+      {"skip line at end of data", "", {{Skip, 0, 0, 0}}},
+      {"skip line of last line", "ab", {{Skip, 0, 0, 2}}},
+      {"read statements of a case",
+       "1 -2 3\r\n",
+       {{Signed, 1, 0, 1}, {Signed, -2, 0, 4}, {Signed, 3, 0, 6}}},
+  };
+  for (const Script& script : scripts) RunScript(script);
+}
+
+// Every byte value in each column of the byte table.
+TEST(TextInputTest, ByteTable) {
+  for (int32_t chunk : chunks) {
+    for (int32_t b = 0; b < 256; ++b) {
+      SCOPED_TRACE(Trace("byte " + std::to_string(b), chunk));
+      const bool blank = b == 9 || b == 10 || b == 13 || b == 32;
+      const bool digit = b >= '0' && b <= '9';
+      const char c = static_cast<char>(b);
+      TextChannel channel;
+
+      // Before a number: skipped, or the whole token.
+      const char alone[] = {c};
+      OpenFake(channel, std::string_view(alone, 1), chunk);
+      EXPECT_EQ(ReadSigned(channel), digit ? b - '0' : 0);
+      EXPECT_EQ(IoError, blank || digit ? 0 : ErrorBadNumber);
+      EXPECT_EQ(Consumed(channel), 1);
+
+      // Inside a number: ends it unread, or belongs to it.
+      const char after[] = {'7', c};
+      OpenFake(channel, std::string_view(after, 2), chunk);
+      EXPECT_EQ(ReadSigned(channel), blank ? 7 : digit ? 70 + b - '0' : 0);
+      EXPECT_EQ(IoError, blank || digit ? 0 : ErrorBadNumber);
+      EXPECT_EQ(Consumed(channel), blank ? 1 : 2);
+
+      // LineEndAhead: passes over tab and blank, stops at the rest.
+      const bool passed = b == 9 || b == 32;
+      OpenFake(channel, std::string_view(alone, 1), chunk);
+      EXPECT_EQ(LineEndAhead(channel), passed || b == 10 || b == 13 || b == 26);
+      EXPECT_EQ(Consumed(channel), passed ? 1 : 0);
+
+      // SkipLine: only line feed and carriage return end the line.
+      const char line[] = {'a', c, 'c'};
+      OpenFake(channel, std::string_view(line, 3), chunk);
+      SkipLine(channel);
+      EXPECT_EQ(IoError, 0);
+      EXPECT_EQ(Consumed(channel), b == 10 || b == 13 ? 2 : 3);
+    }
+  }
+}
+
+// onStatementEnd runs at FinishRead and when SkipLine meets the end of the data.
+TEST(TextInputTest, StatementEnd) {
+  const struct {
+    std::string_view input;
+    Op op;
+    int32_t statementEnds;
+  } cases[] = {
+      {"5", Finish, 1}, {"ab\ncd", Skip, 0}, {"ab\r", Skip, 1},   {"ab", Skip, 1},
+      {"", Skip, 1},    {"5 6", Signed, 0},  {" \n", LineEnd, 0},
+  };
+  for (int32_t chunk : chunks) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(Trace(c.input, chunk));
+      TextChannel channel;
+      OpenFake(channel, c.input, chunk, CountStatementEnd);
+      RunOp(c.op, channel);
+      EXPECT_EQ(source.statementEnds, c.statementEnds);
+      EXPECT_EQ(IoError, 0);
+    }
+  }
+}
+
+// A channel not open for reading: 104 when it is open for writing, 103 otherwise;
+// the channel is not touched.
+TEST(TextInputTest, WrongMode) {
+  const struct {
+    uint32_t mode;
+    uint16_t code;
+  } modes[] = {
+      {ChannelClosed, ErrorNotOpen},
+      {ChannelWriting, ErrorNotForInput},
+      {ChannelReadWrite, ErrorNotOpen},
+      {ChannelAppending, ErrorNotOpen},
+      {0, ErrorNotOpen},
+  };
+  for (const auto& m : modes) {
+    for (Op op : {Unsigned, Signed, LineEnd, Skip}) {
+      SCOPED_TRACE("mode " + std::to_string(m.mode) + ", operation " + std::to_string(op));
+      TextChannel channel;
+      OpenFake(channel, "12\n", ChannelCapacity, CountStatementEnd);
+      channel.mode = m.mode;
+      EXPECT_EQ(RunOp(op, channel), op == LineEnd ? 1 : 0);
+      EXPECT_EQ(IoError, m.code);
+      EXPECT_EQ(source.refills, 0);
+      EXPECT_EQ(source.statementEnds, 0);
+      EXPECT_EQ(channel.cursor, 0);
+      EXPECT_EQ(channel.filled, 0);
+      EXPECT_EQ(channel.mode, m.mode);
+    }
+  }
+}
+
+// A code pending on entry: nothing is touched and the code stays; FinishRead still
+// ends the statement.
+TEST(TextInputTest, PendingCodeOnEntry) {
+  for (Op op : {Unsigned, Signed, LineEnd, Skip, Finish}) {
+    SCOPED_TRACE("operation " + std::to_string(op));
+    TextChannel channel;
+    OpenFake(channel, "1 2\n", ChannelCapacity, CountStatementEnd);
+    FakeRefill(channel);
+    channel.cursor = 1;
+    source.refills = 0;
+    IoError = 2;
+    EXPECT_EQ(RunOp(op, channel), op == LineEnd ? 1 : 0);
+    EXPECT_EQ(IoError, 2);
+    EXPECT_EQ(source.refills, 0);
+    EXPECT_EQ(channel.cursor, 1);
+    EXPECT_EQ(channel.filled, 4);
+    EXPECT_EQ(source.statementEnds, op == Finish ? 1 : 0);
+  }
+}
+
+// A refill that fails ends the data there, with its code left pending; a number that
+// cannot be converted from what was gathered stores 106 over it.
+TEST(TextInputTest, FailedRefill) {
+  const struct {
+    const char* name;
+    std::string_view input;
+    int32_t failingRefill;  // refills are of one byte
+    Op op;
+    int64_t result;
+    uint16_t ioError;
+    int32_t consumed;
+  } cases[] = {
+      {"fails before the first byte", "5", 1, Unsigned, 0, ErrorBadNumber, 0},
+      {"fails after blanks", "  5", 3, Signed, 0, FailedReadCode, 2},
+      {"fails inside a number", "12", 2, Unsigned, 1, FailedReadCode, 1},
+      {"fails after a whole number", "12 ", 3, Signed, 12, FailedReadCode, 2},
+      {"fails after a lone sign", "-5", 2, Signed, 0, ErrorBadNumber, 1},
+      {"line end ahead", " 5", 2, LineEnd, 1, FailedReadCode, 1},
+      {"skip line", "ab\n", 2, Skip, 0, FailedReadCode, 1},
+      {"skip line after carriage return", "a\r\n", 3, Skip, 0, FailedReadCode, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextChannel channel;
+    OpenFake(channel, c.input, 1, CountStatementEnd);
+    source.failingRefill = c.failingRefill;
+    EXPECT_EQ(RunOp(c.op, channel), c.result);
+    EXPECT_EQ(IoError, c.ioError);
+    EXPECT_EQ(Consumed(channel), c.consumed);
+    EXPECT_EQ(source.refills, c.failingRefill);
+    EXPECT_EQ(source.statementEnds, c.op == Skip ? 1 : 0);
+  }
+}
+
+// The position at which a conversion stops.
+TEST(TextInputTest, ConversionFailPosition) {
+  const struct {
+    const char* text;
+    bool isSigned;
+    int32_t failPosition;
+  } cases[] = {
+      {"", true, 1},
+      {"-", true, 2},
+      {"+$", false, 3},
+      {"-7", false, 1},
+      {"12a4", true, 3},
+      {"%102", true, 4},
+      {"2147483648", true, 10},
+      {"$100000000", true, 10},
+      {"00004294967295", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ShortText token = MakeShortText(c.text);
+    int32_t failPosition = -1;
+    if (c.isSigned) {
+      TextToSigned(token, failPosition);
+    } else {
+      TextToUnsigned(token, failPosition);
+    }
+    EXPECT_EQ(failPosition, c.failPosition);
+  }
+}
+
+// ---- Through a real file ----
+
+// A file of the judge's shape, several buffers long, read back with the judge's
+// read statements: every number comes back, whichever refill it straddles.
+TEST(TextInputTest, ReadsJudgeFileBack) {
+  char folder[] = "/tmp/textin_test.XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  ASSERT_EQ(chdir(folder), 0);
+
+  std::vector<std::vector<int32_t>> lines;
+  std::string text = "23\r\n";
+  uint32_t mix = 12345;
+  for (int32_t line = 0; line < 23; ++line) {
+    lines.emplace_back();
+    for (int32_t k = 0; k < 3 * (1 + line % 5); ++k) {
+      mix = mix * 1103515245u + 12345u;
+      const int32_t value = static_cast<int32_t>(mix >> 8) % 30001 - 15000;
+      lines.back().push_back(value);
+      text += (k == 0 ? "" : " ") + std::to_string(value);
+    }
+    text += "\r\n";
+  }
+  ASSERT_GT(text.size(), 3u * ChannelCapacity);
+  const int fd = ::open("nolp.i01", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(fd);
+
+  TextChannel channel;
+  IoError = 0;
+  NameChannel(channel, MakeShortText("nolp.i01"));
+  OpenForReading(channel);
+  ASSERT_EQ(IoError, 0);
+  EXPECT_EQ(ReadUnsigned(channel), 23u);
+  SkipLine(channel);
+  ASSERT_EQ(IoError, 0);
+  for (const std::vector<int32_t>& expected : lines) {
+    std::vector<int32_t> got;
+    while (!LineEndAhead(channel)) {
+      got.push_back(ReadSigned(channel));
+      FinishRead(channel);
+      ASSERT_EQ(IoError, 0);
+    }
+    SkipLine(channel);
+    ASSERT_EQ(IoError, 0);
+    EXPECT_EQ(got, expected);
+  }
+  // At the end of the data: a line skip stores nothing, a number read 106.
+  EXPECT_TRUE(LineEndAhead(channel));
+  SkipLine(channel);
+  EXPECT_EQ(IoError, 0);
+  EXPECT_EQ(ReadSigned(channel), 0);
+  EXPECT_EQ(IoError, ErrorBadNumber);
+  IoError = 0;
+  CloseChannel(channel);
+  EXPECT_EQ(IoError, 0);
+
+  EXPECT_EQ(unlink("nolp.i01"), 0);
+  EXPECT_EQ(chdir("/"), 0);
+  EXPECT_EQ(rmdir(folder), 0);
+}
+
+}  // namespace
