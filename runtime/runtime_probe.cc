@@ -1,7 +1,9 @@
 // A small program linked with the run-time alone. Its first argument names a case;
 // the case runs as the main program under the real launch, so tests can watch from
 // outside what a failure or a fault does to the console and the exit code.
+#include <signal.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "runtime/channel.h"
 #include "runtime/error.h"
@@ -54,6 +56,276 @@ void ProbeNormalEnd() {
   CheckPendingIo();
 }
 
+// ---- Fault cases ----
+//
+// Every fault case first watches the writes: one made while a fault handler runs
+// (on the handler's own stack) ends the probe at once with ProbeHandlerWrote, and
+// one made in a state left over from the fault with ProbeStateLeft, exit codes no
+// case expects. Each fault sits in a routine of its own one below the case, so its
+// report has three backtrace lines. g++ gives a routine that touches no stack no
+// frame of its own (its report would start at its caller): a volatile local gives
+// each one its frame.
+
+constexpr int ProbeHandlerWrote = 99;
+constexpr int ProbeStateLeft = 98;
+
+int32_t probeFaultingWrite = 0;  // the write that faults, counted from 1; 0: none
+
+// True when ordinary code runs as it may count on: the direction and alignment-check
+// flags clear, no x87 exception pending. The red zone is stepped over, as pushf
+// writes there.
+bool ProbeStateClean() {
+  uint64_t flags = 0;
+  uint16_t status = 0;
+  asm volatile(
+      "lea -128(%%rsp), %%rsp\n\t"
+      "pushfq\n\t"
+      "popq %0\n\t"
+      "lea 128(%%rsp), %%rsp\n\t"
+      "fnstsw %1"
+      : "=r"(flags), "=m"(status));
+  return (flags & (0x400 | 0x40000)) == 0 && (status & 0x80) == 0;
+}
+
+// Stands in for the write system call.
+ssize_t ProbeWatchedWrite(int fd, const void* bytes, size_t count) {
+  stack_t current;
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_ONSTACK) != 0) {
+    _exit(ProbeHandlerWrote);
+  }
+  if (!ProbeStateClean()) _exit(ProbeStateLeft);
+  if (probeFaultingWrite > 0 && --probeFaultingWrite == 0) {
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+  }
+  return sysDefaultCalls.write(fd, bytes, count);
+}
+
+void WatchWrites() {
+  sysCalls.write = ProbeWatchedWrite;
+}
+
+// Operands and a result the compiler cannot see through, so the division stays.
+volatile int64_t probeQuotient = 0;
+
+__attribute__((noinline)) void ProbeDivide32(int32_t dividend, int32_t divisor) {
+  volatile int32_t a = dividend;
+  volatile int32_t b = divisor;
+  probeQuotient = a / b;  // NOLINT(clang-analyzer-core.DivideZero): the fault is the point
+}
+
+__attribute__((noinline)) void ProbeDivide64(int64_t dividend, int64_t divisor) {
+  volatile int64_t a = dividend;
+  volatile int64_t b = divisor;
+  probeQuotient = a / b;
+}
+
+int32_t probeZero = 0;
+int32_t probeDivisors[2] = {7, -1};
+
+// Divisors in memory: one addressed relative to the instruction, one by base and
+// scaled index.
+__attribute__((noinline)) int32_t ProbeDivideByGlobalZero(int32_t dividend) {
+  volatile int32_t quotient;
+  asm volatile("cltd\n\tidivl %1" : "=a"(quotient) : "m"(probeZero), "a"(dividend) : "rdx", "cc");
+  return quotient;
+}
+
+__attribute__((noinline)) int32_t ProbeDivideByEntry(int32_t dividend, int64_t index) {
+  volatile int32_t quotient;
+  asm volatile("cltd\n\tidivl (%1,%2,4)"
+               : "=a"(quotient)
+               : "r"(probeDivisors), "r"(index), "a"(dividend)
+               : "rdx", "cc", "memory");
+  return quotient;
+}
+
+void ProbeDivideByZero() {
+  WatchWrites();
+  ProbeDivide32(1, 0);
+}
+
+void ProbeIntMinByMinusOne() {
+  WatchWrites();
+  ProbeDivide64(INT64_MIN, -1);
+}
+
+void ProbeDivideByZeroInMemory() {
+  WatchWrites();
+  ProbeDivideByGlobalZero(1);
+}
+
+void ProbeIntMinByMinusOneInMemory() {
+  WatchWrites();
+  ProbeDivideByEntry(INT32_MIN, 1);
+}
+
+__attribute__((noinline)) void ProbeWriteNowhere() {
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 1;  // NOLINT(clang-analyzer-core.NullDereference): the fault is the point
+}
+
+void ProbeNullWrite() {
+  WatchWrites();
+  ProbeWriteNowhere();
+}
+
+// Deeper for ever: the depth never turns negative before the stack runs out.
+__attribute__((noinline)) int32_t ProbeRecurse(int32_t depth) {
+  volatile int32_t local = depth;
+  if (local < 0) return 0;
+  return ProbeRecurse(local + 1) + local;  // the addition keeps the call a call
+}
+
+void ProbeRecursion() {
+  WatchWrites();
+  ProbeRecurse(0);
+}
+
+// The x87 operations, each followed by fwait so the exception is raised here.
+volatile long double probeResult = 0;
+
+__attribute__((noinline)) void ProbeX87SquareRoot(long double x) {
+  volatile long double operand = x;
+  long double value = operand;
+  asm volatile("fsqrt\n\tfwait" : "+t"(value));
+  probeResult = value;
+}
+
+__attribute__((noinline)) void ProbeX87Divide(long double x, long double y) {
+  volatile long double operand = x;
+  long double value = operand;
+  asm volatile("fdivp\n\tfwait" : "+t"(value) : "u"(y) : "st(1)");
+  probeResult = value;
+}
+
+__attribute__((noinline)) void ProbeX87Multiply(long double x, long double y) {
+  volatile long double operand = x;
+  long double value = operand;
+  asm volatile("fmulp\n\tfwait" : "+t"(value) : "u"(y) : "st(1)");
+  probeResult = value;
+}
+
+void ProbeFloatInvalid() {
+  WatchWrites();
+  ProbeX87SquareRoot(-1.0L);
+}
+
+void ProbeFloatZeroDivide() {
+  WatchWrites();
+  ProbeX87Divide(1.0L, 0.0L);
+}
+
+void ProbeFloatOverflow() {
+  WatchWrites();
+  ProbeX87Multiply(1e4000L, 1e4000L);
+}
+
+// The direction flag is left set, as the report must not run with it.
+__attribute__((noinline)) void ProbeUndefinedInstruction() {
+  volatile int32_t framed = 0;
+  asm volatile("std\n\tud2" ::"m"(framed));
+}
+
+__attribute__((noinline)) void ProbeHaltInstruction() {
+  volatile int32_t framed = 0;
+  asm volatile("hlt" ::"m"(framed));
+}
+
+// Sets the trap flag: the processor stops after the next instruction. The red zone
+// below the stack pointer is stepped over, as pushf writes there.
+__attribute__((noinline)) void ProbeStep() {
+  volatile int32_t framed = 0;
+  asm volatile(
+      "lea -128(%%rsp), %%rsp\n\t"
+      "pushfq\n\t"
+      "orq $0x100, (%%rsp)\n\t"
+      "popfq\n\t"
+      "nop\n\t"
+      "lea 128(%%rsp), %%rsp"
+      :
+      : "m"(framed)
+      : "cc", "memory");
+}
+
+alignas(8) uint8_t probeBytes[16];
+
+// Sets the alignment-check flag and loads from an odd address.
+__attribute__((noinline)) void ProbeMisalignedLoad() {
+  volatile int32_t framed = 0;
+  asm volatile(
+      "lea -128(%%rsp), %%rsp\n\t"
+      "pushfq\n\t"
+      "orq $0x40000, (%%rsp)\n\t"
+      "popfq\n\t"
+      "movl 1(%0), %%eax\n\t"
+      "lea 128(%%rsp), %%rsp"
+      :
+      : "r"(probeBytes), "m"(framed)
+      : "rax", "cc", "memory");
+}
+
+__attribute__((noinline)) void ProbeBreakpointInstruction() {
+  volatile int32_t framed = 0;
+  asm volatile("int3" ::"m"(framed));
+}
+
+void ProbeIllegal() {
+  WatchWrites();
+  ProbeUndefinedInstruction();
+}
+
+void ProbeHalt() {
+  WatchWrites();
+  ProbeHaltInstruction();
+}
+
+void ProbeSingleStep() {
+  WatchWrites();
+  ProbeStep();
+}
+
+void ProbeMisaligned() {
+  WatchWrites();
+  ProbeMisalignedLoad();
+}
+
+void ProbeBreakpoint() {
+  WatchWrites();
+  ProbeBreakpointInstruction();
+}
+
+// The report of a division by zero faults at its first write, or at its third (the
+// first backtrace line); the report of a failed open at its first.
+void ProbeReportFault() {
+  WatchWrites();
+  probeFaultingWrite = 1;
+  ProbeDivide32(1, 0);
+}
+
+void ProbeBacktraceFault() {
+  WatchWrites();
+  probeFaultingWrite = 3;
+  ProbeDivide32(1, 0);
+}
+
+void ProbeIoReportFault() {
+  WatchWrites();
+  probeFaultingWrite = 1;
+  ProbeMissingInput();
+}
+
+// Another process sends the probe a fault signal.
+void ProbeSentSignal() {
+  WatchWrites();
+  pid_t probe = getpid();
+  if (fork() == 0) {
+    kill(probe, SIGSEGV);
+    _exit(0);
+  }
+  for (;;) pause();
+}
+
 struct ProbeCase {
   const char* name;
   void (*run)();
@@ -65,7 +337,24 @@ const ProbeCase probeCases[] = {
     {"refused-write", ProbeRefusedWrite},
     {"deep-error", ProbeDeep},
     {"normal-end", ProbeNormalEnd},
-    // (fault cases follow)
+    {"div-zero", ProbeDivideByZero},
+    {"int-min-div", ProbeIntMinByMinusOne},
+    {"div-zero-memory", ProbeDivideByZeroInMemory},
+    {"int-min-div-memory", ProbeIntMinByMinusOneInMemory},
+    {"null-write", ProbeNullWrite},
+    {"recursion", ProbeRecursion},
+    {"float-invalid", ProbeFloatInvalid},
+    {"float-zero-divide", ProbeFloatZeroDivide},
+    {"float-overflow", ProbeFloatOverflow},
+    {"illegal-instruction", ProbeIllegal},
+    {"halt", ProbeHalt},
+    {"single-step", ProbeSingleStep},
+    {"misaligned", ProbeMisaligned},
+    {"breakpoint", ProbeBreakpoint},
+    {"report-fault", ProbeReportFault},
+    {"backtrace-fault", ProbeBacktraceFault},
+    {"io-report-fault", ProbeIoReportFault},
+    {"sent-signal", ProbeSentSignal},
 };
 
 void ProbeMain() {
