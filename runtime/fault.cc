@@ -122,5 +122,8 @@ SysFaultAnswer FaultFilter(const SysFault& fault) {
 
 void FaultResume() {
   if (pendingFault.resetFloat) SysLoadFloatSetting();
+  // A fault between a failed statement and its check supersedes that error; left
+  // pending, it would silence every line of the fault's report.
+  IoError = 0;
   StopWithError(pendingFault.number, pendingFault.instruction, pendingFault.frame);
 }

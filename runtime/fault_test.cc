@@ -110,6 +110,7 @@ TEST(Faults, EndTheProgramWithTheirRunTimeError) {
   setrlimit(RLIMIT_CORE, &noCore);
   const FaultCase cases[] = {
       {"div-zero", Report, 200, 3},
+      {"div-zero-error-pending", Report, 200, 3},
       // x86 raises the same divide error for INT_MIN / -1; the divisor tells them apart.
       {"int-min-div", Report, 215, 3},
       {"div-zero-memory", Report, 200, 3},

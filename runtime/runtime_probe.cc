@@ -145,6 +145,13 @@ void ProbeDivideByZero() {
   ProbeDivide32(1, 0);
 }
 
+// A fault while a failed statement waits for its check: the fault is reported.
+void ProbeDivideByZeroWithErrorPending() {
+  WatchWrites();
+  IoError = ErrorNotOpen;
+  ProbeDivide32(1, 0);
+}
+
 void ProbeIntMinByMinusOne() {
   WatchWrites();
   ProbeDivide64(INT64_MIN, -1);
@@ -338,6 +345,7 @@ const ProbeCase probeCases[] = {
     {"deep-error", ProbeDeep},
     {"normal-end", ProbeNormalEnd},
     {"div-zero", ProbeDivideByZero},
+    {"div-zero-error-pending", ProbeDivideByZeroWithErrorPending},
     {"int-min-div", ProbeIntMinByMinusOne},
     {"div-zero-memory", ProbeDivideByZeroInMemory},
     {"int-min-div-memory", ProbeIntMinByMinusOneInMemory},
