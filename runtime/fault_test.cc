@@ -74,12 +74,14 @@ struct FaultCase {
   int number;        // the run-time error and exit code; for Killed, the signal
   size_t lines;      // Report: its backtrace lines; PlainLine: report lines before it
   int stackKiB = 0;  // a stack limit for the probe; 0 keeps the inherited one
+  int sent = 0;      // the signal that sent-signal has sent; 0 keeps its SIGSEGV
 };
 
 RunResult RunProbe(const FaultCase& c, const TempFolder& folder) {
-  if (c.stackKiB == 0) return RunProgram({NOLP_PROBE_PATH, c.name}, folder.path);
+  std::string argument = c.sent != 0 ? std::to_string(c.sent) : "";
+  if (c.stackKiB == 0) return RunProgram({NOLP_PROBE_PATH, c.name, argument}, folder.path);
   std::string command = "ulimit -s " + std::to_string(c.stackKiB) + " && exec " NOLP_PROBE_PATH " ";
-  return RunProgram({"/bin/sh", "-c", command + c.name}, folder.path);
+  return RunProgram({"/bin/sh", "-c", command + c.name + " " + argument}, folder.path);
 }
 
 // What is wrong with the way the probe ended; "" when nothing.
@@ -116,6 +118,7 @@ TEST(Faults, EndTheProgramWithTheirRunTimeError) {
       {"div-zero-memory", Report, 200, 3},
       {"int-min-div-memory", Report, 215, 3},
       {"null-write", Report, 216, 3},
+      {"read-only-write", Report, 216, 3},
       // The walk stops after 257 frames on a pipe.
       {"recursion", Report, 202, 257},
       {"recursion", Report, 202, 257, 256},
@@ -134,13 +137,18 @@ TEST(Faults, EndTheProgramWithTheirRunTimeError) {
       {"backtrace-fault", PlainLine, 200, 2},
       {"io-report-fault", PlainLine, 2, 0},
       {"breakpoint", Killed, SIGTRAP, 0},
-      // Another process sends the signal.
+      // Another process sends the signal: each of the fault signals is declined.
       {"sent-signal", Killed, SIGSEGV, 0},
+      {"sent-signal", Killed, SIGFPE, 0, 0, SIGFPE},
+      {"sent-signal", Killed, SIGILL, 0, 0, SIGILL},
+      {"sent-signal", Killed, SIGBUS, 0, 0, SIGBUS},
+      {"sent-signal", Killed, SIGTRAP, 0, 0, SIGTRAP},
   };
   for (const FaultCase& c : cases) {
     TempFolder folder;
     RunResult run = RunProbe(c, folder);
-    EXPECT_EQ(CheckEnd(c, run), "") << c.name << (c.stackKiB != 0 ? " with a small stack" : "");
+    EXPECT_EQ(CheckEnd(c, run), "") << c.name << " " << c.sent
+                                     << (c.stackKiB != 0 ? " with a small stack" : "");
   }
 }
 

@@ -2,6 +2,7 @@
 // the case runs as the main program under the real launch, so tests can watch from
 // outside what a failure or a fault does to the console and the exit code.
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -177,6 +178,19 @@ void ProbeNullWrite() {
   ProbeWriteNowhere();
 }
 
+// A constant of the read-only data: mapped, but not for writing.
+const int32_t probeConstant = 7;
+
+__attribute__((noinline)) void ProbeWriteConstant() {
+  volatile int32_t* volatile constant = const_cast<int32_t*>(&probeConstant);
+  *constant = 8;
+}
+
+void ProbeReadOnlyWrite() {
+  WatchWrites();
+  ProbeWriteConstant();
+}
+
 // Deeper for ever: the depth never turns negative before the stack runs out.
 __attribute__((noinline)) int32_t ProbeRecurse(int32_t depth) {
   volatile int32_t local = depth;
@@ -322,12 +336,14 @@ void ProbeIoReportFault() {
   ProbeMissingInput();
 }
 
-// Another process sends the probe a fault signal.
+// Another process sends the probe a fault signal: SIGSEGV, or the signal whose
+// number follows the case name.
 void ProbeSentSignal() {
   WatchWrites();
+  int sent = probeArgs[0] != nullptr && probeArgs[0][0] != 0 ? atoi(probeArgs[0]) : SIGSEGV;
   pid_t probe = getpid();
   if (fork() == 0) {
-    kill(probe, SIGSEGV);
+    kill(probe, sent);
     _exit(0);
   }
   for (;;) pause();
@@ -350,6 +366,7 @@ const ProbeCase probeCases[] = {
     {"div-zero-memory", ProbeDivideByZeroInMemory},
     {"int-min-div-memory", ProbeIntMinByMinusOneInMemory},
     {"null-write", ProbeNullWrite},
+    {"read-only-write", ProbeReadOnlyWrite},
     {"recursion", ProbeRecursion},
     {"float-invalid", ProbeFloatInvalid},
     {"float-zero-divide", ProbeFloatZeroDivide},
