@@ -1,0 +1,110 @@
+// Cases for the micro-benchmarks, made the way the program makes them: points drawn
+// from the pseudo-random source, a case line in the program's format.
+#pragma once
+
+#include <stdint.h>
+#include <string.h>
+
+#include "generator/cases.h"
+#include "judge/judge.h"
+#include "runtime/channel.h"
+#include "runtime/error.h"
+#include "runtime/random.h"
+
+namespace benchcases {
+
+constexpr int32_t CasePoints = 1000;
+
+// pts[1..1000] drawn as the random writer draws them, from a source of its own.
+inline void DrawRandomCase(GenPoint* pts) {
+  RandomState state = {24102003, 0, true, 0, 0};
+  for (int32_t i = 1; i <= CasePoints; ++i) {
+    pts[i].x = static_cast<int16_t>(RandomBelowExact(state, 20001) - 10000);
+    pts[i].y = static_cast<int16_t>(RandomBelowExact(state, 20001) - 10000);
+    pts[i].z = static_cast<int16_t>(RandomBelowExact(state, 20001) - 10000);
+  }
+}
+
+// pts[1..1000]: 500 drawn points and their mirror images through a drawn centre, in
+// the order the symmetric writer puts them.
+inline void DrawSymmetricCase(GenPoint* pts) {
+  RandomState state = {24102003, 0, true, 0, 0};
+  GenPoint centre = {static_cast<int16_t>(RandomBelowExact(state, 10001) - 5000),
+                     static_cast<int16_t>(RandomBelowExact(state, 10001) - 5000),
+                     static_cast<int16_t>(RandomBelowExact(state, 10001) - 5000)};
+  const int32_t half = CasePoints / 2;
+  for (int32_t i = 1; i <= half; ++i) {
+    pts[i].x = static_cast<int16_t>(RandomBelowExact(state, 10001) - 5000);
+    pts[i].y = static_cast<int16_t>(RandomBelowExact(state, 10001) - 5000);
+    pts[i].z = static_cast<int16_t>(RandomBelowExact(state, 10001) - 5000);
+    pts[i + half].x = static_cast<int16_t>(2 * centre.x - pts[i].x);
+    pts[i + half].y = static_cast<int16_t>(2 * centre.y - pts[i].y);
+    pts[i + half].z = static_cast<int16_t>(2 * centre.z - pts[i].z);
+  }
+}
+
+inline void ToJudgePoints(const GenPoint* pts, JudgePoint* points) {
+  for (int32_t i = 1; i <= CasePoints; ++i) points[i] = {pts[i].x, pts[i].y, pts[i].z};
+}
+
+// An output channel whose transfers go nowhere (or into `captured`, when set); no
+// system call is made.
+inline char* captured = nullptr;
+inline int32_t capturedLength = 0;
+
+inline void DiscardTransfer(TextChannel& channel) {
+  if (captured != nullptr) {
+    memcpy(captured + capturedLength, channel.buffer, static_cast<size_t>(channel.cursor));
+    capturedLength += channel.cursor;
+  }
+  channel.cursor = 0;
+}
+
+inline void BindDiscardingChannel(TextChannel& channel) {
+  NameChannel(channel, MakeShortText("discard"));
+  channel.mode = ChannelWriting;
+  channel.onTransfer = DiscardTransfer;
+  channel.onClose = DiscardTransfer;
+}
+
+// The case line as the writers write it: a checked statement per point and per blank
+// between points, then the line end.
+inline void WriteCaseLine(TextChannel& channel, const GenPoint* pts, int32_t n) {
+  for (int32_t i = 1; i <= n; ++i) {
+    if (i > 1) {
+      WriteChar(channel, ' ', 0);
+      FinishWrite(channel);
+      CheckPendingIo();
+    }
+    WriteInteger(channel, pts[i].x, 0);
+    WriteChar(channel, ' ', 0);
+    WriteInteger(channel, pts[i].y, 0);
+    WriteChar(channel, ' ', 0);
+    WriteInteger(channel, pts[i].z, 0);
+    FinishWrite(channel);
+    CheckPendingIo();
+  }
+  WriteLineEnd(channel);
+  CheckPendingIo();
+}
+
+// Room for the longest 1000-point case line: 3000 numbers of at most six characters,
+// each with a blank or the line end after it.
+constexpr int32_t CaseLineRoom = 3000 * 7 + 1;
+
+// The text of a 1000-point random case line, CR LF included, into `text` of
+// CaseLineRoom bytes; gives its length.
+inline int32_t CaseLineText(char* text) {
+  static GenPoint pts[CasePoints + 1];
+  DrawRandomCase(pts);
+  TextChannel channel;
+  BindDiscardingChannel(channel);
+  captured = text;
+  capturedLength = 0;
+  WriteCaseLine(channel, pts, CasePoints);
+  DiscardTransfer(channel);
+  captured = nullptr;
+  return capturedLength;
+}
+
+}  // namespace benchcases

@@ -1,0 +1,88 @@
+// The judge on the largest case: the sort and the pairing on 1000 points, and one
+// 1000-point case judged end to end from a file (open, read, sort, pair, answer,
+// close). A run of the program sorts 2,904,684 points.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "bench/bench_cases.h"
+
+namespace {
+
+// Each iteration sorts a fresh copy; the copy (24 KB) is timed with it.
+void SortPointsAt1000(benchmark::State& run) {
+  static GenPoint pts[GenMaxPoints + 1];
+  benchcases::DrawRandomCase(pts);
+  static JudgePoint drawn[JudgeMaxPoints + 1];
+  static JudgePoint points[JudgeMaxPoints + 1];
+  benchcases::ToJudgePoints(pts, drawn);
+  for (auto _ : run) {
+    memcpy(points, drawn, sizeof points);
+    SortPoints(points, 1, 1000);
+    benchmark::ClobberMemory();
+  }
+  run.SetItemsProcessed(run.iterations() * 1000);
+}
+
+BENCHMARK(SortPointsAt1000);
+
+// The centring, the sort and the pairing, on a symmetric case (every pair is looked
+// at) and on a random one (the first pair differs).
+void CentrallySymmetricAt1000(benchmark::State& run) {
+  static GenPoint pts[GenMaxPoints + 1];
+  if (run.range(0) != 0) {
+    benchcases::DrawSymmetricCase(pts);
+  } else {
+    benchcases::DrawRandomCase(pts);
+  }
+  static JudgePoint drawn[JudgeMaxPoints + 1];
+  static JudgePoint points[JudgeMaxPoints + 1];
+  benchcases::ToJudgePoints(pts, drawn);
+  for (auto _ : run) {
+    memcpy(points, drawn, sizeof points);
+    benchmark::DoNotOptimize(CentrallySymmetric(points, 1000));
+  }
+  run.SetItemsProcessed(run.iterations() * 1000);
+}
+
+BENCHMARK(CentrallySymmetricAt1000)->ArgName("symmetric")->Arg(1)->Arg(0);
+
+// JudgeTestFile on nolp.i99 holding one symmetric 1000-point case, in a temporary
+// folder; each iteration also writes nolp.o99.
+void JudgeOneCaseFile(benchmark::State& run) {
+  static GenPoint pts[GenMaxPoints + 1];
+  benchcases::DrawSymmetricCase(pts);
+  static char text[benchcases::CaseLineRoom + 8];
+  memcpy(text, "1\r\n", 3);
+  TextChannel channel;
+  benchcases::BindDiscardingChannel(channel);
+  benchcases::captured = text + 3;
+  benchcases::capturedLength = 0;
+  benchcases::WriteCaseLine(channel, pts, 1000);
+  benchcases::DiscardTransfer(channel);
+  benchcases::captured = nullptr;
+  const int32_t length = benchcases::capturedLength + 3;
+
+  char folder[] = "/tmp/nolp_bench.XXXXXX";
+  if (mkdtemp(folder) == nullptr || chdir(folder) != 0) {
+    run.SkipWithError("no temporary folder");
+    return;
+  }
+  int fd = open("nolp.i99", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  bool written = fd >= 0 && write(fd, text, static_cast<size_t>(length)) == length;
+  if (fd >= 0) close(fd);
+  for (auto _ : run) {
+    if (!written) break;
+    JudgeTestFile(MakeShortText(".i99"));
+  }
+  if (!written) run.SkipWithError("the case file could not be written");
+  unlink("nolp.i99");
+  unlink("nolp.o99");
+  if (chdir("/") == 0) rmdir(folder);
+  run.SetBytesProcessed(run.iterations() * length);
+}
+
+BENCHMARK(JudgeOneCaseFile);
+
+}  // namespace
