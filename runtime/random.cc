@@ -114,8 +114,14 @@ bool ProcessorHasFisttp() {
 }
 
 // s minus its integer part, for s from 0 below 3. The subtraction is exact, so it
-// rounds the same in either mode. Clears the exception flags (the divisions leave the
-// inexact flag set) before the control word is given back.
+// rounds the same in either mode. Clears the exception flags before the control word
+// is given back.
+//
+// With fisttp the control word never changes, and the flags are cleared when the
+// status word shows one set other than inexact. Every division leaves the inexact
+// flag set, and it is masked under the program's setting, so nothing it could do
+// depends on it; clearing it would cost a wait for the whole draw's arithmetic on
+// every draw (fnclex waits for all x87 work before it), several times the draw.
 inline long double FractionX87(long double s) {
   long double fraction;
   int32_t whole;
@@ -124,10 +130,14 @@ inline long double FractionX87(long double s) {
         "fld %%st(0)\n\t"
         "fisttpl %1\n\t"
         "fisubl %1\n\t"
-        "fnclex"
+        "fnstsw %%ax\n\t"
+        "testb $0x5F, %%al\n\t"  // IE DE ZE OE UE SF: every flag but inexact
+        "jz 1f\n\t"
+        "fnclex\n"
+        "1:"
         : "=t"(fraction), "=m"(whole)
         : "0"(s)
-        : "st(1)");
+        : "st(1)", "ax", "cc");
   } else {
     uint16_t saved, towardZero;
     uint32_t scratch;

@@ -213,8 +213,9 @@ TEST(RandomTest, ProgramWideSource) {
 
 #if NOLP_X87
 // The control word is the launch's again after every draw, and a real draw leaves no
-// exception flag standing. (The word reads back with bit 6 set: that bit is reserved
-// and reads as 1.)
+// exception flag standing but inexact, which every division sets; the draw that
+// truncates through the control word clears that one too. (The word reads back with
+// bit 6 set: that bit is reserved and reads as 1.)
 TEST(RandomX87Test, LeavesTheFloatSettingAsFound) {
   bool usedFisttp = randomUsesFisttp;
   for (bool fisttp : {usedFisttp, false}) {
@@ -227,10 +228,31 @@ TEST(RandomX87Test, LeavesTheFloatSettingAsFound) {
     RandomRealX87(state);
     asm volatile("fnstcw %0\n\tfnstsw %1" : "=m"(control), "=m"(status));
     EXPECT_EQ(control, launch) << fisttp;
-    EXPECT_EQ(status & 0x3F, 0) << fisttp;
+    EXPECT_EQ(status & (fisttp ? 0x5F : 0x7F), 0) << fisttp;
     RandomBelowX87(state, -20001);
     asm volatile("fnstcw %0" : "=m"(control));
     EXPECT_EQ(control, launch) << fisttp;
+  }
+  randomUsesFisttp = usedFisttp;
+}
+
+// A flag other than inexact standing before a draw (here underflow and denormal,
+// masked under the setting) is cleared by the draw's fractional part.
+TEST(RandomX87Test, ClearsAStandingFlagOtherThanInexact) {
+  bool usedFisttp = randomUsesFisttp;
+  for (bool fisttp : {usedFisttp, false}) {
+    SysLoadFloatSetting();
+    randomUsesFisttp = fisttp;
+    volatile long double tiny = 1e-4940L;
+    volatile long double product = tiny * tiny;
+    (void)product;
+    uint16_t status = 0;
+    asm volatile("fnstsw %0" : "=m"(status));
+    ASSERT_NE(status & 0x12, 0) << fisttp;
+    RandomState state = Seeded(ProgramSeed);
+    RandomRealX87(state);
+    asm volatile("fnstsw %0" : "=m"(status));
+    EXPECT_EQ(status & 0x7F, 0) << fisttp;
   }
   randomUsesFisttp = usedFisttp;
 }
