@@ -134,6 +134,119 @@ bool LockWhole(int fd) {
   return false;
 }
 
+// What the layer keeps of a file it opened by name, from its open to its close: the
+// kind of file the open's fstat found, so that asking for it again makes no system
+// call, and for a regular file opened for reading, a slot of bytes read ahead. A
+// handle without a record (a standard handle, or one opened while every record was
+// in use) is asked with fstat and read directly, as before.
+struct OpenRecord {
+  bool used;        // the record stands for an open handle
+  OsHandle handle;  // that handle
+  bool charDevice;  // fstat at the open said S_ISCHR
+  int32_t slot;     // the read-ahead slot in aheadSlots, -1 for none
+};
+
+// A read-ahead slot: a regular file is read in reads of AheadBytes, and refills are
+// served from them in the same order. Served bytes are always the next bytes of the
+// file, so a refill sees what reads of its own size would have seen.
+constexpr uint32_t AheadBytes = 64u << 10;
+
+struct AheadSlot {
+  bool used;                  // the slot belongs to an open record
+  uint32_t next;              // the next byte to hand out
+  uint32_t end;               // the end of the bytes read ahead
+  uint8_t bytes[AheadBytes];  // the bytes read ahead
+};
+
+OpenRecord openRecords[8];
+AheadSlot aheadSlots[2];
+
+OpenRecord* RecordOf(OsHandle handle) {
+  for (OpenRecord& record : openRecords) {
+    if (record.used && record.handle == handle) return &record;
+  }
+  return nullptr;
+}
+
+OpenRecord* FreeRecord() {
+  for (OpenRecord& record : openRecords) {
+    if (!record.used) return &record;
+  }
+  return nullptr;
+}
+
+// The index of a free slot, now taken and empty; -1 when every slot is in use.
+int32_t TakeSlot() {
+  for (int32_t i = 0; i < static_cast<int32_t>(sizeof aheadSlots / sizeof aheadSlots[0]); ++i) {
+    AheadSlot& slot = aheadSlots[i];
+    if (slot.used) continue;
+    slot.used = true;
+    slot.next = 0;
+    slot.end = 0;
+    return i;
+  }
+  return -1;
+}
+
+// Drops the bytes read ahead for `handle`, if any.
+void DropAhead(OsHandle handle) {
+  const OpenRecord* record = RecordOf(handle);
+  if (record == nullptr || record->slot < 0) return;
+  aheadSlots[record->slot].next = 0;
+  aheadSlots[record->slot].end = 0;
+}
+
+// Records a handle just opened, of the kind `info` tells; nothing when every record
+// is in use.
+void RecordOpen(int fd, const struct stat& info, SysOpenKind kind) {
+  OpenRecord* record = FreeRecord();
+  if (record == nullptr) return;
+  *record = {true, static_cast<OsHandle>(fd), S_ISCHR(info.st_mode), -1};
+  if (kind == SysOpenRead && S_ISREG(info.st_mode)) record->slot = TakeSlot();
+}
+
+void ForgetRecord(OsHandle handle) {
+  OpenRecord* record = RecordOf(handle);
+  if (record == nullptr) return;
+  if (record->slot >= 0) aheadSlots[record->slot].used = false;
+  record->used = false;
+}
+
+// One read of at most `count` bytes, EINTR retried; the errno is kept on failure.
+bool ReadOnce(int fd, uint8_t* bytes, uint32_t count, uint32_t* done) {
+  ssize_t got;
+  do {
+    got = sysCalls.read(fd, bytes, count);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    *done = 0;
+    KeepErrno(errno, true);
+    return false;
+  }
+  *done = static_cast<uint32_t>(got);
+  return true;
+}
+
+// A read served from the slot: when it is empty, one read of AheadBytes fills it
+// first (a failed read or the end of the data is the refill's own result then).
+bool ReadAhead(AheadSlot& slot, int fd, uint8_t* bytes, uint32_t count, uint32_t* done) {
+  if (slot.next == slot.end) {
+    uint32_t got = 0;
+    bool read = ReadOnce(fd, slot.bytes, AheadBytes, &got);
+    slot.next = 0;
+    slot.end = got;
+    if (!read || got == 0) {
+      *done = 0;
+      return read;
+    }
+  }
+  uint32_t served = slot.end - slot.next < count ? slot.end - slot.next : count;
+  memcpy(bytes, slot.bytes + slot.next, served);
+  slot.next += served;
+  *done = served;
+  return true;
+}
+
 }  // namespace
 
 OsHandle SysOpenFile(const char* name, SysOpenKind kind) {
@@ -162,21 +275,16 @@ OsHandle SysOpenFile(const char* name, SysOpenKind kind) {
     } while (result != 0 && errno == EINTR);
     if (result != 0) return RefuseOpen(fd, SysCodeOfErrno(errno, false));
   }
+  RecordOpen(fd, info, kind);
   return static_cast<OsHandle>(fd);
 }
 
 bool SysReadFile(OsHandle handle, uint8_t* bytes, uint32_t count, uint32_t* done) {
-  ssize_t got;
-  do {
-    got = sysCalls.read(static_cast<int>(handle), bytes, count);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    *done = 0;
-    KeepErrno(errno, true);
-    return false;
+  const OpenRecord* record = RecordOf(handle);
+  if (record != nullptr && record->slot >= 0) {
+    return ReadAhead(aheadSlots[record->slot], static_cast<int>(handle), bytes, count, done);
   }
-  *done = static_cast<uint32_t>(got);
-  return true;
+  return ReadOnce(static_cast<int>(handle), bytes, count, done);
 }
 
 bool SysWriteFile(OsHandle handle, const uint8_t* bytes, uint32_t count, uint32_t* done) {
@@ -194,6 +302,7 @@ bool SysWriteFile(OsHandle handle, const uint8_t* bytes, uint32_t count, uint32_
 }
 
 bool SysSeekEnd(OsHandle handle) {
+  DropAhead(handle);  // bytes read ahead lie before the new position
   off_t at;
   do {
     at = sysCalls.lseek(static_cast<int>(handle), 0, SEEK_END);
@@ -205,9 +314,14 @@ bool SysSeekEnd(OsHandle handle) {
   return true;
 }
 
-void SysCloseFile(OsHandle handle) { RetryClose(static_cast<int>(handle)); }
+void SysCloseFile(OsHandle handle) {
+  ForgetRecord(handle);
+  RetryClose(static_cast<int>(handle));
+}
 
 bool SysIsCharDevice(OsHandle handle) {
+  const OpenRecord* record = RecordOf(handle);
+  if (record != nullptr) return record->charDevice;
   struct stat info;
   int result;
   do {
