@@ -257,7 +257,13 @@ OsHandle SysOpenFile(const char* name, SysOpenKind kind) {
     fd = sysCalls.open(name, flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    sysLastError = errno == ENOENT ? MissingCode(name) : SysCodeOfErrno(errno, false);
+    // A file being made is missing only when its folder is, the current one
+    // included once it has been removed.
+    if (errno == ENOENT && kind == SysOpenMake) {
+      sysLastError = SysPathNotFound;
+    } else {
+      sysLastError = errno == ENOENT ? MissingCode(name) : SysCodeOfErrno(errno, false);
+    }
     return NoHandle;
   }
   struct stat info;
