@@ -147,8 +147,8 @@ TEST(Faults, EndTheProgramWithTheirRunTimeError) {
   for (const FaultCase& c : cases) {
     TempFolder folder;
     RunResult run = RunProbe(c, folder);
-    EXPECT_EQ(CheckEnd(c, run), "") << c.name << " " << c.sent
-                                     << (c.stackKiB != 0 ? " with a small stack" : "");
+    EXPECT_EQ(CheckEnd(c, run), "")
+        << c.name << " " << c.sent << (c.stackKiB != 0 ? " with a small stack" : "");
   }
 }
 
