@@ -38,20 +38,40 @@ __attribute__((always_inline)) inline void WriteCaseLine(const GenPoint* pts, ui
   CheckPendingIo();
 }
 
+// A key holds 48 bits, so (a ^ b) - 1 has its top bit set exactly when a equals b.
+// OR-ing those over the keys rest[0..count-1] needs neither a branch nor a 64-bit
+// compare, so the scan vectorizes. The two halves are scanned side by side: two
+// independent ORs, where one would make every step wait for the one before.
+[[gnu::always_inline]] inline uint64_t EqualBits(const uint64_t* rest, int32_t count,
+                                                 uint64_t key) {
+  const int32_t half = count / 2;
+  const uint64_t* second = rest + half;
+  uint64_t first = 0;
+  uint64_t other = 0;
+  for (int32_t j = 0; j < half; ++j) {
+    first |= (rest[j] ^ key) - 1;
+    other |= (second[j] ^ key) - 1;
+  }
+  if (count % 2 != 0) first |= (rest[count - 1] ^ key) - 1;
+  return first | other;
+}
+
 }  // namespace
 
-bool AllDistinct(const GenPoint* pts, uint16_t n) {
+// On x86 the check is also built for AVX2, taken at load time where the processor
+// has it: four keys a step instead of two.
+#if defined(__x86_64__) || defined(__i386__)
+#define NOLP_WIDE_SCAN __attribute__((target_clones("avx2", "default")))
+#else
+#define NOLP_WIDE_SCAN
+#endif
+
+NOLP_WIDE_SCAN bool AllDistinct(const GenPoint* pts, uint16_t n) {
   uint64_t keys[GenMaxPoints + 1];
   for (int32_t i = 1; i <= n; ++i) keys[i] = PointKey(pts[i]);
   for (int32_t i = 1; i < n; ++i) {
-    // A key holds 48 bits, so (a ^ b) - 1 has its top bit set exactly when a equals
-    // b. OR-ing those over the scan needs neither a branch nor a 64-bit compare, so
-    // the scan vectorizes; the first equal pair still ends the check, as nothing
-    // can change the outcome after it.
-    const uint64_t key = keys[i];
-    uint64_t equal = 0;
-    for (int32_t j = i + 1; j <= n; ++j) equal |= (keys[j] ^ key) - 1;
-    if ((equal >> 63) != 0) return false;
+    // The first equal pair ends the check, as nothing can change the outcome after it.
+    if ((EqualBits(keys + i + 1, n - i, keys[i]) >> 63) != 0) return false;
   }
   return true;
 }
