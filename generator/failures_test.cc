@@ -140,11 +140,12 @@ struct CleanRun {
   }
 };
 
+// Its folder goes when the test program ends.
 const CleanRun& Clean() {
-  static CleanRun* clean = new CleanRun;
-  EXPECT_EQ(clean->run.exitCode, 0);
-  EXPECT_EQ(clean->files.size(), 96u);
-  return *clean;
+  static CleanRun clean;
+  EXPECT_EQ(clean.run.exitCode, 0);
+  EXPECT_EQ(clean.files.size(), 96u);
+  return clean;
 }
 
 // ---- Processes ----
