@@ -49,9 +49,10 @@ struct CleanRun {
   CleanRun() { run = RunProgram({NOLPGEN_PATH}, folder.path); }
 };
 
+// Made at the first use, removed with its folder when the test program ends.
 const CleanRun& Clean() {
-  static CleanRun* clean = new CleanRun;
-  return *clean;
+  static CleanRun clean;
+  return clean;
 }
 
 struct Case {
