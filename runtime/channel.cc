@@ -274,7 +274,14 @@ void WriteChar(TextChannel& channel, char c, int32_t width) {
 
 void WriteInteger(TextChannel& channel, int32_t value, int32_t width) {
   if (!ReadyForItem(channel)) return;
-  // The decimal text goes straight from a small local array into the buffer.
+  // With room for the longest text (11 bytes) and no blanks due, the text goes
+  // straight into the buffer: it fits, so the block write would only copy it there.
+  if (width <= 1 && channel.capacity - channel.cursor >= 11) {
+    channel.cursor +=
+        DecimalDigits(value, reinterpret_cast<char*>(channel.buffer + channel.cursor));
+    return;
+  }
+  // Otherwise from a small local array, transferring as the block write does.
   char digits[11];
   int32_t length = DecimalDigits(value, digits);
   if (length < width) PadWithBlanks(channel, width - length);

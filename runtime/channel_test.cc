@@ -390,6 +390,60 @@ TEST(IntegerToText, GivesTheShortestDecimalForm) {
   }
 }
 
+// The decimal digits of every value from -300000 to 300000, around every power of
+// ten and at both ends of the range, as the C library writes them; no byte after
+// them is touched.
+TEST(DecimalDigits, MatchesTheCLibrary) {
+  std::vector<int64_t> values;
+  for (int64_t v = -300000; v <= 300000; ++v) values.push_back(v);
+  for (int64_t power = 10; power <= 1000000000; power *= 10) {
+    for (int64_t v : {power - 1, power, power + 1}) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+  }
+  for (int64_t v : {2147483647ll, -2147483647ll, -2147483648ll, 2147483646ll}) values.push_back(v);
+  for (int64_t v : values) {
+    char out[16];
+    memset(out, '#', sizeof out);
+    int32_t length = DecimalDigits(static_cast<int32_t>(v), out);
+    char expected[16];
+    int written = snprintf(expected, sizeof expected, "%lld", static_cast<long long>(v));
+    ASSERT_EQ(std::string(out, static_cast<size_t>(length)), std::string(expected, written)) << v;
+    ASSERT_EQ(out[length], '#') << v;
+  }
+}
+
+// An integer written at every fill of the buffer: the same bytes and transfers as the
+// same text written as a short text.
+TEST_F(ChannelTest, IntegersAtEveryFillTransferAsTheirText) {
+  const int32_t values[] = {0, 7, -7, 4096, -10000, 2147483647, -2147483647 - 1};
+  for (int32_t value : values) {
+    for (int32_t waiting = 240; waiting <= 256; ++waiting) {
+      std::vector<size_t> transfers[2];
+      std::string files[2];
+      for (int form = 0; form < 2; ++form) {
+        TextChannel channel;
+        OpenNew(channel, "out.txt");
+        std::string fill(static_cast<size_t>(waiting < 255 ? waiting : 255), 'w');
+        WriteShortText(channel, MakeShortText(fill.c_str()), 0);
+        if (waiting == 256) WriteShortText(channel, MakeShortText("w"), 0);
+        writeSizes.clear();
+        if (form == 0) {
+          WriteInteger(channel, value, 0);
+        } else {
+          WriteShortText(channel, IntegerToText(value, -1, 255), 0);
+        }
+        transfers[form] = writeSizes;
+        CloseChannel(channel);
+        files[form] = FileText("out.txt");
+      }
+      EXPECT_EQ(transfers[0], transfers[1]) << value << " at " << waiting;
+      EXPECT_EQ(files[0], files[1]) << value << " at " << waiting;
+    }
+  }
+}
+
 TEST(ShortText, CopiesAndAppendsAreCutAt255) {
   ShortText a = MakeShortText(std::string(200, 'a').c_str());
   AppendShortText(a, MakeShortText(std::string(100, 'b').c_str()));
