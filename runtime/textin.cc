@@ -10,6 +10,8 @@
 // has touched the channel, and the general path starts over from the same cursor.
 #include "runtime/textin.h"
 
+#include <string.h>
+
 namespace {
 
 constexpr uint8_t Tab = 9;
@@ -150,25 +152,50 @@ uint32_t AccumulateDigits(const ShortText& token, int32_t position, uint32_t bas
 
 // ---- The fast path ----
 
-// Reads an optional sign ("-" only when `isSigned`) and decimal digits ended by a
-// blank or line-end byte inside the buffer, and gives its 32-bit pattern. False,
-// with the channel untouched, for anything else: the general path then decides.
-[[gnu::always_inline]] inline bool ReadDecimalInPlace(TextChannel& channel, bool isSigned,
-                                                      uint32_t& pattern) {
-  const uint8_t* buffer = channel.buffer;
-  const int32_t filled = channel.filled;
-  int32_t i = channel.cursor;
-  while (i < filled && IsNumberBlank(buffer[i])) ++i;
-  if (i >= filled) return false;
-  bool negative = false;
-  if (buffer[i] == '+') {
-    ++i;
-  } else if (isSigned && buffer[i] == '-') {
-    negative = true;
-    ++i;
-  }
+// The index of the first byte of the eight at `bytes` that is not a decimal digit,
+// 8 when all are. A byte is a digit when its high half is 3 and stays 3 with 6
+// added. A carry out of a byte of 0xFA or more reaches only the bytes after it, and
+// that byte is no digit, so the first byte that is not one is always found.
+inline int32_t DigitRunOfEight(const uint8_t* bytes) {
+  uint64_t word;
+  memcpy(&word, bytes, sizeof word);
+  constexpr uint64_t highHalves = 0xF0F0F0F0F0F0F0F0u;
+  constexpr uint64_t threes = 0x3030303030303030u;
+  const uint64_t apart =
+      ((word & highHalves) ^ threes) | (((word + 0x0606060606060606u) & highHalves) ^ threes);
+  return apart == 0 ? 8 : __builtin_ctzll(apart) / 8;
+}
+
+// The value of the `count` digits (1 to 7) at `bytes`: moved to the top of a word,
+// with zeros as leading digits below them, then pairs, fours and eights combined.
+inline uint32_t ValueOfDigits(const uint8_t* bytes, int32_t count) {
+  uint64_t word;
+  memcpy(&word, bytes, sizeof word);
+  // The digits are the low bytes and none is below "0", so no borrow reaches them.
+  word = (word - 0x3030303030303030u) << (8 * (8 - count));
+  word = ((word & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
+  word = ((word & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+  word = ((word & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
+  return static_cast<uint32_t>(word);
+}
+
+// The run of decimal digits from buffer[i], ended by a blank or line-end byte below
+// `filled`: its value (at most `max`) and the index of that byte in `i`. False for
+// anything else. Where eight bytes are left, a run of 1 to 7 digits is taken at
+// once, without a branch per digit; other runs go byte by byte.
+[[gnu::always_inline]] inline bool DecimalRun(const uint8_t* buffer, int32_t filled, uint64_t max,
+                                              int32_t& i, uint32_t& magnitude) {
   const int32_t first = i;
-  const uint64_t max = !isSigned ? 0xFFFFFFFFu : negative ? 0x80000000u : 0x7FFFFFFFu;
+  if (i + 8 <= filled) {
+    const int32_t count = DigitRunOfEight(buffer + i);
+    if (count < 8) {
+      // The byte after the run is one of the eight.
+      if (count == 0 || !IsNumberBlank(buffer[i + count])) return false;
+      magnitude = ValueOfDigits(buffer + i, count);  // below 10^7: within every range
+      i += count;
+      return true;
+    }
+  }
   uint64_t value = 0;
   for (; i < filled; ++i) {
     const uint32_t d = buffer[i] - uint32_t{'0'};
@@ -179,8 +206,27 @@ uint32_t AccumulateDigits(const ShortText& token, int32_t position, uint32_t bas
   // A delimiter below `filled` was not consumed, so no refill is due, and the run
   // before it is shorter than the 256-byte buffer.
   if (i == first || i >= filled || !IsNumberBlank(buffer[i])) return false;
+  magnitude = static_cast<uint32_t>(value);
+  return true;
+}
+
+// Reads an optional sign ("-" only when `isSigned`) and decimal digits ended by a
+// blank or line-end byte inside the buffer, and gives its 32-bit pattern. False,
+// with the channel untouched, for anything else: the general path then decides.
+[[gnu::always_inline]] inline bool ReadDecimalInPlace(TextChannel& channel, bool isSigned,
+                                                      uint32_t& pattern) {
+  const uint8_t* buffer = channel.buffer;
+  const int32_t filled = channel.filled;
+  int32_t i = channel.cursor;
+  while (i < filled && IsNumberBlank(buffer[i])) ++i;
+  if (i >= filled) return false;
+  // Half the numbers are negative: the sign is taken without a branch on it.
+  const bool negative = isSigned && buffer[i] == '-';
+  i += (negative || buffer[i] == '+') ? 1 : 0;
+  const uint64_t max = !isSigned ? 0xFFFFFFFFu : negative ? 0x80000000u : 0x7FFFFFFFu;
+  uint32_t magnitude = 0;
+  if (!DecimalRun(buffer, filled, max, i, magnitude)) return false;
   channel.cursor = i;
-  const uint32_t magnitude = static_cast<uint32_t>(value);
   pattern = negative ? 0u - magnitude : magnitude;
   return true;
 }

@@ -364,6 +364,50 @@ TEST(TextInputTest, ConversionFailPosition) {
   }
 }
 
+// Every token at every place of a refill, before every delimiter, read as signed and
+// unsigned: the value and the code are those of the token's conversion, the whole
+// token is consumed, and the number after it reads whole. Refills of 256 bytes
+// bring runs of digits with eight bytes to spare as well as runs at a refill's end;
+// refills of 13 bytes bring runs cut anywhere.
+TEST(TextInputTest, EveryTokenAtEveryPlaceReadsAsItsConversion) {
+  const char* tokens[] = {"0",          "7",          "-7",          "+7",         "-0",
+                          "42",         "-10000",     "9999",        "1234567",    "-1234567",
+                          "12345678",   "-12345678",  "123456789",   "2147483647", "2147483648",
+                          "-2147483648", "-2147483649", "4294967295", "4294967296", "-",
+                          "+",          "--5",        "+-5",         "12a",        "a12",
+                          "$1F",        "%101",       "&17",         "1\x1a",      "007",
+                          "00000000012"};
+  const char* delimiters[] = {" ", "\t", "\r\n", "\n"};
+  for (int32_t chunk : {ChannelCapacity, 13}) {
+    for (const char* token : tokens) {
+      for (const char* delimiter : delimiters) {
+        for (int32_t place = 0; place < ChannelCapacity + 8; ++place) {
+          // Blanks after the last number, so that eight bytes from the token's start
+          // are in the refill wherever it ends.
+          const std::string input = std::string(static_cast<size_t>(place), ' ') + token +
+                                    delimiter + "5" + std::string(12, ' ');
+          ShortText text = MakeShortText(token);
+          for (bool isSigned : {true, false}) {
+            SCOPED_TRACE(Trace(std::string(token) + " at " + std::to_string(place), chunk));
+            int32_t failPosition = 0;
+            const int64_t expected = isSigned ? TextToSigned(text, failPosition)
+                                              : int64_t{TextToUnsigned(text, failPosition)};
+            TextChannel channel;
+            OpenFake(channel, input, chunk);
+            const int64_t got = RunOp(isSigned ? Signed : Unsigned, channel);
+            ASSERT_EQ(got, expected);
+            ASSERT_EQ(IoError, failPosition != 0 ? ErrorBadNumber : 0);
+            ASSERT_EQ(Consumed(channel), place + static_cast<int32_t>(strlen(token)));
+            IoError = 0;
+            ASSERT_EQ(RunOp(isSigned ? Signed : Unsigned, channel), 5);
+            ASSERT_EQ(IoError, 0);
+          }
+        }
+      }
+    }
+  }
+}
+
 // ---- Through a real file ----
 
 // A file of the judge's shape, several buffers long, read back with the judge's
