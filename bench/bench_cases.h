@@ -15,9 +15,16 @@ namespace benchcases {
 
 constexpr int32_t CasePoints = 1000;
 
-// pts[1..1000] drawn as the random writer draws them, from a source of its own.
-inline void DrawRandomCase(GenPoint* pts) {
-  RandomState state = {24102003, 0, true, 0, 0};
+// How many different cases a benchmark takes turns with. Sorting, reading and
+// formatting branch on the data: on one case repeated, the processor learns the
+// branches by heart and the figure comes out far better than on the program's own
+// cases. Sixteen 1000-point cases are more than it can learn.
+constexpr int32_t CaseVariants = 16;
+
+// pts[1..1000] drawn as the random writer draws them, from a source of its own;
+// each variant from a seed of its own.
+inline void DrawRandomCase(GenPoint* pts, int32_t variant = 0) {
+  RandomState state = {24102003u + static_cast<uint32_t>(variant), 0, true, 0, 0};
   for (int32_t i = 1; i <= CasePoints; ++i) {
     pts[i].x = static_cast<int16_t>(RandomBelowExact(state, 20001) - 10000);
     pts[i].y = static_cast<int16_t>(RandomBelowExact(state, 20001) - 10000);
@@ -27,8 +34,8 @@ inline void DrawRandomCase(GenPoint* pts) {
 
 // pts[1..1000]: 500 drawn points and their mirror images through a drawn centre, in
 // the order the symmetric writer puts them.
-inline void DrawSymmetricCase(GenPoint* pts) {
-  RandomState state = {24102003, 0, true, 0, 0};
+inline void DrawSymmetricCase(GenPoint* pts, int32_t variant = 0) {
+  RandomState state = {24102003u + static_cast<uint32_t>(variant), 0, true, 0, 0};
   GenPoint centre = {static_cast<int16_t>(RandomBelowExact(state, 10001) - 5000),
                      static_cast<int16_t>(RandomBelowExact(state, 10001) - 5000),
                      static_cast<int16_t>(RandomBelowExact(state, 10001) - 5000)};
@@ -94,9 +101,9 @@ constexpr int32_t CaseLineRoom = 3000 * 7 + 1;
 
 // The text of a 1000-point random case line, CR LF included, into `text` of
 // CaseLineRoom bytes; gives its length.
-inline int32_t CaseLineText(char* text) {
+inline int32_t CaseLineText(char* text, int32_t variant = 0) {
   static GenPoint pts[CasePoints + 1];
-  DrawRandomCase(pts);
+  DrawRandomCase(pts, variant);
   TextChannel channel;
   BindDiscardingChannel(channel);
   captured = text;

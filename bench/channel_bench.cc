@@ -8,12 +8,14 @@
 namespace {
 
 void CaseLineIntoChannel(benchmark::State& run) {
-  static GenPoint pts[GenMaxPoints + 1];
-  benchcases::DrawRandomCase(pts);
+  static GenPoint pts[benchcases::CaseVariants][GenMaxPoints + 1];
+  for (int32_t v = 0; v < benchcases::CaseVariants; ++v) benchcases::DrawRandomCase(pts[v], v);
   static TextChannel channel;
   benchcases::BindDiscardingChannel(channel);
+  int32_t variant = 0;
   for (auto _ : run) {
-    benchcases::WriteCaseLine(channel, pts, 1000);
+    benchcases::WriteCaseLine(channel, pts[variant], 1000);
+    variant = (variant + 1) % benchcases::CaseVariants;
     benchmark::ClobberMemory();
   }
   run.SetItemsProcessed(run.iterations() * 3000);  // integers
@@ -23,14 +25,17 @@ BENCHMARK(CaseLineIntoChannel);
 
 // The integer conversion alone, over the coordinates of the case.
 void DecimalDigitsOfCoordinates(benchmark::State& run) {
-  static GenPoint pts[GenMaxPoints + 1];
-  benchcases::DrawRandomCase(pts);
+  static GenPoint pts[benchcases::CaseVariants][GenMaxPoints + 1];
+  for (int32_t v = 0; v < benchcases::CaseVariants; ++v) benchcases::DrawRandomCase(pts[v], v);
   char digits[11];
+  int32_t variant = 0;
   for (auto _ : run) {
+    const GenPoint* points = pts[variant];
+    variant = (variant + 1) % benchcases::CaseVariants;
     for (int32_t i = 1; i <= 1000; ++i) {
-      benchmark::DoNotOptimize(DecimalDigits(pts[i].x, digits));
-      benchmark::DoNotOptimize(DecimalDigits(pts[i].y, digits));
-      benchmark::DoNotOptimize(DecimalDigits(pts[i].z, digits));
+      benchmark::DoNotOptimize(DecimalDigits(points[i].x, digits));
+      benchmark::DoNotOptimize(DecimalDigits(points[i].y, digits));
+      benchmark::DoNotOptimize(DecimalDigits(points[i].z, digits));
     }
   }
   run.SetItemsProcessed(run.iterations() * 3000);

@@ -10,15 +10,30 @@
 
 namespace {
 
-// Each iteration sorts a fresh copy; the copy (24 KB) is timed with it.
-void SortPointsAt1000(benchmark::State& run) {
+// The drawn cases as the judge holds them, `CaseVariants` of them.
+JudgePoint drawnCases[benchcases::CaseVariants][JudgeMaxPoints + 1];
+
+void DrawCases(bool symmetric) {
   static GenPoint pts[GenMaxPoints + 1];
-  benchcases::DrawRandomCase(pts);
-  static JudgePoint drawn[JudgeMaxPoints + 1];
+  for (int32_t v = 0; v < benchcases::CaseVariants; ++v) {
+    if (symmetric) {
+      benchcases::DrawSymmetricCase(pts, v);
+    } else {
+      benchcases::DrawRandomCase(pts, v);
+    }
+    benchcases::ToJudgePoints(pts, drawnCases[v]);
+  }
+}
+
+// Each iteration sorts a fresh copy of the next case; the copy (24 KB) is timed with
+// it.
+void SortPointsAt1000(benchmark::State& run) {
+  DrawCases(false);
   static JudgePoint points[JudgeMaxPoints + 1];
-  benchcases::ToJudgePoints(pts, drawn);
+  int32_t variant = 0;
   for (auto _ : run) {
-    memcpy(points, drawn, sizeof points);
+    memcpy(points, drawnCases[variant], sizeof points);
+    variant = (variant + 1) % benchcases::CaseVariants;
     SortPoints(points, 1, 1000);
     benchmark::ClobberMemory();
   }
@@ -27,20 +42,15 @@ void SortPointsAt1000(benchmark::State& run) {
 
 BENCHMARK(SortPointsAt1000);
 
-// The centring, the sort and the pairing, on a symmetric case (every pair is looked
-// at) and on a random one (the first pair differs).
+// The centring, the sort and the pairing, on symmetric cases (every pair is looked
+// at) and on random ones (the first pair differs).
 void CentrallySymmetricAt1000(benchmark::State& run) {
-  static GenPoint pts[GenMaxPoints + 1];
-  if (run.range(0) != 0) {
-    benchcases::DrawSymmetricCase(pts);
-  } else {
-    benchcases::DrawRandomCase(pts);
-  }
-  static JudgePoint drawn[JudgeMaxPoints + 1];
+  DrawCases(run.range(0) != 0);
   static JudgePoint points[JudgeMaxPoints + 1];
-  benchcases::ToJudgePoints(pts, drawn);
+  int32_t variant = 0;
   for (auto _ : run) {
-    memcpy(points, drawn, sizeof points);
+    memcpy(points, drawnCases[variant], sizeof points);
+    variant = (variant + 1) % benchcases::CaseVariants;
     benchmark::DoNotOptimize(CentrallySymmetric(points, 1000));
   }
   run.SetItemsProcessed(run.iterations() * 1000);

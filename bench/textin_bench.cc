@@ -7,19 +7,33 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "bench/bench_cases.h"
 #include "runtime/textin.h"
 
 namespace {
 
-char caseText[benchcases::CaseLineRoom];
-int32_t caseLength = 0;
-int32_t caseAt = 0;  // the next byte of caseText a refill hands out
+// The texts of the cases taken in turn; `current` is the one being read.
+char caseTexts[benchcases::CaseVariants][benchcases::CaseLineRoom];
+int32_t caseLengths[benchcases::CaseVariants];
+int64_t allLengths = 0;
+int32_t current = 0;
+int32_t caseAt = 0;  // the next byte of the current text a refill hands out
 
-// A refill of 256 bytes, or what is left, from caseText.
+void MakeTexts() {
+  allLengths = 0;
+  for (int32_t v = 0; v < benchcases::CaseVariants; ++v) {
+    caseLengths[v] = benchcases::CaseLineText(caseTexts[v], v);
+    allLengths += caseLengths[v];
+  }
+}
+
+// A refill of 256 bytes, or what is left, from the current text.
 void RefillFromText(TextChannel& channel) {
-  int32_t count = caseLength - caseAt < channel.capacity ? caseLength - caseAt : channel.capacity;
-  memcpy(channel.buffer, caseText + caseAt, static_cast<size_t>(count));
+  const int32_t left = caseLengths[current] - caseAt;
+  const int32_t count = left < channel.capacity ? left : channel.capacity;
+  memcpy(channel.buffer, caseTexts[current] + caseAt, static_cast<size_t>(count));
   caseAt += count;
   channel.filled = count;
   channel.cursor = 0;
@@ -42,11 +56,12 @@ int32_t ReadCase(TextChannel& input, JudgePoint* points) {
 }
 
 void CaseFromMemory(benchmark::State& run) {
-  caseLength = benchcases::CaseLineText(caseText);
+  MakeTexts();
   static JudgePoint points[JudgeMaxPoints + 1];
   TextChannel input;
   NameChannel(input, MakeShortText("memory"));
   for (auto _ : run) {
+    current = (current + 1) % benchcases::CaseVariants;
     caseAt = 0;
     input.mode = ChannelReading;
     input.onTransfer = RefillFromText;
@@ -54,37 +69,45 @@ void CaseFromMemory(benchmark::State& run) {
     input.filled = 0;
     benchmark::DoNotOptimize(ReadCase(input, points));
   }
-  run.SetBytesProcessed(run.iterations() * caseLength);
+  run.SetBytesProcessed(run.iterations() * allLengths / benchcases::CaseVariants);
   run.SetItemsProcessed(run.iterations() * 3000);  // numbers
 }
 
 BENCHMARK(CaseFromMemory);
 
 void CaseFromFile(benchmark::State& run) {
-  caseLength = benchcases::CaseLineText(caseText);
+  MakeTexts();
   char folder[] = "/tmp/nolp_bench.XXXXXX";
   if (mkdtemp(folder) == nullptr || chdir(folder) != 0) {
     run.SkipWithError("no temporary folder");
     return;
   }
-  int fd = open("case.txt", O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  bool written = fd >= 0 && write(fd, caseText, static_cast<size_t>(caseLength)) == caseLength;
-  if (fd >= 0) close(fd);
+  bool written = true;
+  for (int32_t v = 0; v < benchcases::CaseVariants; ++v) {
+    const std::string name = "case" + std::to_string(v);
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const size_t length = static_cast<size_t>(caseLengths[v]);
+    if (fd < 0 || write(fd, caseTexts[v], length) != static_cast<ssize_t>(length)) written = false;
+    if (fd >= 0) close(fd);
+  }
   static JudgePoint points[JudgeMaxPoints + 1];
   for (auto _ : run) {
     if (!written) break;
+    current = (current + 1) % benchcases::CaseVariants;
     TextChannel input;
-    NameChannel(input, MakeShortText("case.txt"));
+    NameChannel(input, MakeShortText(("case" + std::to_string(current)).c_str()));
     OpenForReading(input);
     CheckPendingIo();
     benchmark::DoNotOptimize(ReadCase(input, points));
     CloseChannel(input);
     CheckPendingIo();
   }
-  if (!written) run.SkipWithError("the case file could not be written");
-  unlink("case.txt");
+  if (!written) run.SkipWithError("the case files could not be written");
+  for (int32_t v = 0; v < benchcases::CaseVariants; ++v) {
+    unlink(("case" + std::to_string(v)).c_str());
+  }
   if (chdir("/") == 0) rmdir(folder);
-  run.SetBytesProcessed(run.iterations() * caseLength);
+  run.SetBytesProcessed(run.iterations() * allLengths / benchcases::CaseVariants);
   run.SetItemsProcessed(run.iterations() * 3000);
 }
 
