@@ -220,14 +220,15 @@ inline uint32_t ValueOfDigits(const uint8_t* bytes, int32_t count) {
   int32_t i = channel.cursor;
   while (i < filled && IsNumberBlank(buffer[i])) ++i;
   if (i >= filled) return false;
-  // Half the numbers are negative: the sign is taken without a branch on it.
-  const bool negative = isSigned && buffer[i] == '-';
-  i += (negative || buffer[i] == '+') ? 1 : 0;
-  const uint64_t max = !isSigned ? 0xFFFFFFFFu : negative ? 0x80000000u : 0x7FFFFFFFu;
+  // Half the numbers are negative: the sign is taken, the limit set and the value
+  // negated by arithmetic on `minus` (0 or 1), without a branch on the sign.
+  const uint32_t minus = static_cast<uint32_t>(isSigned) & static_cast<uint32_t>(buffer[i] == '-');
+  i += static_cast<int32_t>(minus | static_cast<uint32_t>(buffer[i] == '+'));
+  const uint64_t max = isSigned ? 0x7FFFFFFFu + minus : 0xFFFFFFFFu;
   uint32_t magnitude = 0;
   if (!DecimalRun(buffer, filled, max, i, magnitude)) return false;
   channel.cursor = i;
-  pattern = negative ? 0u - magnitude : magnitude;
+  pattern = (magnitude ^ (0u - minus)) + minus;
   return true;
 }
 
