@@ -39,21 +39,32 @@ __attribute__((always_inline)) inline void WriteCaseLine(const GenPoint* pts, ui
 }
 
 // A key holds 48 bits, so (a ^ b) - 1 has its top bit set exactly when a equals b.
-// OR-ing those over the keys rest[0..count-1] needs neither a branch nor a 64-bit
-// compare, so the scan vectorizes. The two halves are scanned side by side: two
-// independent ORs, where one would make every step wait for the one before.
+// OR-ing those over a scan needs neither a branch nor a 64-bit compare, so the scan
+// vectorizes.
 [[gnu::always_inline]] inline uint64_t EqualBits(const uint64_t* rest, int32_t count,
                                                  uint64_t key) {
-  const int32_t half = count / 2;
-  const uint64_t* second = rest + half;
-  uint64_t first = 0;
-  uint64_t other = 0;
-  for (int32_t j = 0; j < half; ++j) {
-    first |= (rest[j] ^ key) - 1;
-    other |= (second[j] ^ key) - 1;
+  uint64_t equal = 0;
+  for (int32_t j = 0; j < count; ++j) equal |= (rest[j] ^ key) - 1;
+  return equal;
+}
+
+// The same for four keys at once, against each other and against the keys
+// rest[0..count-1] after them: each key loaded serves four comparisons, and the four
+// ORs are independent, so no step waits for the one before.
+[[gnu::always_inline]] inline uint64_t EqualBitsOfFour(const uint64_t* four, const uint64_t* rest,
+                                                       int32_t count) {
+  const uint64_t a = four[0], b = four[1], c = four[2], d = four[3];
+  uint64_t equal =
+      ((a ^ b) - 1) | ((a ^ c) - 1) | ((a ^ d) - 1) | ((b ^ c) - 1) | ((b ^ d) - 1) | ((c ^ d) - 1);
+  uint64_t withA = 0, withB = 0, withC = 0, withD = 0;
+  for (int32_t j = 0; j < count; ++j) {
+    const uint64_t key = rest[j];
+    withA |= (key ^ a) - 1;
+    withB |= (key ^ b) - 1;
+    withC |= (key ^ c) - 1;
+    withD |= (key ^ d) - 1;
   }
-  if (count % 2 != 0) first |= (rest[count - 1] ^ key) - 1;
-  return first | other;
+  return equal | withA | withB | withC | withD;
 }
 
 }  // namespace
@@ -69,8 +80,14 @@ __attribute__((always_inline)) inline void WriteCaseLine(const GenPoint* pts, ui
 NOLP_WIDE_SCAN bool AllDistinct(const GenPoint* pts, uint16_t n) {
   uint64_t keys[GenMaxPoints + 1];
   for (int32_t i = 1; i <= n; ++i) keys[i] = PointKey(pts[i]);
-  for (int32_t i = 1; i < n; ++i) {
-    // The first equal pair ends the check, as nothing can change the outcome after it.
+  // Every pair is compared, keys[i] with each key after it, four i at a time while
+  // a key is left after the four. An equal pair ends the check at the end of its
+  // pass, as nothing can change the outcome after it.
+  int32_t i = 1;
+  for (; i + 3 < n; i += 4) {
+    if ((EqualBitsOfFour(keys + i, keys + i + 4, n - i - 3) >> 63) != 0) return false;
+  }
+  for (; i < n; ++i) {
     if ((EqualBits(keys + i + 1, n - i, keys[i]) >> 63) != 0) return false;
   }
   return true;

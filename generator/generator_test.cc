@@ -271,6 +271,32 @@ TEST(AllDistinct, FindsTheOneEqualPairAnywhere) {
     EXPECT_FALSE(AllDistinct(pts, 1000)) << p.i << " " << p.j;
     pts[p.j] = saved;
   }
+  // Every pair of a short case, and pairs at each place of a pass of four in the
+  // longest cases: the one equal pair is found wherever it stands.
+  for (int n = 1; n <= 13; ++n) {
+    EXPECT_TRUE(AllDistinct(pts, static_cast<uint16_t>(n))) << n;
+    for (int i = 1; i <= n; ++i) {
+      for (int j = i + 1; j <= n; ++j) {
+        GenPoint saved = pts[j];
+        pts[j] = pts[i];
+        EXPECT_FALSE(AllDistinct(pts, static_cast<uint16_t>(n))) << n << ": " << i << " " << j;
+        pts[j] = saved;
+      }
+    }
+  }
+  const int places[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 498, 499, 500, 501, 502, 993, 994, 995, 996,
+                        997, 998, 999, 1000};
+  for (int n = 997; n <= 1000; ++n) {
+    for (int i : places) {
+      for (int j : places) {
+        if (i >= j || j > n) continue;
+        GenPoint saved = pts[j];
+        pts[j] = pts[i];
+        EXPECT_FALSE(AllDistinct(pts, static_cast<uint16_t>(n))) << n << ": " << i << " " << j;
+        pts[j] = saved;
+      }
+    }
+  }
   // Points that agree in two coordinates, or whose coordinates are only swapped,
   // are distinct.
   pts[1] = {5, 6, 7};
