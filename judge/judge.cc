@@ -4,19 +4,28 @@
 #include "runtime/error.h"
 #include "runtime/textin.h"
 
-bool PointLess(const JudgePoint& a, const JudgePoint& b) {
+namespace {
+
+// PointLess, inlined into the sort's scans: a call for each comparison cost as much
+// as the sort itself. The x coordinates nearly always decide, so the branches are
+// well foreseen.
+[[gnu::always_inline]] inline bool Before(const JudgePoint& a, const JudgePoint& b) {
   if (a.x != b.x) return a.x < b.x;
   if (a.y != b.y) return a.y < b.y;
   return a.z < b.z;
 }
+
+}  // namespace
+
+bool PointLess(const JudgePoint& a, const JudgePoint& b) { return Before(a, b); }
 
 void SortPoints(JudgePoint* points, int32_t l, int32_t r) {
   int32_t i = l;
   int32_t j = r;
   const JudgePoint pivot = points[(l + r) / 2];
   do {
-    while (PointLess(points[i], pivot)) i += 1;
-    while (PointLess(pivot, points[j])) j -= 1;
+    while (Before(points[i], pivot)) i += 1;
+    while (Before(pivot, points[j])) j -= 1;
     if (i <= j) {
       JudgePoint swap = points[i];
       points[i] = points[j];
