@@ -36,3 +36,18 @@ BENCHMARK(BelowDrawsX87ControlWord)->Arg(51)->Arg(981)->Arg(20001);
 #endif
 
 }  // namespace
+
+namespace {
+
+// The program-wide draw, as the case writers make it, in the form this build uses.
+void ProgramWideBelow(benchmark::State& run) {
+  SysLoadFloatSetting();
+  randomState = {24102003, 0, true, 0, 0};
+  int32_t l = int32_t(run.range(0));
+  for (auto _ : run) benchmark::DoNotOptimize(RandomBelow(l));
+  run.SetItemsProcessed(run.iterations());
+}
+
+BENCHMARK(ProgramWideBelow)->Arg(10001)->Arg(20001);
+
+}  // namespace
