@@ -140,10 +140,10 @@ bool LockWhole(int fd) {
 // handle without a record (a standard handle, or one opened while every record was
 // in use) is asked with fstat and read directly, as before.
 struct OpenRecord {
-  bool used;        // the record stands for an open handle
-  OsHandle handle;  // that handle
-  bool charDevice;  // fstat at the open said S_ISCHR
+  OsHandle handle;  // the handle, while `used`
   int32_t slot;     // the read-ahead slot in aheadSlots, -1 for none
+  bool used;        // the record stands for an open handle
+  bool charDevice;  // fstat at the open said S_ISCHR
 };
 
 // A read-ahead slot: a regular file is read in reads of AheadBytes, and refills are
@@ -201,7 +201,7 @@ void DropAhead(OsHandle handle) {
 void RecordOpen(int fd, const struct stat& info, SysOpenKind kind) {
   OpenRecord* record = FreeRecord();
   if (record == nullptr) return;
-  *record = {true, static_cast<OsHandle>(fd), S_ISCHR(info.st_mode), -1};
+  *record = {static_cast<OsHandle>(fd), -1, true, S_ISCHR(info.st_mode)};
   if (kind == SysOpenRead && S_ISREG(info.st_mode)) record->slot = TakeSlot();
 }
 
