@@ -152,6 +152,9 @@ uint32_t AccumulateDigits(const ShortText& token, int32_t position, uint32_t bas
 
 // ---- The fast path ----
 
+// The word-at-a-time reads below take the first byte as the lowest of the word.
+constexpr bool LittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 // The index of the first byte of the eight at `bytes` that is not a decimal digit,
 // 8 when all are. A byte is a digit when its high half is 3 and stays 3 with 6
 // added. A carry out of a byte of 0xFA or more reaches only the bytes after it, and
@@ -186,7 +189,7 @@ inline uint32_t ValueOfDigits(const uint8_t* bytes, int32_t count) {
 [[gnu::always_inline]] inline bool DecimalRun(const uint8_t* buffer, int32_t filled, uint64_t max,
                                               int32_t& i, uint32_t& magnitude) {
   const int32_t first = i;
-  if (i + 8 <= filled) {
+  if (LittleEndian && i + 8 <= filled) {
     const int32_t count = DigitRunOfEight(buffer + i);
     if (count < 8) {
       // The byte after the run is one of the eight.
