@@ -74,26 +74,6 @@ inline void BindDiscardingChannel(TextChannel& channel) {
   channel.onClose = DiscardTransfer;
 }
 
-// The case line as the writers write it: a checked statement per point and per blank
-// between points, then the line end.
-inline void WriteCaseLine(TextChannel& channel, const GenPoint* pts, int32_t n) {
-  for (int32_t i = 1; i <= n; ++i) {
-    if (i > 1) {
-      WriteChar(channel, ' ', 0);
-      FinishWrite(channel);
-      CheckPendingIo();
-    }
-    WriteInteger(channel, pts[i].x, 0);
-    WriteChar(channel, ' ', 0);
-    WriteInteger(channel, pts[i].y, 0);
-    WriteChar(channel, ' ', 0);
-    WriteInteger(channel, pts[i].z, 0);
-    FinishWrite(channel);
-    CheckPendingIo();
-  }
-  WriteLineEnd(channel);
-  CheckPendingIo();
-}
 
 // Room for the longest 1000-point case line: 3000 numbers of at most six characters,
 // each with a blank or the line end after it.

@@ -14,7 +14,7 @@ void CaseLineIntoChannel(benchmark::State& run) {
   benchcases::BindDiscardingChannel(channel);
   int32_t variant = 0;
   for (auto _ : run) {
-    benchcases::WriteCaseLine(channel, pts[variant], 1000);
+    WriteCaseLine(channel, pts[variant], 1000);
     variant = (variant + 1) % benchcases::CaseVariants;
     benchmark::ClobberMemory();
   }

@@ -69,7 +69,7 @@ void JudgeOneCaseFile(benchmark::State& run) {
   benchcases::BindDiscardingChannel(channel);
   benchcases::captured = text + 3;
   benchcases::capturedLength = 0;
-  benchcases::WriteCaseLine(channel, pts, 1000);
+  WriteCaseLine(channel, pts, 1000);
   benchcases::DiscardTransfer(channel);
   benchcases::captured = nullptr;
   const int32_t length = benchcases::capturedLength + 3;

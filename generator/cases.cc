@@ -16,27 +16,6 @@ inline uint64_t PointKey(const GenPoint& p) {
   return key;
 }
 
-// Writes pts[1] to pts[n] as one case line: a statement per point and per blank
-// between points, each checked. Inlined into each writer, so a failing statement
-// is reported from the writer's own frame.
-__attribute__((always_inline)) inline void WriteCaseLine(const GenPoint* pts, uint16_t n) {
-  for (uint16_t i = 1; i <= n; ++i) {
-    if (i > 1) {
-      WriteChar(testFile, ' ', 0);
-      FinishWrite(testFile);
-      CheckPendingIo();
-    }
-    WriteInteger(testFile, pts[i].x, 0);
-    WriteChar(testFile, ' ', 0);
-    WriteInteger(testFile, pts[i].y, 0);
-    WriteChar(testFile, ' ', 0);
-    WriteInteger(testFile, pts[i].z, 0);
-    FinishWrite(testFile);
-    CheckPendingIo();
-  }
-  WriteLineEnd(testFile);
-  CheckPendingIo();
-}
 
 // A key holds 48 bits, so (a ^ b) - 1 has its top bit set exactly when a equals b.
 // OR-ing those over a scan needs neither a branch nor a 64-bit compare, so the scan
@@ -110,7 +89,7 @@ __attribute__((noinline)) void WriteSymmetricCase(uint16_t n) {
     }
     if (n % 2 == 1) pts[n] = pts[0];
   } while (!AllDistinct(pts, n));
-  WriteCaseLine(pts, n);
+  WriteCaseLine(testFile, pts, n);
 }
 
 __attribute__((noinline)) void WriteRandomCase(uint16_t n) {
@@ -122,5 +101,5 @@ __attribute__((noinline)) void WriteRandomCase(uint16_t n) {
       pts[i].z = static_cast<int16_t>(RandomBelow(20001) - 10000);
     }
   } while (!AllDistinct(pts, n));
-  WriteCaseLine(pts, n);
+  WriteCaseLine(testFile, pts, n);
 }

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "runtime/channel.h"
+#include "runtime/error.h"
 
 // One point as the generator holds it.
 struct GenPoint {
@@ -29,3 +30,26 @@ void WriteRandomCase(uint16_t n);
 
 // True when no two of pts[1] to pts[n] agree in x, y and z.
 bool AllDistinct(const GenPoint* pts, uint16_t n);
+
+// Writes pts[1] to pts[n] as one case line on `channel`: a statement per point and
+// per blank between points, each checked, then the line end. Inlined into each
+// writer, so a failing statement is reported from the writer's own frame.
+[[gnu::always_inline]] inline void WriteCaseLine(TextChannel& channel, const GenPoint* pts,
+                                                 int32_t n) {
+  for (int32_t i = 1; i <= n; ++i) {
+    if (i > 1) {
+      WriteChar(channel, ' ', 0);
+      FinishWrite(channel);
+      CheckPendingIo();
+    }
+    WriteInteger(channel, pts[i].x, 0);
+    WriteChar(channel, ' ', 0);
+    WriteInteger(channel, pts[i].y, 0);
+    WriteChar(channel, ' ', 0);
+    WriteInteger(channel, pts[i].z, 0);
+    FinishWrite(channel);
+    CheckPendingIo();
+  }
+  WriteLineEnd(channel);
+  CheckPendingIo();
+}
