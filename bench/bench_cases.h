@@ -74,7 +74,6 @@ inline void BindDiscardingChannel(TextChannel& channel) {
   channel.onClose = DiscardTransfer;
 }
 
-
 // Room for the longest 1000-point case line: 3000 numbers of at most six characters,
 // each with a blank or the line end after it.
 constexpr int32_t CaseLineRoom = 3000 * 7 + 1;

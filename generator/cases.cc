@@ -16,7 +16,6 @@ inline uint64_t PointKey(const GenPoint& p) {
   return key;
 }
 
-
 // A key holds 48 bits, so (a ^ b) - 1 has its top bit set exactly when a equals b.
 // OR-ing those over a scan needs neither a branch nor a 64-bit compare, so the scan
 // vectorizes.
