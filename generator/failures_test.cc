@@ -33,6 +33,9 @@ using testsupport::Exists;
 using testsupport::ReadWhole;
 using testsupport::RunProgram;
 using testsupport::RunResult;
+using testsupport::Start;
+using testsupport::Started;
+using testsupport::Finish;
 using testsupport::TempFolder;
 
 std::string TwoDigits(int k) {
@@ -149,63 +152,6 @@ const CleanRun& Clean() {
 }
 
 // ---- Processes ----
-
-// A program started with standard output on a pipe (or on `output` when it is not
-// -1) and standard input on /dev/null; Finish collects it. One that a failed
-// assertion leaves behind, perhaps stopped, is killed.
-struct Started {
-  pid_t pid = -1;
-  int out = -1;  // the reading end of its standard output; -1 when it has none here
-  Started() = default;
-  Started(const Started&) = delete;
-  ~Started() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    if (out >= 0) close(out);
-  }
-};
-
-void Start(Started& started, const std::vector<std::string>& argv, const std::string& folder,
-           int output = -1) {
-  int fds[2] = {-1, -1};
-  if (output < 0 && pipe2(fds, O_CLOEXEC) != 0) return;
-  started.pid = fork();
-  if (started.pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    int input = open("/dev/null", O_RDONLY);
-    dup2(input, 0);
-    dup2(output >= 0 ? output : fds[1], 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    signal(SIGPIPE, SIG_DFL);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  if (output < 0) {
-    close(fds[1]);
-    started.out = fds[0];
-  }
-}
-
-RunResult Finish(Started& started) {
-  RunResult result;
-  char chunk[4096];
-  ssize_t got;
-  while (started.out >= 0 && (got = read(started.out, chunk, sizeof chunk)) > 0) {
-    result.out.append(chunk, static_cast<size_t>(got));
-  }
-  if (started.out >= 0) close(started.out);
-  started.out = -1;
-  int status = 0;
-  waitpid(started.pid, &status, 0);
-  started.pid = -1;
-  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  return result;
-}
 
 // True when the process has ended; it is left to Finish to collect.
 bool HasEnded(pid_t pid) {

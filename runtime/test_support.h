@@ -40,7 +40,9 @@ inline std::string ReadWhole(const std::string& name, bool* exists = nullptr) {
   return text;
 }
 
-inline bool Exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
+inline bool Exists(const std::string& name) {
+  return access(name.c_str(), F_OK) == 0;
+}
 
 struct RunResult {
   int exitCode = -1;  // the exit status, -1 when the process was killed
@@ -48,27 +50,33 @@ struct RunResult {
   std::string out;    // everything it wrote to standard output
 };
 
-// Runs `argv` in `folder` with standard output on a pipe (or on the file
-// `outputFile`, when given) and standard input on /dev/null; gives its exit and
-// what it wrote. Run "/bin/sh", "-c", ... for limits set with ulimit.
-inline RunResult RunProgram(const std::vector<std::string>& argv, const std::string& folder,
-                     const std::string& outputFile = "") {
-  RunResult result;
-  int fds[2];
-  if (pipe(fds) != 0) return result;
-  pid_t child = fork();
-  if (child == 0) {
-    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
+// A program started with standard output on a pipe (or on `output` when it is not
+// -1) and standard input on /dev/null; Finish collects it. One that a failed
+// assertion leaves behind, perhaps stopped, is killed.
+struct Started {
+  pid_t pid = -1;
+  int out = -1;  // the reading end of its standard output; -1 when it has none here
+  Started() = default;
+  Started(const Started&) = delete;
+  ~Started() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (out >= 0) close(out);
+  }
+};
+
+inline void Start(Started& started, const std::vector<std::string>& argv, const std::string& folder,
+                  int output = -1) {
+  int fds[2] = {-1, -1};
+  if (output < 0 && pipe2(fds, O_CLOEXEC) != 0) return;
+  started.pid = fork();
+  if (started.pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
     int input = open("/dev/null", O_RDONLY);
     dup2(input, 0);
-    if (outputFile.empty()) {
-      dup2(fds[1], 1);
-    } else {
-      int output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      dup2(output, 1);
-    }
-    close(fds[0]);
-    close(fds[1]);
+    dup2(output >= 0 ? output : fds[1], 1);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -76,15 +84,41 @@ inline RunResult RunProgram(const std::vector<std::string>& argv, const std::str
     execv(args[0], args.data());
     _exit(127);
   }
-  close(fds[1]);
-  char chunk[65536];
+  if (output < 0) {
+    close(fds[1]);
+    started.out = fds[0];
+  }
+}
+
+inline RunResult Finish(Started& started) {
+  RunResult result;
+  char chunk[4096];
   ssize_t got;
-  while ((got = read(fds[0], chunk, sizeof chunk)) > 0) result.out.append(chunk, static_cast<size_t>(got));
-  close(fds[0]);
+  while (started.out >= 0 && (got = read(started.out, chunk, sizeof chunk)) > 0) {
+    result.out.append(chunk, static_cast<size_t>(got));
+  }
+  if (started.out >= 0) close(started.out);
+  started.out = -1;
   int status = 0;
-  waitpid(child, &status, 0);
+  waitpid(started.pid, &status, 0);
+  started.pid = -1;
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+// Runs `argv` in `folder` with standard output on a pipe (or on the file
+// `outputFile`, when given) and standard input on /dev/null; gives its exit and
+// what it wrote. Run "/bin/sh", "-c", ... for limits set with ulimit.
+inline RunResult RunProgram(const std::vector<std::string>& argv, const std::string& folder,
+                            const std::string& outputFile = "") {
+  int output = -1;
+  if (!outputFile.empty())
+    output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  Started started;
+  Start(started, argv, folder, output);
+  if (output >= 0) close(output);
+  RunResult result = Finish(started);
   if (!outputFile.empty()) result.out = ReadWhole(outputFile);
   return result;
 }
@@ -127,9 +161,11 @@ inline std::string CheckReport(const std::string& report, int code, size_t frame
   bool clean = false;
   std::vector<std::string> lines = CrLfLines(report, &clean);
   if (!clean) return "line ends other than CR LF";
-  if (lines.size() != frames + 3) return "expected " + std::to_string(frames + 3) + " lines, got " +
-                                         std::to_string(lines.size()) + ": " + report;
-  if (!HexLine(lines[0], "Runtime error " + std::to_string(code) + " at 0x")) return "first line: " + lines[0];
+  if (lines.size() != frames + 3)
+    return "expected " + std::to_string(frames + 3) + " lines, got " +
+           std::to_string(lines.size()) + ": " + report;
+  if (!HexLine(lines[0], "Runtime error " + std::to_string(code) + " at 0x"))
+    return "first line: " + lines[0];
   if (lines[1] != "  0x" + lines[0].substr(lines[0].size() - 8)) return "second line: " + lines[1];
   for (size_t i = 2; i < 2 + frames; ++i) {
     if (!HexLine(lines[i], "  0x")) return "frame line: " + lines[i];
