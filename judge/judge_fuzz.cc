@@ -26,6 +26,7 @@
 #include "runtime/channel.h"
 #include "runtime/error.h"
 #include "runtime/platform.h"
+#include "runtime/test_support.h"
 #include "runtime/textin_model.h"
 
 namespace {
@@ -125,15 +126,7 @@ std::string folder;
 int home = -1;  // the folder the target was started in
 
 std::string ReadAnswers(bool* exists) {
-  std::string text;
-  int fd = open((folder + "/nolp.o01").c_str(), O_RDONLY);
-  *exists = fd >= 0;
-  if (fd < 0) return text;
-  char chunk[65536];
-  ssize_t got;
-  while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
-  close(fd);
-  return text;
+  return testsupport::ReadWhole(folder + "/nolp.o01", exists);
 }
 
 void RemoveFolder() {

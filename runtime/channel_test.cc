@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/test_support.h"
+
 namespace {
 
 // The sizes of the writes that reached the system, and how many calls were made.
@@ -45,10 +47,7 @@ std::string FileText(const char* name) {
 }
 
 void MakeFile(const char* name, const std::string& text) {
-  int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  ::close(fd);
+  ASSERT_TRUE(testsupport::WriteWhole(name, text));
 }
 
 // Each test runs in a fresh temporary folder with the real system calls, counted.
@@ -59,17 +58,12 @@ class ChannelTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder = pattern;
     ASSERT_EQ(chdir(folder.c_str()), 0);
-    sysCalls = sysDefaultCalls;
+    testsupport::ResetChannelState();
     sysCalls.write = CountingWrite;
     sysCalls.open = CountingOpen;
     writeSizes.clear();
     callCount = 0;
     failWritesWith = 0;
-    IoError = 0;
-    osError = 0;
-    stdInHandle = 0;
-    stdOutHandle = 1;
-    stdErrHandle = 2;
   }
   void TearDown() override {
     sysCalls = sysDefaultCalls;
@@ -122,10 +116,9 @@ TEST_F(ChannelTest, FailedOpensStoreTheSystemsCodeAndStayClosed) {
     bool forWriting;
     uint16_t code;
   } cases[] = {
-      {"missing.txt", false, 2},
-      {"nowhere/file.txt", true, 3},   {"nowhere/file.txt", false, 3},
-      {"plain/file.txt", true, 3},     {"folder", false, 5},
-      {"folder", true, 5},             {"folder/", true, 5},
+      {"missing.txt", false, 2},   {"nowhere/file.txt", true, 3}, {"nowhere/file.txt", false, 3},
+      {"plain/file.txt", true, 3}, {"folder", false, 5},          {"folder", true, 5},
+      {"folder/", true, 5},
   };
   for (const Case& c : cases) {
     TextChannel channel;
@@ -187,18 +180,28 @@ TEST_F(ChannelTest, WrongModesStoreTheirCodesAndChangeNothing) {
     int operation;  // 0 WriteChar, 1 WriteShortText, 2 WriteInteger, 3 WriteLineEnd, 4 Close
     uint16_t code;
   } cases[] = {
-      {&closed, 0, 103},  {&closed, 1, 103},  {&closed, 2, 103},  {&closed, 3, 103},
-      {&closed, 4, 103},  {&reading, 0, 105}, {&reading, 1, 105}, {&reading, 2, 105},
-      {&reading, 3, 105},
+      {&closed, 0, 103},  {&closed, 1, 103},  {&closed, 2, 103},
+      {&closed, 3, 103},  {&closed, 4, 103},  {&reading, 0, 105},
+      {&reading, 1, 105}, {&reading, 2, 105}, {&reading, 3, 105},
   };
   for (const Case& c : cases) {
     TextChannel before = *c.channel;
     switch (c.operation) {
-      case 0: WriteChar(*c.channel, 'x', 0); break;
-      case 1: WriteShortText(*c.channel, MakeShortText("text"), 0); break;
-      case 2: WriteInteger(*c.channel, 42, 0); break;
-      case 3: WriteLineEnd(*c.channel); break;
-      case 4: CloseChannel(*c.channel); break;
+      case 0:
+        WriteChar(*c.channel, 'x', 0);
+        break;
+      case 1:
+        WriteShortText(*c.channel, MakeShortText("text"), 0);
+        break;
+      case 2:
+        WriteInteger(*c.channel, 42, 0);
+        break;
+      case 3:
+        WriteLineEnd(*c.channel);
+        break;
+      case 4:
+        CloseChannel(*c.channel);
+        break;
     }
     EXPECT_EQ(IoError, c.code) << c.operation;
     EXPECT_EQ(memcmp(&before, c.channel, sizeof before), 0) << c.operation;
@@ -217,9 +220,8 @@ TEST_F(ChannelTest, TransfersHappenExactlyWhenTheBufferOverflows) {
     size_t transfer;  // the size of the one transfer made, 0 for none
     int after;        // bytes waiting afterwards
   } cases[] = {
-      {254, 0, 0, 255},  {255, 0, 255, 1},  {256, 0, 256, 1},  {254, 1, 0, 255},
-      {255, 1, 0, 256},  {256, 1, 256, 1},  {250, 10, 256, 4}, {0, 255, 0, 255},
-      {1, 255, 0, 256},  {2, 255, 256, 1},
+      {254, 0, 0, 255}, {255, 0, 255, 1},  {256, 0, 256, 1}, {254, 1, 0, 255}, {255, 1, 0, 256},
+      {256, 1, 256, 1}, {250, 10, 256, 4}, {0, 255, 0, 255}, {1, 255, 0, 256}, {2, 255, 256, 1},
   };
   for (const Case& c : cases) {
     TextChannel channel;
@@ -233,7 +235,8 @@ TEST_F(ChannelTest, TransfersHappenExactlyWhenTheBufferOverflows) {
     if (c.item == 0) {
       WriteChar(channel, 'c', 0);
     } else {
-      WriteShortText(channel, MakeShortText(std::string(static_cast<size_t>(c.item), 't').c_str()), 0);
+      WriteShortText(channel, MakeShortText(std::string(static_cast<size_t>(c.item), 't').c_str()),
+                     0);
     }
     FinishWrite(channel);
     std::vector<size_t> expected;
@@ -246,7 +249,8 @@ TEST_F(ChannelTest, TransfersHappenExactlyWhenTheBufferOverflows) {
     EXPECT_EQ(channel.mode, ChannelClosed);
     EXPECT_EQ(channel.osHandle, NoHandle);
     EXPECT_EQ(channel.cursor, 0);
-    EXPECT_EQ(FileText("out.txt").size(), static_cast<size_t>(c.waiting + (c.item == 0 ? 1 : c.item)));
+    EXPECT_EQ(FileText("out.txt").size(),
+              static_cast<size_t>(c.waiting + (c.item == 0 ? 1 : c.item)));
   }
 }
 
@@ -354,9 +358,9 @@ TEST(SysCodeOfErrno, TranslatesEveryErrnoBelow256) {
     bool reading;
     uint32_t system;
   } cases[] = {
-      {ENOENT, false, 2},   {ENOTDIR, false, 3},       {EMFILE, false, 4},
-      {ENFILE, false, 4},   {EACCES, false, 5},        {EPERM, false, 5},
-      {EISDIR, false, 5},   {EROFS, false, 19},        {ENOSPC, false, 112},
+      {ENOENT, false, 2},         {ENOTDIR, false, 3}, {EMFILE, false, 4},
+      {ENFILE, false, 4},         {EACCES, false, 5},  {EPERM, false, 5},
+      {EISDIR, false, 5},         {EROFS, false, 19},  {ENOSPC, false, 112},
       {ENAMETOOLONG, false, 206}, {EIO, true, 30},     {EWOULDBLOCK, false, 32},
   };
   for (const Case& c : cases) EXPECT_EQ(SysCodeOfErrno(c.error, c.reading), c.system) << c.error;
@@ -379,10 +383,14 @@ TEST(IntegerToText, GivesTheShortestDecimalForm) {
     int32_t maxLength;
     const char* text;
   } cases[] = {
-      {0, -1, 255, "0"},          {-7, -1, 255, "-7"},
-      {2147483647, -1, 255, "2147483647"}, {-2147483647 - 1, -1, 255, "-2147483648"},
-      {42, 5, 255, "   42"},      {-2147483647 - 1, -1, 3, "-21"},
-      {12345, 0, 2, "12"},        {7, 2, 255, " 7"},
+      {0, -1, 255, "0"},
+      {-7, -1, 255, "-7"},
+      {2147483647, -1, 255, "2147483647"},
+      {-2147483647 - 1, -1, 255, "-2147483648"},
+      {42, 5, 255, "   42"},
+      {-2147483647 - 1, -1, 3, "-21"},
+      {12345, 0, 2, "12"},
+      {7, 2, 255, " 7"},
   };
   for (const Case& c : cases) {
     ShortText text = IntegerToText(c.value, c.width, c.maxLength);

@@ -45,25 +45,17 @@ std::string PatternText(size_t size) {
 }
 
 void MakeFile(const std::string& name, const std::string& text) {
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  ::close(fd);
+  ASSERT_TRUE(testsupport::WriteWhole(name, text));
 }
 
 class PlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sysCalls = sysDefaultCalls;
+    testsupport::ResetChannelState();
     sysCalls.read = CountingRead;
     sysCalls.fstat = CountingFstat;
     readCalls = fstatCalls = failReadAt = 0;
     shortReadAt = 0;
-    IoError = 0;
-    osError = 0;
-    stdInHandle = 0;
-    stdOutHandle = 1;
-    stdErrHandle = 2;
   }
   void TearDown() override {
     sysCalls = sysDefaultCalls;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/channel.h"
+
 namespace testsupport {
 
 // A fresh folder under /tmp, removed again with everything in it.
@@ -38,6 +40,24 @@ inline std::string ReadWhole(const std::string& name, bool* exists = nullptr) {
   while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
   close(fd);
   return text;
+}
+
+// Writes `text` as the whole of the file `name`; false when it cannot.
+inline bool WriteWhole(const std::string& name, const std::string& text) {
+  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool whole = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  return close(fd) == 0 && whole;
+}
+
+// The channels' program-wide state as a launch leaves it, with the real system calls.
+inline void ResetChannelState() {
+  sysCalls = sysDefaultCalls;
+  IoError = 0;
+  osError = 0;
+  stdInHandle = 0;
+  stdOutHandle = 1;
+  stdErrHandle = 2;
 }
 
 inline bool Exists(const std::string& name) {
