@@ -288,34 +288,33 @@ int32_t TextToSigned(const ShortText& token, int32_t& failPosition) {
   return static_cast<int32_t>(pattern);
 }
 
-uint32_t ReadUnsigned(TextChannel& channel) {
+namespace {
+
+// Both number reads: the 32-bit pattern of the number, converted as `isSigned` says.
+uint32_t ReadNumber(TextChannel& channel, bool isSigned) {
   if (IoError != 0) return 0;
   if (!ReadableOrFail(channel)) return 0;
   if (Exhausted(channel)) Refill(channel);
   uint32_t pattern;
-  if (ReadDecimalInPlace(channel, false, pattern)) [[likely]]
+  if (ReadDecimalInPlace(channel, isSigned, pattern)) [[likely]]
     return pattern;
   ShortText token;
   if (!GatherNumber(channel, token)) return 0;
   int32_t failPosition;
-  const uint32_t value = TextToUnsigned(token, failPosition);
+  const uint32_t value = isSigned ? static_cast<uint32_t>(TextToSigned(token, failPosition))
+                                  : TextToUnsigned(token, failPosition);
   if (failPosition != 0) IoError = ErrorBadNumber;  // over any code a refill stored
   return value;
 }
 
+}  // namespace
+
+uint32_t ReadUnsigned(TextChannel& channel) {
+  return ReadNumber(channel, false);
+}
+
 int32_t ReadSigned(TextChannel& channel) {
-  if (IoError != 0) return 0;
-  if (!ReadableOrFail(channel)) return 0;
-  if (Exhausted(channel)) Refill(channel);
-  uint32_t pattern;
-  if (ReadDecimalInPlace(channel, true, pattern)) [[likely]]
-    return static_cast<int32_t>(pattern);
-  ShortText token;
-  if (!GatherNumber(channel, token)) return 0;
-  int32_t failPosition;
-  const int32_t value = TextToSigned(token, failPosition);
-  if (failPosition != 0) IoError = ErrorBadNumber;  // over any code a refill stored
-  return value;
+  return static_cast<int32_t>(ReadNumber(channel, true));
 }
 
 void FinishRead(TextChannel& channel) {

@@ -58,11 +58,8 @@ void CountStatementEnd(TextChannel&) {
 void OpenFake(TextChannel& channel, std::string_view input, int32_t chunk,
               ChannelOperation statementEnd = nullptr) {
   source = FakeSource{input, chunk, 0, 0, 0, 0};
-  memset(&channel, 0, sizeof channel);
-  channel.osHandle = NoHandle;
+  NameChannel(channel, MakeShortText(""));
   channel.mode = ChannelReading;
-  channel.capacity = ChannelCapacity;
-  channel.bufferRef = channel.buffer;
   channel.onTransfer = FakeRefill;
   channel.onStatementEnd = statementEnd;
   IoError = 0;
@@ -370,12 +367,12 @@ TEST(TextInputTest, ConversionFailPosition) {
 // bring runs of digits with eight bytes to spare as well as runs at a refill's end;
 // refills of 13 bytes bring runs cut anywhere.
 TEST(TextInputTest, EveryTokenAtEveryPlaceReadsAsItsConversion) {
-  const char* tokens[] = {"0",          "7",          "-7",          "+7",         "-0",
-                          "42",         "-10000",     "9999",        "1234567",    "-1234567",
-                          "12345678",   "-12345678",  "123456789",   "2147483647", "2147483648",
+  const char* tokens[] = {"0",           "7",           "-7",         "+7",         "-0",
+                          "42",          "-10000",      "9999",       "1234567",    "-1234567",
+                          "12345678",    "-12345678",   "123456789",  "2147483647", "2147483648",
                           "-2147483648", "-2147483649", "4294967295", "4294967296", "-",
-                          "+",          "--5",        "+-5",         "12a",        "a12",
-                          "$1F",        "%101",       "&17",         "1\x1a",      "007",
+                          "+",           "--5",         "+-5",        "12a",        "a12",
+                          "$1F",         "%101",        "&17",        "1\x1a",      "007",
                           "00000000012"};
   const char* delimiters[] = {" ", "\t", "\r\n", "\n"};
   for (int32_t chunk : {ChannelCapacity, 13}) {
