@@ -9,46 +9,74 @@ TextChannel testFile;
 
 namespace {
 
-// A point as one machine word, so that comparing two points is one comparison.
-inline uint64_t PointKey(const GenPoint& p) {
-  uint64_t key = 0;
-  memcpy(&key, &p, sizeof p);
-  return key;
+// Sixteen 16-bit lanes. Built for the processor at hand, one operation on it is one
+// AVX2 instruction, or two SSE2 ones. The helpers taking and giving them are always
+// inlined, so no call passes them and the warning about their calling convention
+// does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Lanes = uint16_t __attribute__((vector_size(32)));
+constexpr int32_t LaneCount = 16;
+
+// The coordinates of a case column by column, so that one load brings sixteen x (or
+// y, or z) values. Entry 0 and the entries past n are zero, as the scans read whole
+// aligned groups of sixteen around the entries they compare.
+struct Columns {
+  alignas(32) uint16_t x[GenMaxPoints + 1 + LaneCount];
+  alignas(32) uint16_t y[GenMaxPoints + 1 + LaneCount];
+  alignas(32) uint16_t z[GenMaxPoints + 1 + LaneCount];
+};
+
+[[gnu::always_inline]] inline Lanes LoadLanes(const uint16_t* from) {
+  Lanes lanes;
+  memcpy(&lanes, from, sizeof lanes);
+  return lanes;
 }
 
-// A key holds 48 bits, so (a ^ b) - 1 has its top bit set exactly when a equals b.
-// OR-ing those over a scan needs neither a branch nor a 64-bit compare, so the scan
-// vectorizes.
-[[gnu::always_inline]] inline uint64_t EqualBits(const uint64_t* rest, int32_t count,
-                                                 uint64_t key) {
-  uint64_t equal = 0;
-  for (int32_t j = 0; j < count; ++j) equal |= (rest[j] ^ key) - 1;
-  return equal;
+// Lanes k to 15 all ones, lanes 0 to k - 1 zero, for k from 0 to 16.
+[[gnu::always_inline]] inline Lanes OnesFrom(int32_t k) {
+  alignas(32) static const uint16_t table[2 * LaneCount] = {
+      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,
+      0,      0,      0,      0,      0,      0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+      0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+  return LoadLanes(table + LaneCount - k);
 }
 
-// The same for four keys at once, against each other and against the keys
-// rest[0..count-1] after them: each key loaded serves four comparisons, and the four
-// ORs are independent, so no step waits for the one before.
-[[gnu::always_inline]] inline uint64_t EqualBitsOfFour(const uint64_t* four, const uint64_t* rest,
-                                                       int32_t count) {
-  const uint64_t a = four[0], b = four[1], c = four[2], d = four[3];
-  uint64_t equal =
-      ((a ^ b) - 1) | ((a ^ c) - 1) | ((a ^ d) - 1) | ((b ^ c) - 1) | ((b ^ d) - 1) | ((c ^ d) - 1);
-  uint64_t withA = 0, withB = 0, withC = 0, withD = 0;
-  for (int32_t j = 0; j < count; ++j) {
-    const uint64_t key = rest[j];
-    withA |= (key ^ a) - 1;
-    withB |= (key ^ b) - 1;
-    withC |= (key ^ c) - 1;
-    withD |= (key ^ d) - 1;
-  }
-  return equal | withA | withB | withC | withD;
+[[gnu::always_inline]] inline Lanes LanesMin(const Lanes& a, const Lanes& b) {
+  return a < b ? a : b;
+}
+
+// A lane of (x ^ px) | (y ^ py) | (z ^ pz) is zero exactly where that lane's point
+// equals p; the running minimum of those lanes is zero once any lane has been.
+struct Probe {
+  Lanes x, y, z;
+  Lanes least;
+};
+
+[[gnu::always_inline]] inline Probe ProbeOf(const Columns& c, int32_t i) {
+  return {Lanes{} + c.x[i], Lanes{} + c.y[i], Lanes{} + c.z[i], ~Lanes{}};
+}
+
+[[gnu::always_inline]] inline void Compare(Probe& p, const Lanes& x, const Lanes& y, const Lanes& z,
+                                           const Lanes& ignored) {
+  p.least = LanesMin(p.least, (x ^ p.x) | (y ^ p.y) | (z ^ p.z) | ignored);
+}
+
+// Both probes against the group of sixteen points from entry j, an aligned index.
+[[gnu::always_inline]] inline void CompareGroup(const Columns& c, int32_t j, const Lanes& ignored,
+                                                Probe& a, Probe& b) {
+  const Lanes x = LoadLanes(c.x + j), y = LoadLanes(c.y + j), z = LoadLanes(c.z + j);
+  Compare(a, x, y, z, ignored);
+  Compare(b, x, y, z, ignored);
+}
+
+inline bool SamePoint(const GenPoint& a, const GenPoint& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
 }  // namespace
 
 // On x86 the check is also built for AVX2, taken at load time where the processor
-// has it: four keys a step instead of two.
+// has it: sixteen lanes an instruction instead of eight.
 #if defined(__x86_64__) || defined(__i386__)
 #define NOLP_WIDE_SCAN __attribute__((target_clones("avx2", "default")))
 #else
@@ -56,18 +84,41 @@ inline uint64_t PointKey(const GenPoint& p) {
 #endif
 
 NOLP_WIDE_SCAN bool AllDistinct(const GenPoint* pts, uint16_t n) {
-  uint64_t keys[GenMaxPoints + 1];
-  for (int32_t i = 1; i <= n; ++i) keys[i] = PointKey(pts[i]);
-  // Every pair is compared, keys[i] with each key after it, four i at a time while
-  // a key is left after the four. An equal pair ends the check at the end of its
-  // pass, as nothing can change the outcome after it.
+  Columns c;
+  c.x[0] = c.y[0] = c.z[0] = 0;
+  for (int32_t i = 1; i <= n; ++i) {
+    c.x[i] = static_cast<uint16_t>(pts[i].x);
+    c.y[i] = static_cast<uint16_t>(pts[i].y);
+    c.z[i] = static_cast<uint16_t>(pts[i].z);
+  }
+  for (int32_t i = n + 1; i <= n + LaneCount; ++i) c.x[i] = c.y[i] = c.z[i] = 0;
+
+  // Every pair is compared: two points i and i + 1 at a time, with each other and
+  // with every point after them, sixteen a step. An equal pair ends the check at the
+  // end of its pass, as nothing can change the outcome after it.
   int32_t i = 1;
-  for (; i + 3 < n; i += 4) {
-    if ((EqualBitsOfFour(keys + i, keys + i + 4, n - i - 3) >> 63) != 0) return false;
+  for (; i + 1 < n; i += 2) {
+    if (SamePoint(pts[i], pts[i + 1])) return false;
+    Probe a = ProbeOf(c, i), b = ProbeOf(c, i + 1);
+    // The groups from the one holding i + 2 to the one holding n; the first ignores
+    // its lanes before i + 2, the last its lanes past n.
+    const int32_t first = i + 2;
+    int32_t j = first & ~(LaneCount - 1);
+    const int32_t last = n & ~(LaneCount - 1);
+    const Lanes head = ~OnesFrom(first - j);
+    if (j == last) {
+      CompareGroup(c, j, head | OnesFrom(n + 1 - j), a, b);
+    } else {
+      CompareGroup(c, j, head, a, b);
+      for (j += LaneCount; j < last; j += LaneCount) CompareGroup(c, j, Lanes{}, a, b);
+      CompareGroup(c, last, OnesFrom(n + 1 - last), a, b);
+    }
+    const Lanes zero = LanesMin(a.least, b.least) == 0;
+    uint64_t words[4];
+    memcpy(words, &zero, sizeof words);
+    if ((words[0] | words[1] | words[2] | words[3]) != 0) return false;
   }
-  for (; i < n; ++i) {
-    if ((EqualBits(keys + i + 1, n - i, keys[i]) >> 63) != 0) return false;
-  }
+  if (i < n && SamePoint(pts[i], pts[i + 1])) return false;
   return true;
 }
 

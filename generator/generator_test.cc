@@ -23,9 +23,15 @@ using testsupport::RunProgram;
 using testsupport::RunResult;
 using testsupport::TempFolder;
 
-std::string TwoDigits(int k) { return (k < 10 ? "0" : "") + std::to_string(k); }
-std::string InputName(int k) { return "nolp.i" + TwoDigits(k); }
-std::string AnswerName(int k) { return "nolp.o" + TwoDigits(k); }
+std::string TwoDigits(int k) {
+  return (k < 10 ? "0" : "") + std::to_string(k);
+}
+std::string InputName(int k) {
+  return "nolp.i" + TwoDigits(k);
+}
+std::string AnswerName(int k) {
+  return "nolp.o" + TwoDigits(k);
+}
 
 std::string Md5(const std::string& file) {
   std::string command = "md5sum '" + file + "'";
@@ -137,8 +143,8 @@ TEST(WholeRun, WritesThePublishedTestSet) {
 TEST(WholeRun, EveryCaseHasTheShapeOfItsWriter) {
   const CleanRun& clean = Clean();
   for (int k = 1; k <= 48; ++k) {
-    std::vector<Case> parsed = ParseInput(ReadWhole(clean.folder / InputName(k)),
-                                          ReadWhole(clean.folder / AnswerName(k)));
+    std::vector<Case> parsed =
+        ParseInput(ReadWhole(clean.folder / InputName(k)), ReadWhole(clean.folder / AnswerName(k)));
     for (size_t c = 0; c < parsed.size(); ++c) {
       const std::vector<int>& v = parsed[c].coordinates;
       size_t n = v.size() / 3;
@@ -237,7 +243,8 @@ TEST(WholeRun, Takes7108936DrawsAndNoRetry) {
     sysCalls.write = [](int fd, const void* bytes, size_t count) -> ssize_t {
       if (fd == 1 && count == 12) {
         char text[32];
-        int length = snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(randomDraws));
+        int length =
+            snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(randomDraws));
         if (::write(report, text, static_cast<size_t>(length)) != length) _exit(2);
       }
       return ::write(fd, bytes, count);
@@ -271,9 +278,11 @@ TEST(AllDistinct, FindsTheOneEqualPairAnywhere) {
     EXPECT_FALSE(AllDistinct(pts, 1000)) << p.i << " " << p.j;
     pts[p.j] = saved;
   }
-  // Every pair of a short case, and pairs at each place of a pass of four in the
-  // longest cases: the one equal pair is found wherever it stands.
-  for (int n = 1; n <= 13; ++n) {
+  // Every pair of the cases up to 40 points (the scan compares two points at a time
+  // against groups of sixteen, so these cross every kind of group edge), and pairs
+  // at group edges and at the ends in the longest cases: the one equal pair is found
+  // wherever it stands.
+  for (int n = 1; n <= 40; ++n) {
     EXPECT_TRUE(AllDistinct(pts, static_cast<uint16_t>(n))) << n;
     for (int i = 1; i <= n; ++i) {
       for (int j = i + 1; j <= n; ++j) {
@@ -284,8 +293,8 @@ TEST(AllDistinct, FindsTheOneEqualPairAnywhere) {
       }
     }
   }
-  const int places[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 498, 499, 500, 501, 502, 993, 994, 995, 996,
-                        997, 998, 999, 1000};
+  const int places[] = {1,   2,   3,   4,   5,   6,   7,   15,  16,  17,  31,  32,  33,  498,
+                        499, 500, 501, 502, 991, 992, 993, 994, 995, 996, 997, 998, 999, 1000};
   for (int n = 997; n <= 1000; ++n) {
     for (int i : places) {
       for (int j : places) {
@@ -303,7 +312,14 @@ TEST(AllDistinct, FindsTheOneEqualPairAnywhere) {
   pts[2] = {5, 6, 8};
   pts[3] = {6, 5, 7};
   pts[4] = {-1, 6, 7};
-  EXPECT_TRUE(AllDistinct(pts, 4));
+  // The ends of the 16-bit range, and points one bit apart.
+  pts[5] = {-32768, 32767, -1};
+  pts[6] = {-32768, 32767, 0};
+  pts[7] = {32767, -32768, -1};
+  pts[8] = {-32767, 32767, -1};
+  EXPECT_TRUE(AllDistinct(pts, 8));
+  pts[8] = pts[5];
+  EXPECT_FALSE(AllDistinct(pts, 8));
 }
 
 }  // namespace
