@@ -264,7 +264,7 @@ void WriteShortText(TextChannel& channel, const ShortText& text, int32_t width) 
   WriteBlock(channel, reinterpret_cast<const uint8_t*>(text.chars), text.length);
 }
 
-void WriteChar(TextChannel& channel, char c, int32_t width) {
+void WriteCharInFull(TextChannel& channel, char c, int32_t width) {
   if (!ReadyForItem(channel)) return;
   if (width > 1) PadWithBlanks(channel, width - 1);
   if (channel.cursor + 1 >= channel.capacity) channel.onTransfer(channel);
@@ -272,13 +272,10 @@ void WriteChar(TextChannel& channel, char c, int32_t width) {
   channel.cursor += 1;
 }
 
-void WriteInteger(TextChannel& channel, int32_t value, int32_t width) {
+void WriteIntegerInFull(TextChannel& channel, int32_t value, int32_t width) {
   if (!ReadyForItem(channel)) return;
-  // With room for the longest text (11 bytes) and no blanks due, the text goes
-  // straight into the buffer: it fits, so the block write would only copy it there.
-  if (width <= 1 && channel.capacity - channel.cursor >= 11) {
-    channel.cursor +=
-        DecimalDigits(value, reinterpret_cast<char*>(channel.buffer + channel.cursor));
+  if (width <= 1 && channel.capacity - channel.cursor >= MaxIntegerText) {
+    WriteIntegerInPlace(channel, value);
     return;
   }
   // Otherwise from a small local array, transferring as the block write does.
@@ -292,9 +289,5 @@ void WriteLineEnd(TextChannel& channel) {
   if (!ReadyForItem(channel)) return;
   static const uint8_t lineEnd[2] = {13, 10};
   WriteBlock(channel, lineEnd, 2);
-  if (channel.onStatementEnd != nullptr) channel.onStatementEnd(channel);
-}
-
-void FinishWrite(TextChannel& channel) {
   if (channel.onStatementEnd != nullptr) channel.onStatementEnd(channel);
 }

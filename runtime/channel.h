@@ -78,15 +78,15 @@ void CloseChannel(TextChannel& channel);
 // The item writes of a write statement: the item, with blanks in front to fill
 // `width`. 103 on a closed channel, 105 on one open for reading.
 void WriteShortText(TextChannel& channel, const ShortText& text, int32_t width);
-void WriteChar(TextChannel& channel, char c, int32_t width);
-void WriteInteger(TextChannel& channel, int32_t value, int32_t width);
+inline void WriteChar(TextChannel& channel, char c, int32_t width);
+inline void WriteInteger(TextChannel& channel, int32_t value, int32_t width);
 
 // Writes carriage return and line feed and ends the statement. Codes as the items.
 void WriteLineEnd(TextChannel& channel);
 
 // Ends a write statement without a line end: runs onStatementEnd when set. Looks
 // neither at IoError nor at the mode.
-void FinishWrite(TextChannel& channel);
+inline void FinishWrite(TextChannel& channel);
 
 // Makes the record an open channel on a standard handle. No system call.
 void BindStdChannel(TextChannel& channel, uint32_t mode, OsHandle handle);
@@ -109,3 +109,45 @@ int32_t OsWrite(OsHandle handle, const uint8_t* bytes, int32_t count);
 void OsClose(OsHandle handle);
 void OsSeekEnd(OsHandle handle);
 bool IsCharDevice(OsHandle handle);
+
+// ---- The item writes inline ----
+// A point of a case line is five items and a statement end, and a run writes 2.9
+// million of them. The common case, no error pending, the channel open for writing,
+// no blanks due and room in the buffer, is a few instructions in the writer's own
+// code; everything else goes to the general forms, which do all the steps.
+
+void WriteCharInFull(TextChannel& channel, char c, int32_t width);
+void WriteIntegerInFull(TextChannel& channel, int32_t value, int32_t width);
+
+// The longest decimal text of a 32-bit integer: "-2147483648".
+constexpr int32_t MaxIntegerText = 11;
+
+// The text of `value` straight into the buffer, which has room for MaxIntegerText
+// more bytes: it fits, so the block write would only copy it there.
+inline void WriteIntegerInPlace(TextChannel& channel, int32_t value) {
+  channel.cursor += DecimalDigits(value, reinterpret_cast<char*>(channel.buffer + channel.cursor));
+}
+
+inline void WriteChar(TextChannel& channel, char c, int32_t width) {
+  // A buffer that this byte would fill is written out first, by the general form.
+  if (IoError == 0 && channel.mode == ChannelWriting && width <= 1 &&
+      channel.cursor + 1 < channel.capacity) [[likely]] {
+    channel.buffer[channel.cursor] = static_cast<uint8_t>(c);
+    channel.cursor += 1;
+    return;
+  }
+  WriteCharInFull(channel, c, width);
+}
+
+inline void WriteInteger(TextChannel& channel, int32_t value, int32_t width) {
+  if (IoError == 0 && channel.mode == ChannelWriting && width <= 1 &&
+      channel.capacity - channel.cursor >= MaxIntegerText) [[likely]] {
+    WriteIntegerInPlace(channel, value);
+    return;
+  }
+  WriteIntegerInFull(channel, value, width);
+}
+
+inline void FinishWrite(TextChannel& channel) {
+  if (channel.onStatementEnd != nullptr) channel.onStatementEnd(channel);
+}

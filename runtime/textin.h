@@ -18,6 +18,7 @@
 
 #include "runtime/channel.h"
 #include "runtime/shorttext.h"
+#include "runtime/textin_fast.h"
 
 // Reads one number: skips tabs, line ends and blanks, then takes the unbroken run of
 // other bytes, at most 255 of them (of a longer run the rest stays for the next
@@ -34,18 +35,18 @@ uint32_t ReadUnsigned(TextChannel& channel);
 // As ReadUnsigned, but "-" negates, and the range of a decimal number is
 // -2147483648 to 2147483647; a number with a radix prefix may have any magnitude up
 // to 4294967295 and is read as the 32-bit pattern ($FFFFFFFF is -1).
-int32_t ReadSigned(TextChannel& channel);
+inline int32_t ReadSigned(TextChannel& channel);
 
 // Ends a read statement: runs onStatementEnd when it is set. Looks neither at
 // IoError nor at the mode.
-void FinishRead(TextChannel& channel);
+inline void FinishRead(TextChannel& channel);
 
 // True when nothing but blanks and tabs stand before the next LF, CR or byte 26, or
 // before the end of the data; passes over those blanks and tabs and consumes nothing
 // else. True also with a code pending on entry (nothing touched), after a wrong
 // mode (103 / 104 stored as for the reads) and after a failed refill (its code left
 // pending).
-bool LineEndAhead(TextChannel& channel);
+inline bool LineEndAhead(TextChannel& channel);
 
 // Consumes the rest of the current line with its line end. At the end of the data it
 // runs onStatementEnd when set and stores nothing. Codes as LineEndAhead; with a code
@@ -69,3 +70,40 @@ NumberPrefix ParseNumberPrefix(const ShortText& token);
 // prefix fails at the position just past its end.
 uint32_t TextToUnsigned(const ShortText& token, int32_t& failPosition);
 int32_t TextToSigned(const ShortText& token, int32_t& failPosition);
+
+// ---- The reads of a case line inline ----
+// The judge reads 8.7 million coordinates a run, each a statement of its own, and
+// asks before every point whether the line ends. The common case, no error pending,
+// the channel open for reading and the bytes in the buffer, runs in the judge's own
+// code; everything else goes to the general forms, which do all the steps.
+
+int32_t ReadSignedInFull(TextChannel& channel);
+bool LineEndAheadInFull(TextChannel& channel);
+
+inline int32_t ReadSigned(TextChannel& channel) {
+  uint32_t pattern;
+  if (IoError == 0 && channel.mode == ChannelReading && channel.cursor < channel.filled &&
+      textin::ReadDecimalInPlace(channel, true, pattern)) [[likely]] {
+    return static_cast<int32_t>(pattern);
+  }
+  // The fast path declined without touching the channel.
+  return ReadSignedInFull(channel);
+}
+
+inline void FinishRead(TextChannel& channel) {
+  if (channel.onStatementEnd != nullptr) channel.onStatementEnd(channel);
+}
+
+inline bool LineEndAhead(TextChannel& channel) {
+  if (IoError == 0 && channel.mode == ChannelReading) [[likely]] {
+    while (channel.cursor < channel.filled) {
+      const uint8_t b = channel.buffer[channel.cursor];
+      if (b != textin::Tab && b != textin::Blank) {
+        return b == textin::LineFeed || b == textin::CarriageReturn || b == textin::EndOfFileMark;
+      }
+      ++channel.cursor;
+    }
+  }
+  // An exhausted buffer (or an error, or a wrong mode) is the general form's.
+  return LineEndAheadInFull(channel);
+}

@@ -1,0 +1,114 @@
+// The fast path of a number read, and the bytes text input tells apart. Private to
+// text input: textin.h includes it for its inline reads, textin.cc for the rest.
+//
+// The fast path serves the common case, an optional sign and decimal digits ended by
+// a blank or a line-end byte that is still inside the buffer: no refill is due there
+// and the token is shorter than the buffer, so one pass over the buffer gives exactly
+// what the general path would. Anything else makes it decline before it has touched
+// the channel, and the general path starts over from the same cursor.
+#pragma once
+
+#include <stdint.h>
+#include <string.h>
+
+#include "runtime/channel.h"
+
+namespace textin {
+
+constexpr uint8_t Tab = 9;
+constexpr uint8_t LineFeed = 10;
+constexpr uint8_t CarriageReturn = 13;
+constexpr uint8_t EndOfFileMark = 26;
+constexpr uint8_t Blank = 32;
+
+// Tab, line feed, carriage return and blank: skipped before a number, end it inside.
+constexpr bool IsNumberBlank(uint8_t b) {
+  constexpr uint64_t set =
+      (1ull << Tab) | (1ull << LineFeed) | (1ull << CarriageReturn) | (1ull << Blank);
+  return b <= Blank && ((set >> b) & 1) != 0;
+}
+
+// The word-at-a-time reads below take the first byte as the lowest of the word.
+constexpr bool LittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// The index of the first byte of the eight at `bytes` that is not a decimal digit,
+// 8 when all are. A byte is a digit when its high half is 3 and stays 3 with 6
+// added. A carry out of a byte of 0xFA or more reaches only the bytes after it, and
+// that byte is no digit, so the first byte that is not one is always found.
+inline int32_t DigitRunOfEight(const uint8_t* bytes) {
+  uint64_t word;
+  memcpy(&word, bytes, sizeof word);
+  constexpr uint64_t highHalves = 0xF0F0F0F0F0F0F0F0u;
+  constexpr uint64_t threes = 0x3030303030303030u;
+  const uint64_t apart =
+      ((word & highHalves) ^ threes) | (((word + 0x0606060606060606u) & highHalves) ^ threes);
+  return apart == 0 ? 8 : __builtin_ctzll(apart) / 8;
+}
+
+// The value of the `count` digits (1 to 7) at `bytes`: moved to the top of a word,
+// with zeros as leading digits below them, then pairs, fours and eights combined.
+inline uint32_t ValueOfDigits(const uint8_t* bytes, int32_t count) {
+  uint64_t word;
+  memcpy(&word, bytes, sizeof word);
+  // The digits are the low bytes and none is below "0", so no borrow reaches them.
+  word = (word - 0x3030303030303030u) << (8 * (8 - count));
+  word = ((word & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
+  word = ((word & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+  word = ((word & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
+  return static_cast<uint32_t>(word);
+}
+
+// The run of decimal digits from buffer[i], ended by a blank or line-end byte below
+// `filled`: its value (at most `max`) and the index of that byte in `i`. False for
+// anything else. Where eight bytes are left, a run of 1 to 7 digits is taken at
+// once, without a branch per digit; other runs go byte by byte.
+[[gnu::always_inline]] inline bool DecimalRun(const uint8_t* buffer, int32_t filled, uint64_t max,
+                                              int32_t& i, uint32_t& magnitude) {
+  const int32_t first = i;
+  if (LittleEndian && i + 8 <= filled) {
+    const int32_t count = DigitRunOfEight(buffer + i);
+    if (count < 8) {
+      // The byte after the run is one of the eight.
+      if (count == 0 || !IsNumberBlank(buffer[i + count])) return false;
+      magnitude = ValueOfDigits(buffer + i, count);  // below 10^7: within every range
+      i += count;
+      return true;
+    }
+  }
+  uint64_t value = 0;
+  for (; i < filled; ++i) {
+    const uint32_t d = buffer[i] - uint32_t{'0'};
+    if (d > 9) break;
+    value = value * 10 + d;
+    if (value > max) return false;
+  }
+  // A delimiter below `filled` was not consumed, so no refill is due, and the run
+  // before it is shorter than the 256-byte buffer.
+  if (i == first || i >= filled || !IsNumberBlank(buffer[i])) return false;
+  magnitude = static_cast<uint32_t>(value);
+  return true;
+}
+
+// Reads an optional sign ("-" only when `isSigned`) and decimal digits ended by a
+// blank or line-end byte inside the buffer, and gives its 32-bit pattern. False,
+// with the channel untouched, for anything else: the general path then decides.
+[[gnu::always_inline]] inline bool ReadDecimalInPlace(TextChannel& channel, bool isSigned,
+                                                      uint32_t& pattern) {
+  const uint8_t* buffer = channel.buffer;
+  const int32_t filled = channel.filled;
+  int32_t i = channel.cursor;
+  while (i < filled && IsNumberBlank(buffer[i])) ++i;
+  if (i >= filled) return false;
+  // Half the numbers are negative: the sign is taken, the limit set and the value
+  // negated by arithmetic on `minus` (0 or 1), without a branch on the sign.
+  const uint32_t minus = static_cast<uint32_t>(isSigned) & static_cast<uint32_t>(buffer[i] == '-');
+  i += static_cast<int32_t>(minus | static_cast<uint32_t>(buffer[i] == '+'));
+  const uint64_t max = isSigned ? 0x7FFFFFFFu + minus : 0xFFFFFFFFu;
+  uint32_t magnitude = 0;
+  if (!DecimalRun(buffer, filled, max, i, magnitude)) return false;
+  channel.cursor = i;
+  pattern = (magnitude ^ (0u - minus)) + minus;
+  return true;
+}
+
+}  // namespace textin
