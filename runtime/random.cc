@@ -10,28 +10,6 @@ uint64_t randomDraws = 0;
 
 namespace {
 
-// ---- The integer streams, shared by both forms ----
-
-// A new seed is one that differs from what the source last left in `seed`; the flag
-// forces the first reseed even when the seed assigned equals that value.
-inline void ReseedTest(RandomState& state) {
-  if (__builtin_expect(state.reseedPending || state.seed != state.lastSeed, 0)) {
-    state.reseedPending = false;
-    state.lastSeed = state.seed;
-    ReseedOn(state);
-  }
-}
-
-// The integer part of a draw: the reseed test, then one step of each real stream.
-// No product reaches 2^32: every state is below 1000003 here.
-inline void StepStreams(RandomState& state) {
-  ReseedTest(state);
-  state.seed = ((state.seed + 1) * 706) % 500009;
-  state.lastSeed = state.seed;
-  state.seedB = ((state.seedB + 1) * 774) % 600011;
-  state.seedC = ((state.seedC + 1) * 871) % 765241;
-}
-
 // ---- The exact emulation ----
 // Every value the arithmetic meets is a multiple of 2^-84: a quotient is at least
 // 1/765241 > 2^-20, so its 64-bit significand ends no lower than 2^-83, and sums,
@@ -100,87 +78,13 @@ inline Wide RealFixed(RandomState& state) {
 }
 
 #if NOLP_X87
-// ---- The x87 form ----
-// The launch's control word gives a 64-bit significand and rounding to nearest, so
-// each division, sum and product below rounds once, as written. The two truncations
-// need rounding toward zero: `fisttp` truncates whatever the control word says; a
-// processor without it switches the control word, with every exception masked, for
-// the one instruction. The whole switch sits in one asm statement so that no other
-// arithmetic can be scheduled into it.
+// ---- The x87 form (its arithmetic is inline in the header) ----
 
 bool ProcessorHasFisttp() {
   unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
   return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_SSE3) != 0;
 }
 
-// s minus its integer part, for s from 0 below 3. The subtraction is exact, so it
-// rounds the same in either mode. Clears the exception flags before the control word
-// is given back.
-//
-// With fisttp the control word never changes, and the flags are cleared when the
-// status word shows one set other than inexact. Every division leaves the inexact
-// flag set, and it is masked under the program's setting, so nothing it could do
-// depends on it; clearing it would cost a wait for the whole draw's arithmetic on
-// every draw (fnclex waits for all x87 work before it), several times the draw.
-inline long double FractionX87(long double s) {
-  long double fraction;
-  int32_t whole;
-  if (randomUsesFisttp) {
-    asm volatile(
-        "fld %%st(0)\n\t"
-        "fisttpl %1\n\t"
-        "fisubl %1\n\t"
-        "fnstsw %%ax\n\t"
-        "testb $0x5F, %%al\n\t"  // IE DE ZE OE UE SF: every flag but inexact
-        "jz 1f\n\t"
-        "fnclex\n"
-        "1:"
-        : "=t"(fraction), "=m"(whole)
-        : "0"(s)
-        : "st(1)", "ax", "cc");
-  } else {
-    uint16_t saved, towardZero;
-    uint32_t scratch;
-    asm volatile(
-        "fnstcw %2\n\t"
-        "movzwl %2, %4\n\t"
-        "orl $0x0C3F, %4\n\t"
-        "movw %w4, %3\n\t"
-        "fldcw %3\n\t"
-        "fld %%st(0)\n\t"
-        "fistpl %1\n\t"
-        "fisubl %1\n\t"
-        "fnclex\n\t"
-        "fldcw %2"
-        : "=t"(fraction), "=m"(whole), "=m"(saved), "=m"(towardZero), "=&r"(scratch)
-        : "0"(s)
-        : "st(1)");
-  }
-  return fraction;
-}
-
-// p truncated toward zero; |p| < 2^31, so it always fits.
-inline int32_t TruncateX87(long double p) {
-  int32_t whole;
-  if (randomUsesFisttp) {
-    asm volatile("fisttpl %0" : "=m"(whole) : "t"(p) : "st");
-  } else {
-    uint16_t saved, towardZero;
-    uint32_t scratch;
-    asm volatile(
-        "fnstcw %1\n\t"
-        "movzwl %1, %3\n\t"
-        "orl $0x0C3F, %3\n\t"
-        "movw %w3, %2\n\t"
-        "fldcw %2\n\t"
-        "fistpl %0\n\t"
-        "fldcw %1"
-        : "=m"(whole), "=m"(saved), "=m"(towardZero), "=&r"(scratch)
-        : "t"(p)
-        : "st");
-  }
-  return whole;
-}
 #endif
 
 }  // namespace
@@ -233,15 +137,12 @@ int32_t RandomBelowExact(RandomState& state, int32_t l) {
 #if NOLP_X87
 long double RandomRealX87(RandomState& state) {
   StepStreams(state);
-  long double u = (long double)state.seed / 500009.0L;
-  long double v = (long double)state.seedB / 600011.0L;
-  long double w = (long double)state.seedC / 765241.0L;
-  return FractionX87((u + v) + w);
+  return RealOfStatesX87(state);
 }
 
 int32_t RandomBelowX87(RandomState& state, int32_t l) {
-  long double x = RandomRealX87(state);
-  return TruncateX87(x * (long double)l);
+  StepStreams(state);
+  return TruncateX87(RealOfStatesX87(state) * (long double)l);
 }
 
 ExtendedReal ExtendedOfLongDouble(long double x) {
@@ -268,14 +169,5 @@ RandomRealValue RandomReal() {
   return RandomRealX87(randomState);
 #else
   return RandomRealExact(randomState);
-#endif
-}
-
-int32_t RandomBelow(int32_t l) {
-  randomDraws++;
-#if NOLP_X87
-  return RandomBelowX87(randomState, l);
-#else
-  return RandomBelowExact(randomState, l);
 #endif
 }
