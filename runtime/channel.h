@@ -123,9 +123,11 @@ void WriteIntegerInFull(TextChannel& channel, int32_t value, int32_t width);
 constexpr int32_t MaxIntegerText = 11;
 
 // The text of `value` straight into the buffer, which has room for MaxIntegerText
-// more bytes: it fits, so the block write would only copy it there.
+// more bytes: it fits, so the block write would only copy it there. The bytes of
+// that room after the text are free, and may be written over.
 inline void WriteIntegerInPlace(TextChannel& channel, int32_t value) {
-  channel.cursor += DecimalDigits(value, reinterpret_cast<char*>(channel.buffer + channel.cursor));
+  channel.cursor +=
+      DecimalDigitsInRoom(value, reinterpret_cast<char*>(channel.buffer + channel.cursor));
 }
 
 inline void WriteChar(TextChannel& channel, char c, int32_t width) {

@@ -400,7 +400,8 @@ TEST(IntegerToText, GivesTheShortestDecimalForm) {
 
 // The decimal digits of every value from -300000 to 300000, around every power of
 // ten and at both ends of the range, as the C library writes them; no byte after
-// them is touched.
+// them is touched. The form for a channel's free room writes the same text and
+// nothing past its 11 bytes.
 TEST(DecimalDigits, MatchesTheCLibrary) {
   std::vector<int64_t> values;
   for (int64_t v = -300000; v <= 300000; ++v) values.push_back(v);
@@ -419,6 +420,10 @@ TEST(DecimalDigits, MatchesTheCLibrary) {
     int written = snprintf(expected, sizeof expected, "%lld", static_cast<long long>(v));
     ASSERT_EQ(std::string(out, static_cast<size_t>(length)), std::string(expected, written)) << v;
     ASSERT_EQ(out[length], '#') << v;
+    memset(out, '#', sizeof out);
+    length = DecimalDigitsInRoom(static_cast<int32_t>(v), out);
+    ASSERT_EQ(std::string(out, static_cast<size_t>(length)), std::string(expected, written)) << v;
+    ASSERT_EQ(std::string(out + 11, 5), "#####") << v;
   }
 }
 

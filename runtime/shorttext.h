@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 constexpr int32_t ShortTextMax = 255;
 
@@ -84,4 +85,33 @@ inline int32_t DecimalDigits(int32_t value, char* out) {
     end[-1] = static_cast<char>('0' + magnitude);
   }
   return length;
+}
+
+// As DecimalDigits, for an `out` with room for 11 bytes whose bytes after the text
+// may be overwritten (the free part of a channel's buffer). A value of at most five
+// digits, every coordinate of the test set, is made as one word of five digits from
+// which the leading zeros are shifted out, and stored at once: no loop and no
+// branch on its length, which varies from number to number.
+inline int32_t DecimalDigitsInRoom(int32_t value, char* out) {
+  const uint32_t magnitude =
+      value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__ || magnitude >= 100000) {
+    return DecimalDigits(value, out);
+  }
+  const uint32_t negative = value < 0 ? 1 : 0;
+  const uint32_t first = magnitude / 10000;
+  const uint32_t rest = magnitude - first * 10000;
+  const uint32_t hundreds = rest / 100;
+  const uint32_t units = rest - hundreds * 100;
+  uint16_t middle, last;
+  memcpy(&middle, digitPairs.chars + 2 * hundreds, 2);
+  memcpy(&last, digitPairs.chars + 2 * units, 2);
+  // The first character is the word's lowest byte.
+  uint64_t word = ('0' + first) | uint64_t{middle} << 8 | uint64_t{last} << 24;
+  const int32_t count = 1 + (magnitude >= 10) + (magnitude >= 100) + (magnitude >= 1000) +
+                        (magnitude >= 10000);
+  word >>= 8 * (5 - count);
+  out[0] = '-';
+  memcpy(out + negative, &word, sizeof word);  // at most up to out[8]
+  return static_cast<int32_t>(negative) + count;
 }
