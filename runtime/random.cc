@@ -66,15 +66,20 @@ inline Wide QuotientFixed(uint32_t state, uint32_t modulus) {
   return (quotient + (unit >> 1)) & ~Wide(unit - 1);
 }
 
-// The draw in units of 2^-84: three quotients, two rounded sums in this association,
-// then the bits below the binary point.
-inline Wide RealFixed(RandomState& state) {
-  StepStreams(state);
+// The draw of the states as they stand, in units of 2^-84: three quotients, two
+// rounded sums in this association, then the bits below the binary point.
+inline Wide FixedOfStates(const RandomState& state) {
   Wide u = QuotientFixed(state.seed, 500009);
   Wide v = QuotientFixed(state.seedB, 600011);
   Wide w = QuotientFixed(state.seedC, 765241);
   Wide s = RoundFixed(RoundFixed(u + v) + w);
   return s & ((Wide(1) << FixedBits) - 1);
+}
+
+// The same after one step of the streams.
+inline Wide RealFixed(RandomState& state) {
+  StepStreams(state);
+  return FixedOfStates(state);
 }
 
 #if NOLP_X87
@@ -128,7 +133,12 @@ ExtendedReal RandomRealExact(RandomState& state) {
 // then its whole units; the sign comes back at the end, as both the rounding and the
 // truncation are symmetric.
 int32_t RandomBelowExact(RandomState& state, int32_t l) {
-  Wide x = RealFixed(state);
+  StepStreams(state);
+  return BelowOfStatesExact(state, l);
+}
+
+int32_t BelowOfStatesExact(const RandomState& state, int32_t l) {
+  Wide x = FixedOfStates(state);
   uint64_t magnitude = l < 0 ? 0 - uint64_t(int64_t(l)) : uint64_t(l);
   uint64_t whole = uint64_t(RoundFixed(x * magnitude) >> FixedBits);
   return l < 0 ? int32_t(0 - int64_t(whole)) : int32_t(whole);

@@ -75,6 +75,8 @@ void ReseedOn(RandomState& state);
 // The exact integer emulation; exists on every processor.
 ExtendedReal RandomRealExact(RandomState& state);
 int32_t RandomBelowExact(RandomState& state, int32_t l);
+// The same for the states as they stand, without a step.
+int32_t BelowOfStatesExact(const RandomState& state, int32_t l);
 
 #if NOLP_X87
 // The x87 form; runs under the control word the launch loads (0x1332).
@@ -92,9 +94,8 @@ ExtendedReal ExtendedOfLongDouble(long double x);
 
 // ---- The draw inline ----
 // The case writers draw 7.1 million times a run, three draws a point, in loops that
-// do nothing else. Inline there, the stream states stay in registers from one draw
-// to the next instead of making a round trip through memory at every draw, and the
-// arithmetic of one draw overlaps the next.
+// do nothing else. Inline there, a draw costs no call, and the work of one draw
+// overlaps the next: only the three stream steps lead from one draw to the next.
 
 // A new seed is one that differs from what the source last left in `seed`; the flag
 // forces the first reseed even when the seed assigned equals that value.
@@ -106,14 +107,87 @@ inline void ReseedTest(RandomState& state) {
   }
 }
 
+// x mod m for a constant m and any 32-bit x, as two multiplications: the fraction
+// x / m in 64 bits of 2^-64 units, c x mod 2^64 with c = ceil(2^64 / m), times m,
+// gives the remainder as its whole part. (Lemire, Kaser and Kurz, "Faster remainder
+// by direct computation", 2019: exact for every 32-bit x and m.) A remainder by a
+// constant is otherwise a multiplication, shifts and a second multiplication and
+// subtraction, and the three streams' remainders are what leads from one draw to the
+// next.
+template <uint32_t M>
+inline uint32_t RemainderOf(uint32_t x) {
+  constexpr uint64_t c = ~uint64_t{0} / M + 1;
+  return static_cast<uint32_t>((static_cast<unsigned __int128>(c * x) * M) >> 64);
+}
+
 // The integer part of a draw: the reseed test, then one step of each real stream.
 // No product reaches 2^32: every state is below 1000003 here.
 inline void StepStreams(RandomState& state) {
   ReseedTest(state);
-  state.seed = ((state.seed + 1) * 706) % 500009;
+  state.seed = RemainderOf<500009>((state.seed + 1) * 706);
   state.lastSeed = state.seed;
-  state.seedB = ((state.seedB + 1) * 774) % 600011;
-  state.seedC = ((state.seedC + 1) * 871) % 765241;
+  state.seedB = RemainderOf<600011>((state.seedB + 1) * 774);
+  state.seedC = RemainderOf<765241>((state.seedC + 1) * 871);
+}
+
+// ---- The draw through exact fractions ----
+// With A = 500009, B = 600011, C = 765241 (distinct primes) and D = A B C, the exact
+// sum of the three quotients of states a < A, b < B, c < C is
+//   S = a/A + b/B + c/C = N / D,  N = a BC + b AC + c AB < 3D < 2^60,
+// and its fractional part is F = (N mod D) / D. Without rounding, RandomBelow(l) for
+// l > 0 would be floor(F l) = (N mod D) l div D. The roundings move the result only
+// where F l lies very close to a whole number:
+// - each rounding to a 64-bit significand errs by at most 2^-64 of its value, so the
+//   three quotients and the two sums, all below 3, leave the sum s within 9 × 2^-64
+//   of S;
+// - S is a whole number only when a = b = c = 0 (A divides a BC only when it divides
+//   a, and so on), and otherwise lies at least 1/D > 2^-58 from every whole number,
+//   so s has the whole part of S, and its fractional part f lies within 9 × 2^-64
+//   of F;
+// - the rounded product p = f l then lies within 10 l × 2^-64 of F l;
+// - so where R = (N mod D) l mod D keeps more than 10 l D × 2^-64 away from 0 and
+//   from D, p lies strictly between the same two whole numbers as F l, and its
+//   truncation is (N mod D) l div D.
+// The margin taken is 11 l D × 2^-64 + 1. A bound below 0 gives the negated result,
+// as both roundings and the truncation are symmetric. The quotient comes from a
+// double-precision estimate, within 10^-6 of F l and so off by one at most, which
+// the remainder then corrects; no rounding mode matters to it.
+
+constexpr uint64_t FractionDenominator = uint64_t{500009} * 600011 * 765241;
+
+// RandomBelow(l) for the states as they stand (stepped already), from the exact
+// fractions: false, with nothing stored, where the roundings could decide the result,
+// which takes a product within about 10^-13 of a whole number.
+inline bool BelowByFractions(const RandomState& state, int32_t l, int32_t& result) {
+  constexpr uint64_t a = 500009, b = 600011, c = 765241, d = FractionDenominator;
+  uint64_t n = state.seed * (b * c) + state.seedB * (a * c) + state.seedC * (a * b);
+  // The whole part, 0, 1 or 2 at random, taken off by masks: a branch on it would be
+  // mispredicted at every other draw.
+  n -= d & (0 - static_cast<uint64_t>(n >= d));
+  n -= d & (0 - static_cast<uint64_t>(n >= d));
+  const uint64_t magnitude =
+      l < 0 ? 0 - static_cast<uint64_t>(int64_t{l}) : static_cast<uint64_t>(l);  // <= 2^31
+  // Converted as signed numbers (n < 2^58, the estimate below 2^32), one instruction
+  // each.
+  constexpr double inverse = 1.0 / static_cast<double>(d);
+  uint64_t whole = static_cast<uint64_t>(
+      static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(n)) *
+                           static_cast<double>(static_cast<int64_t>(magnitude)) * inverse));
+  // The true remainder lies between -D and 2D, so 64 bits hold it exactly.
+  int64_t remainder = static_cast<int64_t>(n * magnitude - whole * d);
+  if (remainder < 0) {
+    whole -= 1;
+    remainder += static_cast<int64_t>(d);
+  } else if (remainder >= static_cast<int64_t>(d)) {
+    whole += 1;
+    remainder -= static_cast<int64_t>(d);
+  }
+  const int64_t margin =
+      static_cast<int64_t>((static_cast<unsigned __int128>(11 * magnitude) * d) >> 64) + 1;
+  if (remainder < margin || remainder > static_cast<int64_t>(d) - margin) return false;
+  result =
+      l < 0 ? static_cast<int32_t>(0 - static_cast<int64_t>(whole)) : static_cast<int32_t>(whole);
+  return true;
 }
 
 #if NOLP_X87
@@ -201,14 +275,30 @@ inline long double RealOfStatesX87(const RandomState& state) {
   long double w = (long double)state.seedC / 765241.0L;
   return FractionX87((u + v) + w);
 }
+
+// RandomBelowX87 for the states as they stand, without a step.
+inline int32_t BelowOfStatesX87(const RandomState& state, int32_t l) {
+  return TruncateX87(RealOfStatesX87(state) * (long double)l);
+}
 #endif
+
+// A draw as the program makes it: the streams stepped, then the result through the
+// exact fractions, or, where they decline, through the extended arithmetic of this
+// build.
+inline int32_t RandomBelowOn(RandomState& state, int32_t l) {
+  StepStreams(state);
+  int32_t result;
+  if (BelowByFractions(state, l, result)) [[likely]] {
+    return result;
+  }
+#if NOLP_X87
+  return BelowOfStatesX87(state, l);
+#else
+  return BelowOfStatesExact(state, l);
+#endif
+}
 
 inline int32_t RandomBelow(int32_t l) {
   randomDraws++;
-#if NOLP_X87
-  StepStreams(randomState);
-  return TruncateX87(RealOfStatesX87(randomState) * (long double)l);
-#else
-  return RandomBelowExact(randomState, l);
-#endif
+  return RandomBelowOn(randomState, l);
 }

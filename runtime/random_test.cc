@@ -85,6 +85,8 @@ ExtendedReal RealBitsX87(RandomState& state) {
 
 const RandomForm forms[] = {
     {"Exact", RandomRealExact, RandomBelowExact, false},
+    // The draw as the program makes it (the real draw has no other path).
+    {"ProgramPath", RandomRealExact, RandomBelowOn, false},
 #if NOLP_X87
     {"X87Fisttp", RealBitsX87, RandomBelowX87, true},
     {"X87ControlWord", RealBitsX87, RandomBelowX87, false},
@@ -320,6 +322,124 @@ TEST(RandomX87Test, FormsAgree) {
   EXPECT_EQ(outOfRange, 0);
   EXPECT_GE(draws, usedFisttp ? 10000000 : 0);
 #endif
+}
+
+// ---- The stream steps and the draw through exact fractions ----
+
+TEST(RandomTest, RemainderByMultiplication) {
+  for (uint32_t x = 0; x < 2000000; ++x) {
+    ASSERT_EQ(RemainderOf<500009>(x), x % 500009) << x;
+    ASSERT_EQ(RemainderOf<600011>(x), x % 600011) << x;
+    ASSERT_EQ(RemainderOf<765241>(x), x % 765241) << x;
+  }
+  uint32_t x = 1;
+  for (int i = 0; i < 1000000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    ASSERT_EQ(RemainderOf<765241>(x), x % 765241) << x;
+  }
+  for (uint32_t y : {0xFFFFFFFFu, 0xFFFFFFFEu, 0x80000000u, 706u * 1000003u}) {
+    ASSERT_EQ(RemainderOf<500009>(y), y % 500009) << y;
+  }
+}
+
+using Wide = unsigned __int128;
+
+uint64_t MulMod(uint64_t a, uint64_t b, uint64_t m) {
+  return static_cast<uint64_t>(static_cast<Wide>(a) * b % m);
+}
+
+// x^-1 mod m, for x and m without a common divisor.
+uint64_t InverseMod(uint64_t x, uint64_t m) {
+  __int128 r0 = m, r1 = x % m, t0 = 0, t1 = 1;
+  while (r1 != 0) {
+    __int128 q = r0 / r1;
+    __int128 r2 = r0 - q * r1, t2 = t0 - q * t1;
+    r0 = r1, r1 = r2, t0 = t1, t1 = t2;
+  }
+  return static_cast<uint64_t>(t0 < 0 ? t0 + m : t0);
+}
+
+// The states whose exact fractional part times |l| leaves the remainder `target`
+// modulo D: N mod D = target × |l|^-1, and each state from N by its own modulus.
+RandomState StatesForRemainder(uint64_t target, int32_t l) {
+  const uint64_t a = 500009, b = 600011, c = 765241, d = FractionDenominator;
+  const uint64_t magnitude = l < 0 ? 0 - static_cast<uint64_t>(int64_t{l}) : uint64_t(l);
+  const uint64_t n = MulMod(target, InverseMod(magnitude % d, d), d);
+  RandomState state = {};
+  state.seed = static_cast<uint32_t>(MulMod(n % a, InverseMod(b * c % a, a), a));
+  state.lastSeed = state.seed;
+  state.seedB = static_cast<uint32_t>(MulMod(n % b, InverseMod(a * c % b, b), b));
+  state.seedC = static_cast<uint32_t>(MulMod(n % c, InverseMod(a * b % c, c), c));
+  return state;
+}
+
+// Wherever the fractions give a result it is the rounded arithmetic's, in both forms;
+// they decline only next to a whole number. Over pseudo-random states they nearly
+// always answer. At the remainders next to 0 and D they must decline, and there the
+// rounded arithmetic does give other results than the exact fraction in places.
+TEST(RandomTest, FractionsAgreeWithTheArithmetic) {
+  SysLoadFloatSetting();
+  const int32_t bounds[] = {51,      981,        41,     10001,       20001,     1,  3,
+                            1 << 30, 2147483647, -20001, -2147483647, INT32_MIN, -51};
+  auto arithmetic = [](const RandomState& state, int32_t l) {
+    int32_t exact = BelowOfStatesExact(state, l);
+#if NOLP_X87
+    EXPECT_EQ(BelowOfStatesX87(state, l), exact) << state.seed << " " << l;
+#endif
+    return exact;
+  };
+  int64_t answered = 0, declined = 0, differing = 0;
+  uint64_t mixer = 0x9E3779B97F4A7C15u;
+  for (int i = 0; i < 300000; ++i) {
+    mixer ^= mixer << 13;
+    mixer ^= mixer >> 7;
+    mixer ^= mixer << 17;
+    RandomState state = {uint32_t(mixer % 500009), 0, false, uint32_t((mixer >> 20) % 600011),
+                         uint32_t((mixer >> 40) % 765241)};
+    const int32_t l = bounds[i % 13];
+    int32_t result = 0;
+    if (BelowByFractions(state, l, result)) {
+      ++answered;
+      ASSERT_EQ(result, arithmetic(state, l)) << state.seed << " " << l;
+    } else {
+      ++declined;
+    }
+  }
+  EXPECT_EQ(declined, 0);
+  for (int32_t l : bounds) {
+    const uint64_t magnitude = l < 0 ? 0 - static_cast<uint64_t>(int64_t{l}) : uint64_t(l);
+    const uint64_t margin =
+        static_cast<uint64_t>((static_cast<Wide>(11 * magnitude) * FractionDenominator) >> 64) + 1;
+    for (int64_t offset = -300; offset <= 300; ++offset) {
+      for (uint64_t base : {uint64_t{0}, margin, FractionDenominator - margin}) {
+        const int64_t target = static_cast<int64_t>(base) + offset;
+        if (target < 0 || target >= static_cast<int64_t>(FractionDenominator)) continue;
+        const RandomState state = StatesForRemainder(static_cast<uint64_t>(target), l);
+        const uint64_t n =
+            (state.seed * (uint64_t{600011} * 765241) + state.seedB * (uint64_t{500009} * 765241) +
+             state.seedC * (uint64_t{500009} * 600011)) %
+            FractionDenominator;
+        ASSERT_EQ(MulMod(n, magnitude, FractionDenominator), uint64_t(target)) << l;
+        const int32_t expected = arithmetic(state, l);
+        int32_t result = 0;
+        const bool near =
+            uint64_t(target) < margin || uint64_t(target) > FractionDenominator - margin;
+        if (BelowByFractions(state, l, result)) {
+          ASSERT_FALSE(near) << l << " " << target;
+          ASSERT_EQ(result, expected) << l << " " << target;
+        } else {
+          ASSERT_TRUE(near) << l << " " << target;
+          const int64_t floorOfExact =
+              static_cast<int64_t>(static_cast<Wide>(n) * magnitude / FractionDenominator);
+          if ((l < 0 ? -floorOfExact : floorOfExact) != expected) ++differing;
+        }
+      }
+    }
+  }
+  EXPECT_GT(answered, 0);
+  EXPECT_GT(differing, 0);
 }
 
 }  // namespace
