@@ -69,6 +69,35 @@ struct Probe {
   Compare(b, x, y, z, ignored);
 }
 
+// Lanes where the group's x equals either probe's, all ones, outside `ignored`.
+[[gnu::always_inline]] inline Lanes SameXInGroup(const Columns& c, int32_t j, const Lanes& ignored,
+                                                 const Probe& a, const Probe& b) {
+  const Lanes x = LoadLanes(c.x + j);
+  return (reinterpret_cast<Lanes>(x == a.x) | reinterpret_cast<Lanes>(x == b.x)) & ~ignored;
+}
+
+[[gnu::always_inline]] inline bool AnyLaneSet(const Lanes& lanes) {
+  uint64_t words[4];
+  memcpy(words, &lanes, sizeof words);
+  return (words[0] | words[1] | words[2] | words[3]) != 0;
+}
+
+// Runs visit(j, ignored) for the aligned groups from the one holding entry `first` to
+// the one holding entry n; `ignored` has all ones in the lanes outside first to n.
+template <typename Visit>
+[[gnu::always_inline]] inline void ForEachGroup(int32_t first, int32_t n, Visit visit) {
+  int32_t j = first & ~(LaneCount - 1);
+  const int32_t last = n & ~(LaneCount - 1);
+  const Lanes head = ~OnesFrom(first - j);
+  if (j == last) {
+    visit(j, head | OnesFrom(n + 1 - j));
+    return;
+  }
+  visit(j, head);
+  for (j += LaneCount; j < last; j += LaneCount) visit(j, Lanes{});
+  visit(last, OnesFrom(n + 1 - last));
+}
+
 inline bool SamePoint(const GenPoint& a, const GenPoint& b) {
   return a.x == b.x && a.y == b.y && a.z == b.z;
 }
@@ -93,32 +122,46 @@ NOLP_WIDE_SCAN bool AllDistinct(const GenPoint* pts, uint16_t n) {
   }
   for (int32_t i = n + 1; i <= n + LaneCount; ++i) c.x[i] = c.y[i] = c.z[i] = 0;
 
-  // Every pair is compared: two points i and i + 1 at a time, with each other and
-  // with every point after them, sixteen a step. An equal pair ends the check at the
-  // end of its pass, as nothing can change the outcome after it.
+  // Every pair is compared: four points i to i + 3 at a time with each other, then
+  // with every point after them, sixteen a step. The x coordinates go first, one
+  // compare per point and group: two points can only be equal where they agree in
+  // x, and x values repeat rarely enough that most passes end there. Where some x
+  // agrees, the pass compares whole points, two of its four at a time. An equal
+  // pair ends the check at the end of its pass, as nothing can change the outcome
+  // after it.
   int32_t i = 1;
-  for (; i + 1 < n; i += 2) {
-    if (SamePoint(pts[i], pts[i + 1])) return false;
-    Probe a = ProbeOf(c, i), b = ProbeOf(c, i + 1);
-    // The groups from the one holding i + 2 to the one holding n; the first ignores
-    // its lanes before i + 2, the last its lanes past n.
-    const int32_t first = i + 2;
-    int32_t j = first & ~(LaneCount - 1);
-    const int32_t last = n & ~(LaneCount - 1);
-    const Lanes head = ~OnesFrom(first - j);
-    if (j == last) {
-      CompareGroup(c, j, head | OnesFrom(n + 1 - j), a, b);
-    } else {
-      CompareGroup(c, j, head, a, b);
-      for (j += LaneCount; j < last; j += LaneCount) CompareGroup(c, j, Lanes{}, a, b);
-      CompareGroup(c, last, OnesFrom(n + 1 - last), a, b);
+  for (; i + 4 <= n; i += 4) {
+    for (int32_t k = i; k < i + 3; ++k) {
+      for (int32_t m = k + 1; m < i + 4; ++m) {
+        if (SamePoint(pts[k], pts[m])) return false;
+      }
     }
-    const Lanes zero = LanesMin(a.least, b.least) == 0;
-    uint64_t words[4];
-    memcpy(words, &zero, sizeof words);
-    if ((words[0] | words[1] | words[2] | words[3]) != 0) return false;
+    const Lanes x0 = Lanes{} + c.x[i], x1 = Lanes{} + c.x[i + 1], x2 = Lanes{} + c.x[i + 2],
+                x3 = Lanes{} + c.x[i + 3];
+    Lanes sameX = Lanes{};
+    ForEachGroup(
+        i + 4, n, [&](int32_t j, const Lanes& ignored) __attribute__((always_inline)) {
+          const Lanes x = LoadLanes(c.x + j);
+          sameX |= (reinterpret_cast<Lanes>(x == x0) | reinterpret_cast<Lanes>(x == x1) |
+                    reinterpret_cast<Lanes>(x == x2) | reinterpret_cast<Lanes>(x == x3)) &
+                   ~ignored;
+        });
+    if (!AnyLaneSet(sameX)) continue;
+    for (int32_t k = i; k < i + 4; k += 2) {
+      Probe a = ProbeOf(c, k), b = ProbeOf(c, k + 1);
+      ForEachGroup(
+          i + 4, n, [&](int32_t j, const Lanes& ignored) __attribute__((always_inline)) {
+            CompareGroup(c, j, ignored, a, b);
+          });
+      if (AnyLaneSet(reinterpret_cast<Lanes>(LanesMin(a.least, b.least) == 0))) return false;
+    }
   }
-  if (i < n && SamePoint(pts[i], pts[i + 1])) return false;
+  // The last points, four at most, with each other.
+  for (; i < n; ++i) {
+    for (int32_t m = i + 1; m <= n; ++m) {
+      if (SamePoint(pts[i], pts[m])) return false;
+    }
+  }
   return true;
 }
 

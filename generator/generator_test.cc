@@ -306,6 +306,18 @@ TEST(AllDistinct, FindsTheOneEqualPairAnywhere) {
       }
     }
   }
+  // Every x the same: the x coordinates no longer tell any pair apart, and the whole
+  // points are compared, wherever the one equal pair stands.
+  for (int i = 1; i <= 1000; ++i) {
+    pts[i] = {7, static_cast<int16_t>(i), static_cast<int16_t>(-i)};
+  }
+  EXPECT_TRUE(AllDistinct(pts, 1000));
+  for (const Pair& p : pairs) {
+    GenPoint saved = pts[p.j];
+    pts[p.j] = pts[p.i];
+    EXPECT_FALSE(AllDistinct(pts, 1000)) << p.i << " " << p.j;
+    pts[p.j] = saved;
+  }
   // Points that agree in two coordinates, or whose coordinates are only swapped,
   // are distinct.
   pts[1] = {5, 6, 7};
