@@ -68,8 +68,9 @@ bool CentrallySymmetric(JudgePoint* points, int32_t m) {
 
 namespace {
 
-// Reads one coordinate as a statement of its own.
-int32_t ReadCoordinate(TextChannel& input) {
+// Reads one coordinate as a statement of its own. Always inlined, so that a failing
+// read is reported from the judge's own frame.
+[[gnu::always_inline]] inline int32_t ReadCoordinate(TextChannel& input) {
   int32_t value = ReadSigned(input);
   FinishRead(input);
   CheckPendingIo();

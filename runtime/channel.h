@@ -98,8 +98,8 @@ void MapOsError();
 // The slot operations.
 void OpenNamedFile(TextChannel& channel);  // onOpen of every channel
 void RefillBuffer(TextChannel& channel);   // onTransfer of input channels
-void DrainBuffer(TextChannel& channel);    // onTransfer of output channels, statement end of consoles
-void ReleaseFile(TextChannel& channel);    // onClose of every channel
+void DrainBuffer(TextChannel& channel);  // onTransfer of output channels, statement end of consoles
+void ReleaseFile(TextChannel& channel);  // onClose of every channel
 
 // The system services behind the slots, each storing its failure through
 // osError and MapOsError.
@@ -125,12 +125,12 @@ constexpr int32_t MaxIntegerText = 11;
 // The text of `value` straight into the buffer, which has room for MaxIntegerText
 // more bytes: it fits, so the block write would only copy it there. The bytes of
 // that room after the text are free, and may be written over.
-inline void WriteIntegerInPlace(TextChannel& channel, int32_t value) {
+[[gnu::always_inline]] inline void WriteIntegerInPlace(TextChannel& channel, int32_t value) {
   channel.cursor +=
       DecimalDigitsInRoom(value, reinterpret_cast<char*>(channel.buffer + channel.cursor));
 }
 
-inline void WriteChar(TextChannel& channel, char c, int32_t width) {
+[[gnu::always_inline]] inline void WriteChar(TextChannel& channel, char c, int32_t width) {
   // A buffer that this byte would fill is written out first, by the general form.
   if (IoError == 0 && channel.mode == ChannelWriting && width <= 1 &&
       channel.cursor + 1 < channel.capacity) [[likely]] {
@@ -141,7 +141,8 @@ inline void WriteChar(TextChannel& channel, char c, int32_t width) {
   WriteCharInFull(channel, c, width);
 }
 
-inline void WriteInteger(TextChannel& channel, int32_t value, int32_t width) {
+[[gnu::always_inline]] inline void WriteInteger(TextChannel& channel, int32_t value,
+                                                int32_t width) {
   if (IoError == 0 && channel.mode == ChannelWriting && width <= 1 &&
       channel.capacity - channel.cursor >= MaxIntegerText) [[likely]] {
     WriteIntegerInPlace(channel, value);
@@ -150,6 +151,6 @@ inline void WriteInteger(TextChannel& channel, int32_t value, int32_t width) {
   WriteIntegerInFull(channel, value, width);
 }
 
-inline void FinishWrite(TextChannel& channel) {
+[[gnu::always_inline]] inline void FinishWrite(TextChannel& channel) {
   if (channel.onStatementEnd != nullptr) channel.onStatementEnd(channel);
 }

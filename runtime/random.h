@@ -122,7 +122,7 @@ inline uint32_t RemainderOf(uint32_t x) {
 
 // The integer part of a draw: the reseed test, then one step of each real stream.
 // No product reaches 2^32: every state is below 1000003 here.
-inline void StepStreams(RandomState& state) {
+[[gnu::always_inline]] inline void StepStreams(RandomState& state) {
   ReseedTest(state);
   state.seed = RemainderOf<500009>((state.seed + 1) * 706);
   state.lastSeed = state.seed;
@@ -158,7 +158,8 @@ constexpr uint64_t FractionDenominator = uint64_t{500009} * 600011 * 765241;
 // RandomBelow(l) for the states as they stand (stepped already), from the exact
 // fractions: false, with nothing stored, where the roundings could decide the result,
 // which takes a product within about 10^-13 of a whole number.
-inline bool BelowByFractions(const RandomState& state, int32_t l, int32_t& result) {
+[[gnu::always_inline]] inline bool BelowByFractions(const RandomState& state, int32_t l,
+                                                    int32_t& result) {
   constexpr uint64_t a = 500009, b = 600011, c = 765241, d = FractionDenominator;
   uint64_t n = state.seed * (b * c) + state.seedB * (a * c) + state.seedC * (a * b);
   // The whole part, 0, 1 or 2 at random, taken off by masks: a branch on it would be
@@ -285,7 +286,7 @@ inline int32_t BelowOfStatesX87(const RandomState& state, int32_t l) {
 // A draw as the program makes it: the streams stepped, then the result through the
 // exact fractions, or, where they decline, through the extended arithmetic of this
 // build.
-inline int32_t RandomBelowOn(RandomState& state, int32_t l) {
+[[gnu::always_inline]] inline int32_t RandomBelowOn(RandomState& state, int32_t l) {
   StepStreams(state);
   int32_t result;
   if (BelowByFractions(state, l, result)) [[likely]] {
@@ -298,7 +299,7 @@ inline int32_t RandomBelowOn(RandomState& state, int32_t l) {
 #endif
 }
 
-inline int32_t RandomBelow(int32_t l) {
+[[gnu::always_inline]] inline int32_t RandomBelow(int32_t l) {
   randomDraws++;
   return RandomBelowOn(randomState, l);
 }

@@ -92,7 +92,7 @@ inline int32_t DecimalDigits(int32_t value, char* out) {
 // digits, every coordinate of the test set, is made as one word of five digits from
 // which the leading zeros are shifted out, and stored at once: no loop and no
 // branch on its length, which varies from number to number.
-inline int32_t DecimalDigitsInRoom(int32_t value, char* out) {
+[[gnu::always_inline]] inline int32_t DecimalDigitsInRoom(int32_t value, char* out) {
   const uint32_t magnitude =
       value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
   if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__ || magnitude >= 100000) {
@@ -108,8 +108,8 @@ inline int32_t DecimalDigitsInRoom(int32_t value, char* out) {
   memcpy(&last, digitPairs.chars + 2 * units, 2);
   // The first character is the word's lowest byte.
   uint64_t word = ('0' + first) | uint64_t{middle} << 8 | uint64_t{last} << 24;
-  const int32_t count = 1 + (magnitude >= 10) + (magnitude >= 100) + (magnitude >= 1000) +
-                        (magnitude >= 10000);
+  const int32_t count =
+      1 + (magnitude >= 10) + (magnitude >= 100) + (magnitude >= 1000) + (magnitude >= 10000);
   word >>= 8 * (5 - count);
   out[0] = '-';
   memcpy(out + negative, &word, sizeof word);  // at most up to out[8]

@@ -80,7 +80,7 @@ int32_t TextToSigned(const ShortText& token, int32_t& failPosition);
 int32_t ReadSignedInFull(TextChannel& channel);
 bool LineEndAheadInFull(TextChannel& channel);
 
-inline int32_t ReadSigned(TextChannel& channel) {
+[[gnu::always_inline]] inline int32_t ReadSigned(TextChannel& channel) {
   uint32_t pattern;
   if (IoError == 0 && channel.mode == ChannelReading && channel.cursor < channel.filled &&
       textin::ReadDecimalInPlace(channel, true, pattern)) [[likely]] {
@@ -90,11 +90,11 @@ inline int32_t ReadSigned(TextChannel& channel) {
   return ReadSignedInFull(channel);
 }
 
-inline void FinishRead(TextChannel& channel) {
+[[gnu::always_inline]] inline void FinishRead(TextChannel& channel) {
   if (channel.onStatementEnd != nullptr) channel.onStatementEnd(channel);
 }
 
-inline bool LineEndAhead(TextChannel& channel) {
+[[gnu::always_inline]] inline bool LineEndAhead(TextChannel& channel) {
   if (IoError == 0 && channel.mode == ChannelReading) [[likely]] {
     while (channel.cursor < channel.filled) {
       const uint8_t b = channel.buffer[channel.cursor];

@@ -35,9 +35,7 @@ constexpr bool LittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 // 8 when all are. A byte is a digit when its high half is 3 and stays 3 with 6
 // added. A carry out of a byte of 0xFA or more reaches only the bytes after it, and
 // that byte is no digit, so the first byte that is not one is always found.
-inline int32_t DigitRunOfEight(const uint8_t* bytes) {
-  uint64_t word;
-  memcpy(&word, bytes, sizeof word);
+inline int32_t DigitRunOfWord(uint64_t word) {
   constexpr uint64_t highHalves = 0xF0F0F0F0F0F0F0F0u;
   constexpr uint64_t threes = 0x3030303030303030u;
   const uint64_t apart =
@@ -45,17 +43,27 @@ inline int32_t DigitRunOfEight(const uint8_t* bytes) {
   return apart == 0 ? 8 : __builtin_ctzll(apart) / 8;
 }
 
-// The value of the `count` digits (1 to 7) at `bytes`: moved to the top of a word,
-// with zeros as leading digits below them, then pairs, fours and eights combined.
-inline uint32_t ValueOfDigits(const uint8_t* bytes, int32_t count) {
+inline int32_t DigitRunOfEight(const uint8_t* bytes) {
   uint64_t word;
   memcpy(&word, bytes, sizeof word);
+  return DigitRunOfWord(word);
+}
+
+// The value of the `count` digits (1 to 7) at `bytes`: moved to the top of a word,
+// with zeros as leading digits below them, then pairs, fours and eights combined.
+inline uint32_t ValueOfDigitWord(uint64_t word, int32_t count) {
   // The digits are the low bytes and none is below "0", so no borrow reaches them.
   word = (word - 0x3030303030303030u) << (8 * (8 - count));
   word = ((word & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
   word = ((word & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
   word = ((word & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
   return static_cast<uint32_t>(word);
+}
+
+inline uint32_t ValueOfDigits(const uint8_t* bytes, int32_t count) {
+  uint64_t word;
+  memcpy(&word, bytes, sizeof word);
+  return ValueOfDigitWord(word, count);
 }
 
 // The run of decimal digits from buffer[i], ended by a blank or line-end byte below
@@ -99,6 +107,27 @@ inline uint32_t ValueOfDigits(const uint8_t* bytes, int32_t count) {
   int32_t i = channel.cursor;
   while (i < filled && IsNumberBlank(buffer[i])) ++i;
   if (i >= filled) return false;
+  // Where eight bytes are left, a number of at most seven characters with the byte
+  // after it comes from one load: the sign is its first byte, the digits follow.
+  // Every coordinate of a case line is one. The path from one number's end to the
+  // next number's start thus holds one load and a few steps on a register.
+  if (LittleEndian && i + 8 <= filled) {
+    uint64_t word;
+    memcpy(&word, buffer + i, sizeof word);
+    const uint32_t first = static_cast<uint8_t>(word);
+    const uint32_t minus = static_cast<uint32_t>(isSigned) & static_cast<uint32_t>(first == '-');
+    const uint32_t sign = minus | static_cast<uint32_t>(first == '+');
+    // Shifted past a sign, the word's top byte is 0, which is no digit.
+    const uint64_t digitWord = word >> (8 * sign);
+    const int32_t count = DigitRunOfWord(digitWord);
+    const int32_t end = static_cast<int32_t>(sign) + count;
+    if (count > 0 && end < 8 && IsNumberBlank(static_cast<uint8_t>(word >> (8 * end)))) {
+      channel.cursor = i + end;
+      const uint32_t magnitude = ValueOfDigitWord(digitWord, count);  // below 10^7
+      pattern = (magnitude ^ (0u - minus)) + minus;
+      return true;
+    }
+  }
   // Half the numbers are negative: the sign is taken, the limit set and the value
   // negated by arithmetic on `minus` (0 or 1), without a branch on the sign.
   const uint32_t minus = static_cast<uint32_t>(isSigned) & static_cast<uint32_t>(buffer[i] == '-');
