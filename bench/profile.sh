@@ -4,19 +4,24 @@
 # routine on its call chain, from the innermost outward, that belongs to a piece:
 # the system calls count for their own piece (with the kernel's work under them),
 # the small helpers that every piece calls (CheckPendingIo, memcpy) for their caller.
+# The hot operations (draws, item writes, number reads) are inlined into the case
+# writers and the judge, so a sample is first placed by the source file its
+# instruction comes from (random.h, channel.h, textin_fast.h, ...), then by routine.
 #
-#   bench/profile.sh                  the x87 Release build of whole_run.sh
-#   bench/profile.sh path/to/nolpgen  any build
+#   bench/profile.sh                  the x87 Release build, with debug information
+#   bench/profile.sh path/to/nolpgen  any build (one without debug information is
+#                                     placed by routine only)
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-}
 if [ -z "$program" ]; then
-  folder=${NOLP_BENCH_BUILD:-$source_dir/build-bench}/x87
+  # The same code as the Release build of whole_run.sh; -g only adds the line tables.
+  folder=${NOLP_BENCH_BUILD:-$source_dir/build-bench}/x87-lines
   generator=()
   command -v ninja >/dev/null && generator=(-G Ninja)
   cmake -S "$source_dir" -B "$folder" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DNOLP_BENCHMARKS=OFF >/dev/null
+    -DCMAKE_CXX_FLAGS=-g -DNOLP_BENCHMARKS=OFF >/dev/null
   cmake --build "$folder" --target nolpgen -j "$(nproc)" >/dev/null
   program=$folder/nolpgen
 fi
@@ -26,18 +31,19 @@ sitting=$(mktemp -d "${TMPDIR:-/tmp}/nolp_profile.XXXXXX")
 trap 'rm -rf "$sitting"' EXIT
 (cd "$sitting" && perf record -q -g -o perf.data "$program" >/dev/null 2>perf.log)
 
-perf script -i "$sitting/perf.data" -F period,ip,sym 2>/dev/null | awk '
-  function piece(sym) {
+perf script -i "$sitting/perf.data" -F period,ip,sym,srcline 2>/dev/null | awk '
+  # A frame is a line "address routine", then a line "  file:line" (or "??:0").
+  function piece(sym, file) {
     if (sym ~ /^(__GI___libc_write|__libc_write|write|SysWriteFile)$/) return "write transfers (system)"
     if (sym ~ /^(__GI___libc_read|__libc_read|read|SysReadFile)$/) return "refill reads (system)"
     if (sym ~ /(fstat|^SysIsCharDevice$|^IsCharDevice$|^SysKindOf)/) return "device-kind checks (fstat)"
     if (sym ~ /^(__GI___libc_open64|__libc_open64|open64|__open64_nocancel|SysOpenFile|SysCloseFile|__close|close|__GI___close|flock|ftruncate64|ftruncate|OsOpen|OsClose)$/) return "opens, locks, closes"
-    if (sym ~ /^(Random|RawDraw|Reseed)/) return "random draws"
-    if (sym ~ /^AllDistinct/) return "distinctness check"
-    if (sym ~ /^(WriteInteger|WriteChar|WriteShortText|WriteLineEnd|FinishWrite|DecimalDigits|DrainBuffer|OsWrite|.*PutBytes|.*WriteBlock|.*PadWithBlanks|.*WriteDigits.*)$/) return "formatting into channels"
-    if (sym ~ /^(ReadSigned|ReadUnsigned|LineEndAhead|SkipLine|FinishRead|RefillBuffer|OsRead|.*GatherNumber|.*SkipNumberBlanks|.*CollectToken|.*TakeChar|.*ReadCoordinate|.*ReadDecimalInPlace|SysRefill.*|.*ReadAhead.*)$/) return "number reading"
     if (sym ~ /^(SortPoints|PointLess)/) return "sort"
+    if (sym ~ /^AllDistinct/) return "distinctness check"
     if (sym ~ /^CentrallySymmetric/) return "centring and pairing"
+    if (file ~ /^random\.(h|cc)$/ || sym ~ /^(Random|RawDraw|Reseed|BelowOf)/) return "random draws"
+    if (file ~ /^textin(_fast)?\.(h|cc)$/ || sym ~ /^(ReadSigned|ReadUnsigned|LineEndAhead|SkipLine|FinishRead|RefillBuffer|OsRead|.*ReadNumber|SysRefill.*|.*ReadAhead.*)/) return "number reading"
+    if (file ~ /^(channel|shorttext)\.(h|cc)$/ || sym ~ /^(WriteInteger|WriteChar|WriteShortText|WriteLineEnd|FinishWrite|DecimalDigits|DrainBuffer|OsWrite|.*PutBytes|.*WriteBlock|.*PadWithBlanks)/) return "formatting into channels"
     if (sym ~ /^(WriteSymmetricCase|WriteRandomCase)$/) return "case writers (own loops)"
     if (sym ~ /^(JudgeTestFile|GenerateTestSet)$/) return "judge and main program (own code)"
     return ""
@@ -48,8 +54,23 @@ perf script -i "$sitting/perf.data" -F period,ip,sym 2>/dev/null | awk '
     shares[found == "" ? "process start, exit, page faults, other" : found] += period
     period = 0
   }
-  /^ *[0-9]+ *$/ { flush(); period = $1; found = ""; next }
-  NF >= 2 && found == "" { sym = $2; sub(/\+0x[0-9a-f]+$/, "", sym); found = piece(sym); next }
+  /^ *[0-9]+ *$/ { flush(); period = $1; found = ""; sym = ""; next }
+  # The source line of the frame before it; the last file name of the path.
+  /^  [^ ]*:[0-9]+$/ || /^  \?\?:/ {
+    if (sym != "" && found == "") {
+      file = $1
+      sub(/:[0-9]+$/, "", file)
+      sub(/.*\//, "", file)
+      found = piece(sym, file)
+    }
+    sym = ""
+    next
+  }
+  NF >= 2 && found == "" {
+    if (sym != "") found = piece(sym, "")  # a frame without a source line
+    if (found == "") { sym = $2; sub(/\+0x[0-9a-f]+$/, "", sym) }
+    next
+  }
   END {
     flush()
     # perf samples the CPU clock here, so a period is nanoseconds of processor time.

@@ -18,6 +18,9 @@ void BelowDraws(benchmark::State& run) {
 
 BENCHMARK_TEMPLATE(BelowDraws, RandomBelowExact)->Arg(51)->Arg(981)->Arg(20001);
 
+// The draw as the program makes it, through exact fractions, on a state of its own.
+BENCHMARK_TEMPLATE(BelowDraws, RandomBelowOn)->Arg(51)->Arg(981)->Arg(20001);
+
 #if NOLP_X87
 void BelowDrawsX87(benchmark::State& run) {
   BelowDraws<RandomBelowX87>(run);
