@@ -150,8 +150,9 @@ inline uint32_t RemainderOf(uint32_t x) {
 //   truncation is (N mod D) l div D.
 // The margin taken is 11 l D × 2^-64 + 1. A bound below 0 gives the negated result,
 // as both roundings and the truncation are symmetric. The quotient comes from a
-// double-precision estimate, within 10^-6 of F l and so off by one at most, which
-// the remainder then corrects; no rounding mode matters to it.
+// double-precision estimate, within 3 × 10^-6 of F l for every bound, in whatever
+// rounding mode; where it is one off (F l that close to a whole number), the
+// remainder falls outside 0 to D and the shortcut declines as well.
 
 constexpr uint64_t FractionDenominator = uint64_t{500009} * 600011 * 765241;
 
@@ -169,23 +170,18 @@ constexpr uint64_t FractionDenominator = uint64_t{500009} * 600011 * 765241;
   const uint64_t magnitude =
       l < 0 ? 0 - static_cast<uint64_t>(int64_t{l}) : static_cast<uint64_t>(l);  // <= 2^31
   // Converted as signed numbers (n < 2^58, the estimate below 2^32), one instruction
-  // each.
-  constexpr double inverse = 1.0 / static_cast<double>(d);
-  uint64_t whole = static_cast<uint64_t>(
-      static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(n)) *
-                           static_cast<double>(static_cast<int64_t>(magnitude)) * inverse));
-  // The true remainder lies between -D and 2D, so 64 bits hold it exactly.
-  int64_t remainder = static_cast<int64_t>(n * magnitude - whole * d);
-  if (remainder < 0) {
-    whole -= 1;
-    remainder += static_cast<int64_t>(d);
-  } else if (remainder >= static_cast<int64_t>(d)) {
-    whole += 1;
-    remainder -= static_cast<int64_t>(d);
-  }
-  const int64_t margin =
-      static_cast<int64_t>((static_cast<unsigned __int128>(11 * magnitude) * d) >> 64) + 1;
-  if (remainder < margin || remainder > static_cast<int64_t>(d) - margin) return false;
+  // each; the bound's factor is a constant where the bound is.
+  const double scale = static_cast<double>(static_cast<int64_t>(magnitude)) /
+                       static_cast<double>(d);
+  const uint64_t whole = static_cast<uint64_t>(
+      static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(n)) * scale));
+  // With the estimate at most one off, the remainder lies between -D and 2D, which 64
+  // bits hold exactly; one unsigned comparison asks for it to lie from the margin to
+  // D minus the margin.
+  const uint64_t remainder = n * magnitude - whole * d;
+  const uint64_t margin =
+      static_cast<uint64_t>((static_cast<unsigned __int128>(11 * magnitude) * d) >> 64) + 1;
+  if (remainder - margin > d - 2 * margin) return false;
   result =
       l < 0 ? static_cast<int32_t>(0 - static_cast<int64_t>(whole)) : static_cast<int32_t>(whole);
   return true;

@@ -408,29 +408,38 @@ TEST(RandomTest, FractionsAgreeWithTheArithmetic) {
     }
   }
   EXPECT_EQ(declined, 0);
+  // Next to a whole number: remainders from 0 and below D, within the margin, where
+  // the double estimate may be one off (up to |l| D × 2^-49 from 0 or D), and just
+  // past that. The shortcut answers in no case where the margin is not kept, and
+  // declines only within reach of the estimate's error.
+  int64_t answeredNear = 0;
   for (int32_t l : bounds) {
     const uint64_t magnitude = l < 0 ? 0 - static_cast<uint64_t>(int64_t{l}) : uint64_t(l);
     const uint64_t margin =
         static_cast<uint64_t>((static_cast<Wide>(11 * magnitude) * FractionDenominator) >> 64) + 1;
-    for (int64_t offset = -300; offset <= 300; ++offset) {
-      for (uint64_t base : {uint64_t{0}, margin, FractionDenominator - margin}) {
-        const int64_t target = static_cast<int64_t>(base) + offset;
-        if (target < 0 || target >= static_cast<int64_t>(FractionDenominator)) continue;
-        const RandomState state = StatesForRemainder(static_cast<uint64_t>(target), l);
+    const uint64_t reach =
+        margin + static_cast<uint64_t>((static_cast<Wide>(magnitude) * FractionDenominator) >> 49) +
+        2;
+    for (uint64_t distance = 0; distance < reach + 300; ++distance) {
+      if (distance == 300 && reach > 600) distance = reach - 300;
+      for (bool fromTop : {false, true}) {
+        if (distance >= FractionDenominator / 2) continue;
+        const uint64_t target = fromTop ? FractionDenominator - 1 - distance : distance;
+        const RandomState state = StatesForRemainder(target, l);
         const uint64_t n =
             (state.seed * (uint64_t{600011} * 765241) + state.seedB * (uint64_t{500009} * 765241) +
              state.seedC * (uint64_t{500009} * 600011)) %
             FractionDenominator;
-        ASSERT_EQ(MulMod(n, magnitude, FractionDenominator), uint64_t(target)) << l;
+        ASSERT_EQ(MulMod(n, magnitude, FractionDenominator), target) << l;
         const int32_t expected = arithmetic(state, l);
         int32_t result = 0;
-        const bool near =
-            uint64_t(target) < margin || uint64_t(target) > FractionDenominator - margin;
+        const uint64_t away = fromTop ? distance + 1 : distance;  // from 0 or from D
         if (BelowByFractions(state, l, result)) {
-          ASSERT_FALSE(near) << l << " " << target;
+          ASSERT_GE(away, margin) << l << " " << target;
           ASSERT_EQ(result, expected) << l << " " << target;
+          ++answeredNear;
         } else {
-          ASSERT_TRUE(near) << l << " " << target;
+          ASSERT_LT(away, reach) << l << " " << target;
           const int64_t floorOfExact =
               static_cast<int64_t>(static_cast<Wide>(n) * magnitude / FractionDenominator);
           if ((l < 0 ? -floorOfExact : floorOfExact) != expected) ++differing;
@@ -438,6 +447,7 @@ TEST(RandomTest, FractionsAgreeWithTheArithmetic) {
       }
     }
   }
+  EXPECT_GT(answeredNear, 0);
   EXPECT_GT(answered, 0);
   EXPECT_GT(differing, 0);
 }
