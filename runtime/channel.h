@@ -125,17 +125,22 @@ constexpr int32_t MaxIntegerText = 11;
 // The text of `value` straight into the buffer, which has room for MaxIntegerText
 // more bytes: it fits, so the block write would only copy it there. The bytes of
 // that room after the text are free, and may be written over.
+// The cursor is read once and stored after the bytes, so that the next item of the
+// statement can take it from this store rather than from memory.
 [[gnu::always_inline]] inline void WriteIntegerInPlace(TextChannel& channel, int32_t value) {
-  channel.cursor +=
-      DecimalDigitsInRoom(value, reinterpret_cast<char*>(channel.buffer + channel.cursor));
+  const int32_t cursor = channel.cursor;
+  const int32_t length =
+      DecimalDigitsInRoom(value, reinterpret_cast<char*>(channel.buffer + cursor));
+  channel.cursor = cursor + length;
 }
 
 [[gnu::always_inline]] inline void WriteChar(TextChannel& channel, char c, int32_t width) {
   // A buffer that this byte would fill is written out first, by the general form.
+  const int32_t cursor = channel.cursor;
   if (IoError == 0 && channel.mode == ChannelWriting && width <= 1 &&
-      channel.cursor + 1 < channel.capacity) [[likely]] {
-    channel.buffer[channel.cursor] = static_cast<uint8_t>(c);
-    channel.cursor += 1;
+      cursor + 1 < channel.capacity) [[likely]] {
+    channel.buffer[cursor] = static_cast<uint8_t>(c);
+    channel.cursor = cursor + 1;
     return;
   }
   WriteCharInFull(channel, c, width);
