@@ -107,27 +107,30 @@ inline void ReseedTest(RandomState& state) {
   }
 }
 
-// x mod m for a constant m and any 32-bit x, as two multiplications: the fraction
-// x / m in 64 bits of 2^-64 units, c x mod 2^64 with c = ceil(2^64 / m), times m,
-// gives the remainder as its whole part. (Lemire, Kaser and Kurz, "Faster remainder
-// by direct computation", 2019: exact for every 32-bit x and m.) A remainder by a
-// constant is otherwise a multiplication, shifts and a second multiplication and
-// subtraction, and the three streams' remainders are what leads from one draw to the
-// next.
-template <uint32_t M>
-inline uint32_t RemainderOf(uint32_t x) {
-  constexpr uint64_t c = ~uint64_t{0} / M + 1;
-  return static_cast<uint32_t>((static_cast<unsigned __int128>(c * x) * M) >> 64);
+// One step of a stream, ((s + 1) × A) mod M, for (s + 1) × A below 2^32, as two
+// multiplications. For such an x, c x mod 2^64 with c = ceil(2^64 / M) is the
+// fraction x / M in units of 2^-64, and times M its whole part is x mod M (Lemire,
+// Kaser and Kurz, "Faster remainder by direct computation", 2019: exact for every
+// 32-bit x and M); A is taken into c, as c (s + 1) A mod 2^64 is c x mod 2^64. The
+// product and the remainder by a constant are otherwise three multiplications, and
+// the processor's one multiplier is what a draw waits for most.
+template <uint32_t A, uint32_t M>
+inline uint32_t StepOf(uint32_t s) {
+  constexpr uint64_t cTimesA = (~uint64_t{0} / M + 1) * A;
+  return static_cast<uint32_t>((static_cast<unsigned __int128>(cTimesA * (uint64_t{s} + 1)) * M) >>
+                               64);
 }
 
 // The integer part of a draw: the reseed test, then one step of each real stream.
-// No product reaches 2^32: every state is below 1000003 here.
+// No product reaches 2^32: every state is below 1000003 here (a reseed leaves the
+// first below 1000003, a step each state below its modulus), and 1000003 × 871 is
+// below 2^32.
 [[gnu::always_inline]] inline void StepStreams(RandomState& state) {
   ReseedTest(state);
-  state.seed = RemainderOf<500009>((state.seed + 1) * 706);
+  state.seed = StepOf<706, 500009>(state.seed);
   state.lastSeed = state.seed;
-  state.seedB = RemainderOf<600011>((state.seedB + 1) * 774);
-  state.seedC = RemainderOf<765241>((state.seedC + 1) * 871);
+  state.seedB = StepOf<774, 600011>(state.seedB);
+  state.seedC = StepOf<871, 765241>(state.seedC);
 }
 
 // ---- The draw through exact fractions ----
@@ -171,8 +174,8 @@ constexpr uint64_t FractionDenominator = uint64_t{500009} * 600011 * 765241;
       l < 0 ? 0 - static_cast<uint64_t>(int64_t{l}) : static_cast<uint64_t>(l);  // <= 2^31
   // Converted as signed numbers (n < 2^58, the estimate below 2^32), one instruction
   // each; the bound's factor is a constant where the bound is.
-  const double scale = static_cast<double>(static_cast<int64_t>(magnitude)) /
-                       static_cast<double>(d);
+  const double scale =
+      static_cast<double>(static_cast<int64_t>(magnitude)) / static_cast<double>(d);
   const uint64_t whole = static_cast<uint64_t>(
       static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(n)) * scale));
   // With the estimate at most one off, the remainder lies between -D and 2D, which 64

@@ -326,21 +326,13 @@ TEST(RandomX87Test, FormsAgree) {
 
 // ---- The stream steps and the draw through exact fractions ----
 
-TEST(RandomTest, RemainderByMultiplication) {
-  for (uint32_t x = 0; x < 2000000; ++x) {
-    ASSERT_EQ(RemainderOf<500009>(x), x % 500009) << x;
-    ASSERT_EQ(RemainderOf<600011>(x), x % 600011) << x;
-    ASSERT_EQ(RemainderOf<765241>(x), x % 765241) << x;
-  }
-  uint32_t x = 1;
-  for (int i = 0; i < 1000000; ++i) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    ASSERT_EQ(RemainderOf<765241>(x), x % 765241) << x;
-  }
-  for (uint32_t y : {0xFFFFFFFFu, 0xFFFFFFFEu, 0x80000000u, 706u * 1000003u}) {
-    ASSERT_EQ(RemainderOf<500009>(y), y % 500009) << y;
+// Every state a step can meet, in each stream, stepped as the remainder of the
+// product.
+TEST(RandomTest, StepsByMultiplication) {
+  for (uint32_t s = 0; s < 1000003; ++s) {
+    ASSERT_EQ((StepOf<706, 500009>(s)), ((s + 1) * 706) % 500009) << s;
+    ASSERT_EQ((StepOf<774, 600011>(s)), ((s + 1) * 774) % 600011) << s;
+    ASSERT_EQ((StepOf<871, 765241>(s)), ((s + 1) * 871) % 765241) << s;
   }
 }
 
