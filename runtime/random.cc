@@ -165,6 +165,14 @@ ExtendedReal ExtendedOfLongDouble(long double x) {
 }
 #endif
 
+__attribute__((noinline)) int32_t BelowOfStates(const RandomState& state, int32_t l) {
+#if NOLP_X87
+  return BelowOfStatesX87(state, l);
+#else
+  return BelowOfStatesExact(state, l);
+#endif
+}
+
 uint32_t RawDraw(uint32_t l) {
   return RawDrawOn(randomState, l);
 }

@@ -72,6 +72,12 @@ void Reseed();
 uint32_t RawDrawOn(RandomState& state, uint32_t l);
 void ReseedOn(RandomState& state);
 
+// RandomBelow for the states as they stand (stepped already), through the extended
+// arithmetic of this build: the x87 form where the build has it, else the exact
+// emulation. Out of line, as the draws only need it where the exact fractions
+// decline.
+int32_t BelowOfStates(const RandomState& state, int32_t l);
+
 // The exact integer emulation; exists on every processor.
 ExtendedReal RandomRealExact(RandomState& state);
 int32_t RandomBelowExact(RandomState& state, int32_t l);
@@ -291,11 +297,7 @@ inline int32_t BelowOfStatesX87(const RandomState& state, int32_t l) {
   if (BelowByFractions(state, l, result)) [[likely]] {
     return result;
   }
-#if NOLP_X87
-  return BelowOfStatesX87(state, l);
-#else
-  return BelowOfStatesExact(state, l);
-#endif
+  return BelowOfStates(state, l);
 }
 
 [[gnu::always_inline]] inline int32_t RandomBelow(int32_t l) {
