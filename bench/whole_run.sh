@@ -81,24 +81,30 @@ check_files() {
   fi
 }
 
+# Runs one of the three in a fresh folder of its own and records its time.
+run_one() {
+  local what=$1 ms kib status
+  run_folder=$(mktemp -d "$sitting/run.XXXXXX")
+  if [ "$what" = floor ]; then
+    read -r ms kib status < <(timed_run dd if=/dev/zero of=F bs=256 count=$floor_writes status=none)
+  else
+    read -r ms kib status < <(timed_run "$build_root/$what/nolpgen")
+    check_files "$what" "$status"
+  fi
+  times[$what]+="$ms "
+  rss[$what]+="$kib "
+  line+=" $what $ms ms"
+  rm -rf "$run_folder"
+}
+
+# The three take turns in an order that rotates from round to round, so that none
+# always follows the same one (each run leaves the disk and the page cache busy
+# for a moment after it).
 declare -A times rss
+orders=("floor x87 portable" "x87 portable floor" "portable floor x87")
 for round in $(seq 1 "$runs"); do
   line="round $round:"
-  run_folder=$(mktemp -d "$sitting/run.XXXXXX")
-  read -r ms kib status < <(timed_run dd if=/dev/zero of=F bs=256 count=$floor_writes status=none)
-  times[floor]+="$ms "
-  rss[floor]+="$kib "
-  line+=" floor $ms ms"
-  rm -rf "$run_folder"
-  for form in x87 portable; do
-    run_folder=$(mktemp -d "$sitting/run.XXXXXX")
-    read -r ms kib status < <(timed_run "$build_root/$form/nolpgen")
-    check_files "$form" "$status"
-    times[$form]+="$ms "
-    rss[$form]+="$kib "
-    line+=", $form $ms ms"
-    rm -rf "$run_folder"
-  done
+  for what in ${orders[$(((round - 1) % 3))]}; do run_one "$what"; done
   echo "$line"
 done
 
