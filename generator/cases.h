@@ -33,14 +33,17 @@ bool AllDistinct(const GenPoint* pts, uint16_t n);
 
 // Writes pts[1] to pts[n] as one case line on `channel`: a statement per point and
 // per blank between points, each checked, then the line end. Inlined into each
-// writer, so a failing statement is reported from the writer's own frame.
+// writer, so a failing statement is reported from the writer's own frame. The check
+// of a point and of a blank tests IoError here and calls CheckPendingIo only when a
+// code is pending, since CheckPendingIo returns at once otherwise: two calls fewer
+// per point, and the call that stops the program is still made from this statement.
 [[gnu::always_inline]] inline void WriteCaseLine(TextChannel& channel, const GenPoint* pts,
                                                  int32_t n) {
   for (int32_t i = 1; i <= n; ++i) {
     if (i > 1) {
       WriteChar(channel, ' ', 0);
       FinishWrite(channel);
-      CheckPendingIo();
+      if (IoError != 0) CheckPendingIo();
     }
     WriteInteger(channel, pts[i].x, 0);
     WriteChar(channel, ' ', 0);
@@ -48,7 +51,7 @@ bool AllDistinct(const GenPoint* pts, uint16_t n);
     WriteChar(channel, ' ', 0);
     WriteInteger(channel, pts[i].z, 0);
     FinishWrite(channel);
-    CheckPendingIo();
+    if (IoError != 0) CheckPendingIo();
   }
   WriteLineEnd(channel);
   CheckPendingIo();

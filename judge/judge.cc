@@ -69,11 +69,13 @@ bool CentrallySymmetric(JudgePoint* points, int32_t m) {
 namespace {
 
 // Reads one coordinate as a statement of its own. Always inlined, so that a failing
-// read is reported from the judge's own frame.
+// read is reported from the judge's own frame. The check tests IoError here and
+// calls CheckPendingIo only when a code is pending (it returns at once otherwise),
+// as in the point loop below: the judge checks four times a point.
 [[gnu::always_inline]] inline int32_t ReadCoordinate(TextChannel& input) {
   int32_t value = ReadSigned(input);
   FinishRead(input);
-  CheckPendingIo();
+  if (IoError != 0) CheckPendingIo();
   return value;
 }
 
@@ -111,7 +113,7 @@ __attribute__((noinline)) void JudgeTestFile(const ShortText& argument) {
     while (!LineEndAhead(input)) {
       m += 1;
       if (m > JudgeMaxPoints) IoError = ErrorTooManyPoints;
-      CheckPendingIo();
+      if (IoError != 0) CheckPendingIo();
       points[m].x = ReadCoordinate(input);
       points[m].y = ReadCoordinate(input);
       points[m].z = ReadCoordinate(input);
