@@ -126,7 +126,8 @@ NOLP_WIDE_SCAN bool AllDistinct(const GenPoint* pts, uint16_t n) {
   // with every point after them, sixteen a step. The x coordinates go first, one
   // compare per point and group: two points can only be equal where they agree in
   // x, and x values repeat rarely enough that most passes end there. Where some x
-  // agrees, the pass compares whole points, two of its four at a time. An equal
+  // agrees, the pass compares x and y, and where those agree too, whole points, two
+  // of its four at a time. An equal
   // pair ends the check at the end of its pass, as nothing can change the outcome
   // after it.
   int32_t i = 1;
@@ -147,6 +148,20 @@ NOLP_WIDE_SCAN bool AllDistinct(const GenPoint* pts, uint16_t n) {
                    ~ignored;
         });
     if (!AnyLaneSet(sameX)) continue;
+    // Then x and y together, which agree more rarely still.
+    const Lanes y0 = Lanes{} + c.y[i], y1 = Lanes{} + c.y[i + 1], y2 = Lanes{} + c.y[i + 2],
+                y3 = Lanes{} + c.y[i + 3];
+    Lanes sameXY = Lanes{};
+    ForEachGroup(
+        i + 4, n, [&](int32_t j, const Lanes& ignored) __attribute__((always_inline)) {
+          const Lanes x = LoadLanes(c.x + j), y = LoadLanes(c.y + j);
+          sameXY |= ((reinterpret_cast<Lanes>(x == x0) & reinterpret_cast<Lanes>(y == y0)) |
+                     (reinterpret_cast<Lanes>(x == x1) & reinterpret_cast<Lanes>(y == y1)) |
+                     (reinterpret_cast<Lanes>(x == x2) & reinterpret_cast<Lanes>(y == y2)) |
+                     (reinterpret_cast<Lanes>(x == x3) & reinterpret_cast<Lanes>(y == y3))) &
+                    ~ignored;
+        });
+    if (!AnyLaneSet(sameXY)) continue;
     for (int32_t k = i; k < i + 4; k += 2) {
       Probe a = ProbeOf(c, k), b = ProbeOf(c, k + 1);
       ForEachGroup(

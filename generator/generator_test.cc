@@ -306,17 +306,19 @@ TEST(AllDistinct, FindsTheOneEqualPairAnywhere) {
       }
     }
   }
-  // Every x the same: the x coordinates no longer tell any pair apart, and the whole
-  // points are compared, wherever the one equal pair stands.
-  for (int i = 1; i <= 1000; ++i) {
-    pts[i] = {7, static_cast<int16_t>(i), static_cast<int16_t>(-i)};
-  }
-  EXPECT_TRUE(AllDistinct(pts, 1000));
-  for (const Pair& p : pairs) {
-    GenPoint saved = pts[p.j];
-    pts[p.j] = pts[p.i];
-    EXPECT_FALSE(AllDistinct(pts, 1000)) << p.i << " " << p.j;
-    pts[p.j] = saved;
+  // Every x the same, then every x and y: the first coordinates no longer tell any
+  // pair apart, and the rest are compared, wherever the one equal pair stands.
+  for (bool sameY : {false, true}) {
+    for (int i = 1; i <= 1000; ++i) {
+      pts[i] = {7, static_cast<int16_t>(sameY ? 3 : i), static_cast<int16_t>(-i)};
+    }
+    EXPECT_TRUE(AllDistinct(pts, 1000)) << sameY;
+    for (const Pair& p : pairs) {
+      GenPoint saved = pts[p.j];
+      pts[p.j] = pts[p.i];
+      EXPECT_FALSE(AllDistinct(pts, 1000)) << sameY << ": " << p.i << " " << p.j;
+      pts[p.j] = saved;
+    }
   }
   // Points that agree in two coordinates, or whose coordinates are only swapped,
   // are distinct.
