@@ -114,83 +114,79 @@ inline void ReseedTest(RandomState& state) {
 }
 
 // One step of a stream, ((s + 1) × A) mod M, for (s + 1) × A below 2^32, as two
-// multiplications. For such an x, c x mod 2^64 with c = ceil(2^64 / M) is the
-// fraction x / M in units of 2^-64, and times M its whole part is x mod M (Lemire,
-// Kaser and Kurz, "Faster remainder by direct computation", 2019: exact for every
-// 32-bit x and M); A is taken into c, as c (s + 1) A mod 2^64 is c x mod 2^64. The
-// product and the remainder by a constant are otherwise three multiplications, and
-// the processor's one multiplier is what a draw waits for most.
+// multiplications. For such an x and c = ceil(2^64 / M) = (2^64 + r) / M, 1 <= r <= M,
+//   c x = 2^64 (x div M) + 2^64 (x mod M) / M + r x / M,
+// and the last two terms add up to a whole number below 2^64. So the low 64 bits of
+// c x, the step's fraction f, are 2^64 (x mod M) / M + r x / M: f / 2^64 is the
+// fraction (x mod M) / M plus less than 2^-32, and f M div 2^64 is x mod M (Lemire,
+// Kaser and Kurz, "Faster remainder by direct computation", 2019). A is taken into c,
+// as c (s + 1) A mod 2^64 is c x mod 2^64. The product and a remainder by a constant
+// are otherwise three multiplications, and the processor's one multiplier is what a
+// draw waits for most.
 template <uint32_t A, uint32_t M>
-inline uint32_t StepOf(uint32_t s) {
+inline uint64_t StepFraction(uint32_t s) {
   constexpr uint64_t cTimesA = (~uint64_t{0} / M + 1) * A;
-  return static_cast<uint32_t>((static_cast<unsigned __int128>(cTimesA * (uint64_t{s} + 1)) * M) >>
-                               64);
+  return cTimesA * (uint64_t{s} + 1);
+}
+
+template <uint32_t M>
+inline uint32_t StepOfFraction(uint64_t fraction) {
+  return static_cast<uint32_t>((static_cast<unsigned __int128>(fraction) * M) >> 64);
 }
 
 // The integer part of a draw: the reseed test, then one step of each real stream.
-// No product reaches 2^32: every state is below 1000003 here (a reseed leaves the
-// first below 1000003, a step each state below its modulus), and 1000003 × 871 is
-// below 2^32.
-[[gnu::always_inline]] inline void StepStreams(RandomState& state) {
+// Gives the sum of the three steps' fractions modulo 2^64, which the draw through
+// the fractions (below) reads. No product reaches 2^32: every state is below 1000003
+// here (a reseed leaves the first below 1000003, a step each state below its
+// modulus), and 1000003 × 871 is below 2^32.
+[[gnu::always_inline]] inline uint64_t StepStreams(RandomState& state) {
   ReseedTest(state);
-  state.seed = StepOf<706, 500009>(state.seed);
+  const uint64_t first = StepFraction<706, 500009>(state.seed);
+  const uint64_t second = StepFraction<774, 600011>(state.seedB);
+  const uint64_t third = StepFraction<871, 765241>(state.seedC);
+  state.seed = StepOfFraction<500009>(first);
   state.lastSeed = state.seed;
-  state.seedB = StepOf<774, 600011>(state.seedB);
-  state.seedC = StepOf<871, 765241>(state.seedC);
+  state.seedB = StepOfFraction<600011>(second);
+  state.seedC = StepOfFraction<765241>(third);
+  return first + second + third;
 }
 
-// ---- The draw through exact fractions ----
-// With A = 500009, B = 600011, C = 765241 (distinct primes) and D = A B C, the exact
-// sum of the three quotients of states a < A, b < B, c < C is
-//   S = a/A + b/B + c/C = N / D,  N = a BC + b AC + c AB < 3D < 2^60,
-// and its fractional part is F = (N mod D) / D. Without rounding, RandomBelow(l) for
-// l > 0 would be floor(F l) = (N mod D) l div D. The roundings move the result only
-// where F l lies very close to a whole number:
-// - each rounding to a 64-bit significand errs by at most 2^-64 of its value, so the
-//   three quotients and the two sums, all below 3, leave the sum s within 9 × 2^-64
-//   of S;
+// ---- The draw through the steps' fractions ----
+// With A = 500009, B = 600011, C = 765241 (distinct primes), the exact sum of the
+// three quotients of the stepped states a < A, b < B, c < C is S = a/A + b/B + c/C;
+// without rounding, RandomBelow(l) for l > 0 would be floor(F l), F the fractional
+// part of S. The roundings move the result only where F l lies very close to a whole
+// number:
+// - each 80-bit rounding errs by at most 2^-64 of its value, so the three quotients
+//   and the two sums, all below 3, leave the sum s within 9 × 2^-64 of S;
 // - S is a whole number only when a = b = c = 0 (A divides a BC only when it divides
-//   a, and so on), and otherwise lies at least 1/D > 2^-58 from every whole number,
-//   so s has the whole part of S, and its fractional part f lies within 9 × 2^-64
-//   of F;
-// - the rounded product p = f l then lies within 10 l × 2^-64 of F l;
-// - so where R = (N mod D) l mod D keeps more than 10 l D × 2^-64 away from 0 and
-//   from D, p lies strictly between the same two whole numbers as F l, and its
-//   truncation is (N mod D) l div D.
-// The margin taken is 11 l D × 2^-64 + 1. A bound below 0 gives the negated result,
-// as both roundings and the truncation are symmetric. The quotient comes from a
-// double-precision estimate, within 3 × 10^-6 of F l for every bound, in whatever
-// rounding mode; where it is one off (F l that close to a whole number), the
-// remainder falls outside 0 to D and the shortcut declines as well.
+//   a, and so on), and otherwise lies at least 1/(ABC) > 2^-58 from every whole
+//   number, so s has the whole part of S, its fractional part f lies within
+//   9 × 2^-64 of F, and the rounded product p = f l within 10 l × 2^-64 of F l.
+// The steps' fractions (above) add up, modulo 2^64, to L = 2^64 (F + e) with
+// 0 <= e < 3 × 2^-32, unless F + e reaches 1, when the sum wraps round and L stays
+// below 3 × 2^32 (so does it for F = 0). For L of 2^34 or more, L l = 2^64 h + g
+// (h and g its high and low words) makes F l = h + g / 2^64 - e l, and p lies above
+// h + g / 2^64 - 3 l × 2^-32 - 10 l × 2^-64 and at most 10 l × 2^-64 above
+// h + g / 2^64. So where g >= 3 l × 2^32 + 11 l and g < 2^64 - 11 l, p lies strictly
+// between h and h + 1, and the draw is h. A bound below 0 gives the negated result,
+// as both roundings and the truncation are symmetric.
+// Elsewhere the draw is declined and made in full: for the bounds of the program
+// about once in 70000 draws, for a bound of 2^29 or more always.
 
-constexpr uint64_t FractionDenominator = uint64_t{500009} * 600011 * 765241;
-
-// RandomBelow(l) for the states as they stand (stepped already), from the exact
-// fractions: false, with nothing stored, where the roundings could decide the result,
-// which takes a product within about 10^-13 of a whole number.
-[[gnu::always_inline]] inline bool BelowByFractions(const RandomState& state, int32_t l,
+// RandomBelow(l) from `fractions`, the sum StepStreams gave for the states as they
+// stand: false, with nothing stored, where the roundings could decide the result.
+[[gnu::always_inline]] inline bool BelowByFractions(uint64_t fractions, int32_t l,
                                                     int32_t& result) {
-  constexpr uint64_t a = 500009, b = 600011, c = 765241, d = FractionDenominator;
-  uint64_t n = state.seed * (b * c) + state.seedB * (a * c) + state.seedC * (a * b);
-  // The whole part, 0, 1 or 2 at random, taken off by masks: a branch on it would be
-  // mispredicted at every other draw.
-  n -= d & (0 - static_cast<uint64_t>(n >= d));
-  n -= d & (0 - static_cast<uint64_t>(n >= d));
   const uint64_t magnitude =
       l < 0 ? 0 - static_cast<uint64_t>(int64_t{l}) : static_cast<uint64_t>(l);  // <= 2^31
-  // Converted as signed numbers (n < 2^58, the estimate below 2^32), one instruction
-  // each; the bound's factor is a constant where the bound is.
-  const double scale =
-      static_cast<double>(static_cast<int64_t>(magnitude)) / static_cast<double>(d);
-  const uint64_t whole = static_cast<uint64_t>(
-      static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(n)) * scale));
-  // With the estimate at most one off, the remainder lies between -D and 2D, which 64
-  // bits hold exactly; one unsigned comparison asks for it to lie from the margin to
-  // D minus the margin.
-  const uint64_t remainder = n * magnitude - whole * d;
-  const uint64_t margin =
-      static_cast<uint64_t>((static_cast<unsigned __int128>(11 * magnitude) * d) >> 64) + 1;
-  if (remainder - margin > d - 2 * margin) return false;
+  if (fractions < (uint64_t{1} << 34) || magnitude >= (uint64_t{1} << 29)) return false;
+  const unsigned __int128 product = static_cast<unsigned __int128>(fractions) * magnitude;
+  const uint64_t whole = static_cast<uint64_t>(product >> 64);
+  const uint64_t rest = static_cast<uint64_t>(product);
+  if (rest < magnitude * (uint64_t{3} << 32) + 11 * magnitude || rest >= 0 - 11 * magnitude) {
+    return false;
+  }
   result =
       l < 0 ? static_cast<int32_t>(0 - static_cast<int64_t>(whole)) : static_cast<int32_t>(whole);
   return true;
@@ -292,9 +288,9 @@ inline int32_t BelowOfStatesX87(const RandomState& state, int32_t l) {
 // exact fractions, or, where they decline, through the extended arithmetic of this
 // build.
 [[gnu::always_inline]] inline int32_t RandomBelowOn(RandomState& state, int32_t l) {
-  StepStreams(state);
+  const uint64_t fractions = StepStreams(state);
   int32_t result;
-  if (BelowByFractions(state, l, result)) [[likely]] {
+  if (BelowByFractions(fractions, l, result)) [[likely]] {
     return result;
   }
   return BelowOfStates(state, l);

@@ -324,19 +324,22 @@ TEST(RandomX87Test, FormsAgree) {
 #endif
 }
 
-// ---- The stream steps and the draw through exact fractions ----
+// ---- The stream steps and the draw through the steps' fractions ----
 
 // Every state a step can meet, in each stream, stepped as the remainder of the
 // product.
 TEST(RandomTest, StepsByMultiplication) {
   for (uint32_t s = 0; s < 1000003; ++s) {
-    ASSERT_EQ((StepOf<706, 500009>(s)), ((s + 1) * 706) % 500009) << s;
-    ASSERT_EQ((StepOf<774, 600011>(s)), ((s + 1) * 774) % 600011) << s;
-    ASSERT_EQ((StepOf<871, 765241>(s)), ((s + 1) * 871) % 765241) << s;
+    ASSERT_EQ(StepOfFraction<500009>(StepFraction<706, 500009>(s)), ((s + 1) * 706) % 500009) << s;
+    ASSERT_EQ(StepOfFraction<600011>(StepFraction<774, 600011>(s)), ((s + 1) * 774) % 600011) << s;
+    ASSERT_EQ(StepOfFraction<765241>(StepFraction<871, 765241>(s)), ((s + 1) * 871) % 765241) << s;
   }
 }
 
 using Wide = unsigned __int128;
+
+constexpr uint64_t ModulusA = 500009, ModulusB = 600011, ModulusC = 765241;
+constexpr uint64_t Denominator = ModulusA * ModulusB * ModulusC;
 
 uint64_t MulMod(uint64_t a, uint64_t b, uint64_t m) {
   return static_cast<uint64_t>(static_cast<Wide>(a) * b % m);
@@ -353,24 +356,32 @@ uint64_t InverseMod(uint64_t x, uint64_t m) {
   return static_cast<uint64_t>(t0 < 0 ? t0 + m : t0);
 }
 
-// The states whose exact fractional part times |l| leaves the remainder `target`
-// modulo D: N mod D = target × |l|^-1, and each state from N by its own modulus.
+// The state before a step of multiplier `factor` that the step takes to `after`.
+uint32_t StateBefore(uint64_t after, uint64_t factor, uint64_t modulus) {
+  return static_cast<uint32_t>((MulMod(after, InverseMod(factor, modulus), modulus) + modulus - 1) %
+                               modulus);
+}
+
+// The states, before their step, whose stepped states' exact fractional part times
+// |l| leaves the remainder `target` modulo D = ABC: N mod D = target × |l|^-1, each
+// stepped state from N by its own modulus, and the state before it from that.
 RandomState StatesForRemainder(uint64_t target, int32_t l) {
-  const uint64_t a = 500009, b = 600011, c = 765241, d = FractionDenominator;
+  const uint64_t a = ModulusA, b = ModulusB, c = ModulusC, d = Denominator;
   const uint64_t magnitude = l < 0 ? 0 - static_cast<uint64_t>(int64_t{l}) : uint64_t(l);
   const uint64_t n = MulMod(target, InverseMod(magnitude % d, d), d);
   RandomState state = {};
-  state.seed = static_cast<uint32_t>(MulMod(n % a, InverseMod(b * c % a, a), a));
+  state.seed = StateBefore(MulMod(n % a, InverseMod(b * c % a, a), a), 706, a);
   state.lastSeed = state.seed;
-  state.seedB = static_cast<uint32_t>(MulMod(n % b, InverseMod(a * c % b, b), b));
-  state.seedC = static_cast<uint32_t>(MulMod(n % c, InverseMod(a * b % c, c), c));
+  state.seedB = StateBefore(MulMod(n % b, InverseMod(a * c % b, b), b), 774, b);
+  state.seedC = StateBefore(MulMod(n % c, InverseMod(a * b % c, c), c), 871, c);
   return state;
 }
 
 // Wherever the fractions give a result it is the rounded arithmetic's, in both forms;
-// they decline only next to a whole number. Over pseudo-random states they nearly
-// always answer. At the remainders next to 0 and D they must decline, and there the
-// rounded arithmetic does give other results than the exact fraction in places.
+// they decline only next to a whole number, and for bounds of 2^29 or more. Over
+// pseudo-random states they nearly always answer. Next to 0 and D they must decline,
+// and there the rounded arithmetic does give other results than the exact fraction
+// in places.
 TEST(RandomTest, FractionsAgreeWithTheArithmetic) {
   SysLoadFloatSetting();
   const int32_t bounds[] = {51,      981,        41,     10001,       20001,     1,  3,
@@ -382,7 +393,8 @@ TEST(RandomTest, FractionsAgreeWithTheArithmetic) {
 #endif
     return exact;
   };
-  int64_t answered = 0, declined = 0, differing = 0;
+  auto huge = [](int32_t l) { return l >= (1 << 29) || l <= -(1 << 29); };
+  int64_t answered = 0, declinedSmall = 0, declinedHuge = 0, huges = 0, differing = 0;
   uint64_t mixer = 0x9E3779B97F4A7C15u;
   for (int i = 0; i < 300000; ++i) {
     mixer ^= mixer << 13;
@@ -390,50 +402,51 @@ TEST(RandomTest, FractionsAgreeWithTheArithmetic) {
     mixer ^= mixer << 17;
     RandomState state = {uint32_t(mixer % 500009), 0, false, uint32_t((mixer >> 20) % 600011),
                          uint32_t((mixer >> 40) % 765241)};
+    state.lastSeed = state.seed;
+    const uint64_t fractions = StepStreams(state);
     const int32_t l = bounds[i % 13];
+    huges += huge(l);
     int32_t result = 0;
-    if (BelowByFractions(state, l, result)) {
+    if (BelowByFractions(fractions, l, result)) {
       ++answered;
       ASSERT_EQ(result, arithmetic(state, l)) << state.seed << " " << l;
     } else {
-      ++declined;
+      ++(huge(l) ? declinedHuge : declinedSmall);
     }
   }
-  EXPECT_EQ(declined, 0);
-  // Next to a whole number: remainders from 0 and below D, within the margin, where
-  // the double estimate may be one off (up to |l| D × 2^-49 from 0 or D), and just
-  // past that. The shortcut answers in no case where the margin is not kept, and
-  // declines only within reach of the estimate's error.
+  EXPECT_LE(declinedSmall, 3);
+  EXPECT_EQ(declinedHuge, huges);
+  // Next to a whole number: remainders from 0 and from D up to where the fractions'
+  // own error reaches ((|l| + 1) D × 2^-30), and just past that.
   int64_t answeredNear = 0;
   for (int32_t l : bounds) {
     const uint64_t magnitude = l < 0 ? 0 - static_cast<uint64_t>(int64_t{l}) : uint64_t(l);
     const uint64_t margin =
-        static_cast<uint64_t>((static_cast<Wide>(11 * magnitude) * FractionDenominator) >> 64) + 1;
-    const uint64_t reach =
-        margin + static_cast<uint64_t>((static_cast<Wide>(magnitude) * FractionDenominator) >> 49) +
-        2;
+        static_cast<uint64_t>((static_cast<Wide>(11 * magnitude) * Denominator) >> 64) + 1;
+    const uint64_t reach = (magnitude + 1) * (Denominator >> 30) + 1000;
     for (uint64_t distance = 0; distance < reach + 300; ++distance) {
       if (distance == 300 && reach > 600) distance = reach - 300;
+      if (distance >= Denominator / 2) break;
       for (bool fromTop : {false, true}) {
-        if (distance >= FractionDenominator / 2) continue;
-        const uint64_t target = fromTop ? FractionDenominator - 1 - distance : distance;
-        const RandomState state = StatesForRemainder(target, l);
+        const uint64_t target = fromTop ? Denominator - 1 - distance : distance;
+        RandomState state = StatesForRemainder(target, l);
+        const uint64_t fractions = StepStreams(state);
         const uint64_t n =
-            (state.seed * (uint64_t{600011} * 765241) + state.seedB * (uint64_t{500009} * 765241) +
-             state.seedC * (uint64_t{500009} * 600011)) %
-            FractionDenominator;
-        ASSERT_EQ(MulMod(n, magnitude, FractionDenominator), target) << l;
+            (state.seed * (ModulusB * ModulusC) + state.seedB * (ModulusA * ModulusC) +
+             state.seedC * (ModulusA * ModulusB)) %
+            Denominator;
+        ASSERT_EQ(MulMod(n, magnitude, Denominator), target) << l;
         const int32_t expected = arithmetic(state, l);
         int32_t result = 0;
         const uint64_t away = fromTop ? distance + 1 : distance;  // from 0 or from D
-        if (BelowByFractions(state, l, result)) {
+        if (BelowByFractions(fractions, l, result)) {
           ASSERT_GE(away, margin) << l << " " << target;
           ASSERT_EQ(result, expected) << l << " " << target;
           ++answeredNear;
         } else {
-          ASSERT_LT(away, reach) << l << " " << target;
+          ASSERT_TRUE(away < reach || huge(l)) << l << " " << target;
           const int64_t floorOfExact =
-              static_cast<int64_t>(static_cast<Wide>(n) * magnitude / FractionDenominator);
+              static_cast<int64_t>(static_cast<Wide>(n) * magnitude / Denominator);
           if ((l < 0 ? -floorOfExact : floorOfExact) != expected) ++differing;
         }
       }
