@@ -18,7 +18,7 @@ void BelowDraws(benchmark::State& run) {
 
 BENCHMARK_TEMPLATE(BelowDraws, RandomBelowExact)->Arg(51)->Arg(981)->Arg(20001);
 
-// The draw as the program makes it, through exact fractions, on a state of its own.
+// The draw as the program makes it, from the steps' fractions, on a state of its own.
 BENCHMARK_TEMPLATE(BelowDraws, RandomBelowOn)->Arg(51)->Arg(981)->Arg(20001);
 
 #if NOLP_X87

@@ -74,7 +74,7 @@ void ReseedOn(RandomState& state);
 
 // RandomBelow for the states as they stand (stepped already), through the extended
 // arithmetic of this build: the x87 form where the build has it, else the exact
-// emulation. Out of line, as the draws only need it where the exact fractions
+// emulation. Out of line, as the draws only need it where the steps' fractions
 // decline.
 int32_t BelowOfStates(const RandomState& state, int32_t l);
 
@@ -284,8 +284,8 @@ inline int32_t BelowOfStatesX87(const RandomState& state, int32_t l) {
 }
 #endif
 
-// A draw as the program makes it: the streams stepped, then the result through the
-// exact fractions, or, where they decline, through the extended arithmetic of this
+// A draw as the program makes it: the streams stepped, then the result from the
+// steps' fractions, or, where they decline, through the extended arithmetic of this
 // build.
 [[gnu::always_inline]] inline int32_t RandomBelowOn(RandomState& state, int32_t l) {
   const uint64_t fractions = StepStreams(state);
