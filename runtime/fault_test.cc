@@ -170,7 +170,9 @@ TEST(Faults, ReportAddressesNameTheFaultingStatement) {
   pclose(pipe);
   std::string place(where, got);
   size_t colon = place.rfind(':');
-  if (colon == std::string::npos || place.find("runtime_probe.cc") == std::string::npos) {
+  // Without line tables (a plain Release build) addr2line names the file but no line.
+  if (colon == std::string::npos || place.find("runtime_probe.cc") == std::string::npos ||
+      atoi(place.c_str() + colon + 1) <= 0) {
     GTEST_SKIP() << "addr2line gave: " << place;
   }
   int line = atoi(place.c_str() + colon + 1);
