@@ -69,13 +69,6 @@ struct Probe {
   Compare(b, x, y, z, ignored);
 }
 
-// Lanes where the group's x equals either probe's, all ones, outside `ignored`.
-[[gnu::always_inline]] inline Lanes SameXInGroup(const Columns& c, int32_t j, const Lanes& ignored,
-                                                 const Probe& a, const Probe& b) {
-  const Lanes x = LoadLanes(c.x + j);
-  return (reinterpret_cast<Lanes>(x == a.x) | reinterpret_cast<Lanes>(x == b.x)) & ~ignored;
-}
-
 [[gnu::always_inline]] inline bool AnyLaneSet(const Lanes& lanes) {
   uint64_t words[4];
   memcpy(words, &lanes, sizeof words);

@@ -98,8 +98,8 @@ void MapOsError();
 // The slot operations.
 void OpenNamedFile(TextChannel& channel);  // onOpen of every channel
 void RefillBuffer(TextChannel& channel);   // onTransfer of input channels
-void DrainBuffer(TextChannel& channel);  // onTransfer of output channels, statement end of consoles
-void ReleaseFile(TextChannel& channel);  // onClose of every channel
+void DrainBuffer(TextChannel& channel);    // onTransfer of output channels, statement end of consoles
+void ReleaseFile(TextChannel& channel);    // onClose of every channel
 
 // The system services behind the slots, each storing its failure through
 // osError and MapOsError.

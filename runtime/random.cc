@@ -83,13 +83,95 @@ inline Wide RealFixed(RandomState& state) {
 }
 
 #if NOLP_X87
-// ---- The x87 form (its arithmetic is inline in the header) ----
+// ---- The x87 form ----
+// The launch's control word gives a 64-bit significand and rounding to nearest, so
+// each division, sum and product below rounds once, as written. The two truncations
+// need rounding toward zero: `fisttp` truncates whatever the control word says; a
+// processor without it switches the control word, with every exception masked, for
+// the one instruction. The whole switch sits in one asm statement so that no other
+// arithmetic can be scheduled into it.
+
+// s minus its integer part, for s from 0 below 3. The subtraction is exact, so it
+// rounds the same in either mode. Clears the exception flags before the control word
+// is given back.
+//
+// With fisttp the control word never changes, and the flags are cleared when the
+// status word shows one set other than inexact. Every division leaves the inexact
+// flag set, and it is masked under the program's setting, so nothing it could do
+// depends on it; clearing it would cost a wait for the whole draw's arithmetic on
+// every draw (fnclex waits for all x87 work before it), several times the draw.
+inline long double FractionX87(long double s) {
+  long double fraction;
+  int32_t whole;
+  if (randomUsesFisttp) {
+    asm volatile(
+        "fld %%st(0)\n\t"
+        "fisttpl %1\n\t"
+        "fisubl %1\n\t"
+        "fnstsw %%ax\n\t"
+        "testb $0x5F, %%al\n\t"  // IE DE ZE OE UE SF: every flag but inexact
+        "jz 1f\n\t"
+        "fnclex\n"
+        "1:"
+        : "=t"(fraction), "=m"(whole)
+        : "0"(s)
+        : "st(1)", "ax", "cc");
+  } else {
+    uint16_t saved, towardZero;
+    uint32_t scratch;
+    asm volatile(
+        "fnstcw %2\n\t"
+        "movzwl %2, %4\n\t"
+        "orl $0x0C3F, %4\n\t"
+        "movw %w4, %3\n\t"
+        "fldcw %3\n\t"
+        "fld %%st(0)\n\t"
+        "fistpl %1\n\t"
+        "fisubl %1\n\t"
+        "fnclex\n\t"
+        "fldcw %2"
+        : "=t"(fraction), "=m"(whole), "=m"(saved), "=m"(towardZero), "=&r"(scratch)
+        : "0"(s)
+        : "st(1)");
+  }
+  return fraction;
+}
+
+// p truncated toward zero; |p| < 2^31, so it always fits.
+inline int32_t TruncateX87(long double p) {
+  int32_t whole;
+  if (randomUsesFisttp) {
+    asm volatile("fisttpl %0" : "=m"(whole) : "t"(p) : "st");
+  } else {
+    uint16_t saved, towardZero;
+    uint32_t scratch;
+    asm volatile(
+        "fnstcw %1\n\t"
+        "movzwl %1, %3\n\t"
+        "orl $0x0C3F, %3\n\t"
+        "movw %w3, %2\n\t"
+        "fldcw %2\n\t"
+        "fistpl %0\n\t"
+        "fldcw %1"
+        : "=m"(whole), "=m"(saved), "=m"(towardZero), "=&r"(scratch)
+        : "t"(p)
+        : "st");
+  }
+  return whole;
+}
+
+// The real draw of the states as they stand (stepped already).
+inline long double RealOfStatesX87(const RandomState& state) {
+  long double u = (long double)state.seed / 500009.0L;
+  long double v = (long double)state.seedB / 600011.0L;
+  long double w = (long double)state.seedC / 765241.0L;
+  return FractionX87((u + v) + w);
+}
 
 bool ProcessorHasFisttp() {
   unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
   return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_SSE3) != 0;
 }
-
 #endif
 
 }  // namespace
@@ -152,6 +234,11 @@ long double RandomRealX87(RandomState& state) {
 
 int32_t RandomBelowX87(RandomState& state, int32_t l) {
   StepStreams(state);
+  return BelowOfStatesX87(state, l);
+}
+
+// RandomBelowX87 for the states as they stand, without a step.
+int32_t BelowOfStatesX87(const RandomState& state, int32_t l) {
   return TruncateX87(RealOfStatesX87(state) * (long double)l);
 }
 

@@ -83,10 +83,11 @@ bool LineEndAheadInFull(TextChannel& channel);
 [[gnu::always_inline]] inline int32_t ReadSigned(TextChannel& channel) {
   uint32_t pattern;
   if (IoError == 0 && channel.mode == ChannelReading && channel.cursor < channel.filled &&
-      textin::ReadDecimalInPlace(channel, true, pattern)) [[likely]] {
+      textin::ReadShortDecimal(channel, true, pattern)) [[likely]] {
     return static_cast<int32_t>(pattern);
   }
-  // The fast path declined without touching the channel.
+  // The short form declined without touching the channel; the general form tries
+  // every other decimal number inside the buffer before the byte-by-byte path.
   return ReadSignedInFull(channel);
 }
 

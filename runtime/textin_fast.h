@@ -31,7 +31,7 @@ constexpr bool IsNumberBlank(uint8_t b) {
 // The word-at-a-time reads below take the first byte as the lowest of the word.
 constexpr bool LittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
-// The index of the first byte of the eight at `bytes` that is not a decimal digit,
+// The index of the first byte of the eight in `word` that is not a decimal digit,
 // 8 when all are. A byte is a digit when its high half is 3 and stays 3 with 6
 // added. A carry out of a byte of 0xFA or more reaches only the bytes after it, and
 // that byte is no digit, so the first byte that is not one is always found.
@@ -43,14 +43,8 @@ inline int32_t DigitRunOfWord(uint64_t word) {
   return apart == 0 ? 8 : __builtin_ctzll(apart) / 8;
 }
 
-inline int32_t DigitRunOfEight(const uint8_t* bytes) {
-  uint64_t word;
-  memcpy(&word, bytes, sizeof word);
-  return DigitRunOfWord(word);
-}
-
-// The value of the `count` digits (1 to 7) at `bytes`: moved to the top of a word,
-// with zeros as leading digits below them, then pairs, fours and eights combined.
+// The value of the `count` digits (1 to 7) that begin `word`: moved to its top, with
+// zeros as leading digits below them, then pairs, fours and eights combined.
 inline uint32_t ValueOfDigitWord(uint64_t word, int32_t count) {
   // The digits are the low bytes and none is below "0", so no borrow reaches them.
   word = (word - 0x3030303030303030u) << (8 * (8 - count));
@@ -60,29 +54,12 @@ inline uint32_t ValueOfDigitWord(uint64_t word, int32_t count) {
   return static_cast<uint32_t>(word);
 }
 
-inline uint32_t ValueOfDigits(const uint8_t* bytes, int32_t count) {
-  uint64_t word;
-  memcpy(&word, bytes, sizeof word);
-  return ValueOfDigitWord(word, count);
-}
-
 // The run of decimal digits from buffer[i], ended by a blank or line-end byte below
 // `filled`: its value (at most `max`) and the index of that byte in `i`. False for
-// anything else. Where eight bytes are left, a run of 1 to 7 digits is taken at
-// once, without a branch per digit; other runs go byte by byte.
+// anything else.
 [[gnu::always_inline]] inline bool DecimalRun(const uint8_t* buffer, int32_t filled, uint64_t max,
                                               int32_t& i, uint32_t& magnitude) {
   const int32_t first = i;
-  if (LittleEndian && i + 8 <= filled) {
-    const int32_t count = DigitRunOfEight(buffer + i);
-    if (count < 8) {
-      // The byte after the run is one of the eight.
-      if (count == 0 || !IsNumberBlank(buffer[i + count])) return false;
-      magnitude = ValueOfDigits(buffer + i, count);  // below 10^7: within every range
-      i += count;
-      return true;
-    }
-  }
   uint64_t value = 0;
   for (; i < filled; ++i) {
     const uint32_t d = buffer[i] - uint32_t{'0'};
@@ -97,46 +74,79 @@ inline uint32_t ValueOfDigits(const uint8_t* bytes, int32_t count) {
   return true;
 }
 
-// Reads an optional sign ("-" only when `isSigned`) and decimal digits ended by a
-// blank or line-end byte inside the buffer, and gives its 32-bit pattern. False,
-// with the channel untouched, for anything else: the general path then decides.
-[[gnu::always_inline]] inline bool ReadDecimalInPlace(TextChannel& channel, bool isSigned,
-                                                      uint32_t& pattern) {
-  const uint8_t* buffer = channel.buffer;
-  const int32_t filled = channel.filled;
-  int32_t i = channel.cursor;
+// The first byte from buffer[i] on that is not a tab, line end or blank; `filled`
+// when there is none.
+[[gnu::always_inline]] inline int32_t NumberStart(const uint8_t* buffer, int32_t filled,
+                                                  int32_t i) {
   while (i < filled && IsNumberBlank(buffer[i])) ++i;
-  if (i >= filled) return false;
-  // Where eight bytes are left, a number of at most seven characters with the byte
-  // after it comes from one load: the sign is its first byte, the digits follow.
-  // Every coordinate of a case line is one. The path from one number's end to the
-  // next number's start thus holds one load and a few steps on a register.
-  if (LittleEndian && i + 8 <= filled) {
-    uint64_t word;
-    memcpy(&word, buffer + i, sizeof word);
-    const uint32_t first = static_cast<uint8_t>(word);
-    const uint32_t minus = static_cast<uint32_t>(isSigned) & static_cast<uint32_t>(first == '-');
-    const uint32_t sign = minus | static_cast<uint32_t>(first == '+');
-    // Shifted past a sign, the word's top byte is 0, which is no digit.
-    const uint64_t digitWord = word >> (8 * sign);
-    const int32_t count = DigitRunOfWord(digitWord);
-    const int32_t end = static_cast<int32_t>(sign) + count;
-    if (count > 0 && end < 8 && IsNumberBlank(static_cast<uint8_t>(word >> (8 * end)))) {
-      channel.cursor = i + end;
-      const uint32_t magnitude = ValueOfDigitWord(digitWord, count);  // below 10^7
-      pattern = (magnitude ^ (0u - minus)) + minus;
-      return true;
-    }
+  return i;
+}
+
+// A number of at most seven characters, the byte after it included, from the one
+// load of the eight bytes at buffer[i], where eight bytes are left: the sign is the
+// first byte, the digits follow. Every coordinate of a case line is one, and the
+// path from one number's end to the next number's start thus holds one load and a
+// few steps on a register. On success `i` is the index of the byte after the digits.
+[[gnu::always_inline]] inline bool ShortDecimalAt(const uint8_t* buffer, int32_t filled,
+                                                  bool isSigned, int32_t& i, uint32_t& pattern) {
+  if (!LittleEndian || i + 8 > filled) return false;
+  uint64_t word;
+  memcpy(&word, buffer + i, sizeof word);
+  const uint32_t first = static_cast<uint8_t>(word);
+  const uint32_t minus = static_cast<uint32_t>(isSigned) & static_cast<uint32_t>(first == '-');
+  const uint32_t sign = minus | static_cast<uint32_t>(first == '+');
+  // Shifted past a sign, the word's top byte is 0, which is no digit.
+  const uint64_t digitWord = word >> (8 * sign);
+  const int32_t count = DigitRunOfWord(digitWord);
+  const int32_t end = static_cast<int32_t>(sign) + count;
+  if (count == 0 || end >= 8 || !IsNumberBlank(static_cast<uint8_t>(word >> (8 * end)))) {
+    return false;
   }
+  const uint32_t magnitude = ValueOfDigitWord(digitWord, count);  // below 10^7
+  i += end;
+  pattern = (magnitude ^ (0u - minus)) + minus;
+  return true;
+}
+
+// Any other decimal number from buffer[i] that ends inside the buffer, byte by byte.
+inline bool DecimalAt(const uint8_t* buffer, int32_t filled, bool isSigned, int32_t& i,
+                      uint32_t& pattern) {
   // Half the numbers are negative: the sign is taken, the limit set and the value
   // negated by arithmetic on `minus` (0 or 1), without a branch on the sign.
   const uint32_t minus = static_cast<uint32_t>(isSigned) & static_cast<uint32_t>(buffer[i] == '-');
-  i += static_cast<int32_t>(minus | static_cast<uint32_t>(buffer[i] == '+'));
+  int32_t at = i + static_cast<int32_t>(minus | static_cast<uint32_t>(buffer[i] == '+'));
   const uint64_t max = isSigned ? 0x7FFFFFFFu + minus : 0xFFFFFFFFu;
   uint32_t magnitude = 0;
-  if (!DecimalRun(buffer, filled, max, i, magnitude)) return false;
-  channel.cursor = i;
+  if (!DecimalRun(buffer, filled, max, at, magnitude)) return false;
+  i = at;
   pattern = (magnitude ^ (0u - minus)) + minus;
+  return true;
+}
+
+// The short number of ShortDecimalAt after the blanks before it, read from the
+// channel: the signed read's inline path. False, with the channel untouched, for
+// anything else.
+[[gnu::always_inline]] inline bool ReadShortDecimal(TextChannel& channel, bool isSigned,
+                                                    uint32_t& pattern) {
+  int32_t i = NumberStart(channel.buffer, channel.filled, channel.cursor);
+  if (!ShortDecimalAt(channel.buffer, channel.filled, isSigned, i, pattern)) return false;
+  channel.cursor = i;
+  return true;
+}
+
+// Reads an optional sign ("-" only when `isSigned`) and decimal digits ended by a
+// blank or line-end byte inside the buffer, and gives its 32-bit pattern. False,
+// with the channel untouched, for anything else: the general path then decides.
+inline bool ReadDecimalInPlace(TextChannel& channel, bool isSigned, uint32_t& pattern) {
+  const uint8_t* buffer = channel.buffer;
+  const int32_t filled = channel.filled;
+  int32_t i = NumberStart(buffer, filled, channel.cursor);
+  if (i >= filled) return false;
+  if (!ShortDecimalAt(buffer, filled, isSigned, i, pattern) &&
+      !DecimalAt(buffer, filled, isSigned, i, pattern)) {
+    return false;
+  }
+  channel.cursor = i;
   return true;
 }
 
