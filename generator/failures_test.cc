@@ -37,16 +37,10 @@ using testsupport::Start;
 using testsupport::Started;
 using testsupport::Finish;
 using testsupport::TempFolder;
+using testsupport::AnswerName;
+using testsupport::InputName;
+using testsupport::TwoDigits;
 
-std::string TwoDigits(int k) {
-  return (k < 10 ? "0" : "") + std::to_string(k);
-}
-std::string InputName(int k) {
-  return "nolp.i" + TwoDigits(k);
-}
-std::string AnswerName(int k) {
-  return "nolp.o" + TwoDigits(k);
-}
 
 // The console of a run that stops during test k: the marks of the tests before it and
 // the "-" of test k.

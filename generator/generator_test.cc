@@ -22,16 +22,9 @@ using testsupport::ReadWhole;
 using testsupport::RunProgram;
 using testsupport::RunResult;
 using testsupport::TempFolder;
+using testsupport::AnswerName;
+using testsupport::InputName;
 
-std::string TwoDigits(int k) {
-  return (k < 10 ? "0" : "") + std::to_string(k);
-}
-std::string InputName(int k) {
-  return "nolp.i" + TwoDigits(k);
-}
-std::string AnswerName(int k) {
-  return "nolp.o" + TwoDigits(k);
-}
 
 std::string Md5(const std::string& file) {
   std::string command = "md5sum '" + file + "'";

@@ -145,12 +145,8 @@ int32_t fdFile[MaxFds];      // the file each descriptor is open on, -1 for none
 bool fstatSeen[MaxFds];      // an fstat has been made since the open
 uint64_t bytesRead[MaxFds];  // bytes read since the open
 
-std::string TwoDigits(int32_t k) {
-  return (k < 10 ? "0" : "") + std::to_string(k);
-}
-
 std::string FileName(int32_t f) {
-  return (f % 2 == 0 ? "nolp.i" : "nolp.o") + TwoDigits(f / 2 + 1);
+  return (f % 2 == 0 ? "nolp.i" : "nolp.o") + testsupport::TwoDigits(f / 2 + 1);
 }
 
 int32_t FileIndex(const char* path) {

@@ -21,10 +21,7 @@ using testsupport::RunResult;
 using testsupport::TempFolder;
 
 void WriteFile(const std::string& name, const std::string& text) {
-  FILE* file = fopen(name.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  ASSERT_EQ(fwrite(text.data(), 1, text.size(), file), text.size());
-  fclose(file);
+  ASSERT_TRUE(testsupport::WriteWhole(name, text)) << name;
 }
 
 // Judges `input` as nolp.i01 in a fresh folder through the real launch.

@@ -64,6 +64,17 @@ inline bool Exists(const std::string& name) {
   return access(name.c_str(), F_OK) == 0;
 }
 
+// The test number k in two digits, and the names of its input and answer files.
+inline std::string TwoDigits(int k) {
+  return (k < 10 ? "0" : "") + std::to_string(k);
+}
+inline std::string InputName(int k) {
+  return "nolp.i" + TwoDigits(k);
+}
+inline std::string AnswerName(int k) {
+  return "nolp.o" + TwoDigits(k);
+}
+
 struct RunResult {
   int exitCode = -1;  // the exit status, -1 when the process was killed
   int signal = 0;     // the signal that killed it, 0 when it exited
