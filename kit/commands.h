@@ -1,0 +1,85 @@
+// The subcommands of nolpkit and what they share. main.cc declares the command line;
+// each subcommand lives in a source of its own and returns its exit status.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace nolpkit {
+
+// Exit statuses, as the manual page and --help give them.
+inline constexpr int ExitOk = 0;        // check, verify, stats, export, judge: all well
+inline constexpr int ExitFailed = 1;    // check, verify, export: a disagreement or a difference
+inline constexpr int ExitUsage = 2;     // a usage error, or a file that cannot be read or written
+inline constexpr int ExitValid = 42;    // validate: every file is valid
+inline constexpr int ExitInvalid = 43;  // validate: a file is not
+
+// What the validator learns of a valid input file on its way through it.
+struct InputStats {
+  std::uint32_t cases = 0;        // T
+  std::uint32_t minPoints = 0;    // least n of a case
+  std::uint32_t maxPoints = 0;    // most n of a case
+  std::uint64_t points = 0;       // sum of n over the cases
+  std::int32_t minCoord = 0;      // least coordinate of the file
+  std::int32_t maxCoord = 0;      // greatest coordinate of the file
+  std::uint64_t bytes = 0;        // the file's length
+  std::vector<std::uint32_t> n;   // n of each case, in file order
+};
+
+// Reads one input file strictly (line ends CR LF, or LF alone when lf). True when it is
+// valid, with stats filled in; otherwise false with message set to
+// "NAME:LINE:COLUMN: what is wrong" (NAME as given, "-" for standard input), or, when
+// the file cannot be read, to "NAME: why" with readable set to false.
+bool ValidateInputFile(const std::filesystem::path& path, bool lf, InputStats* stats,
+                       std::string* message, bool* readable = nullptr);
+
+// Reads an answer file of exactly expectedLines lines, each "YES" or "NO" ended by
+// CR LF. True with answers filled in (true for YES); otherwise false with message set to
+// "NAME:LINE: what is wrong" or "NAME: why".
+bool ReadAnswerFile(const std::filesystem::path& path, std::uint32_t expectedLines,
+                    std::vector<bool>* answers, std::string* message);
+
+// The file names of test k (1 to 48) of the set.
+inline constexpr int TestCount = 48;
+std::string InputName(int k);   // "nolp.iNN"
+std::string AnswerName(int k);  // "nolp.oNN"
+
+struct ValidateOptions {
+  std::vector<std::string> files;  // none: standard input
+  bool lf = false;
+};
+struct JudgeOptions {
+  std::string file;
+  bool lf = false;
+};
+struct CheckOptions {
+  std::string dir = ".";
+};
+struct VerifyOptions {
+  std::string dir = ".";
+};
+struct StatsOptions {
+  std::string dir = ".";
+  bool tsv = false;
+  std::string svg;  // empty: no picture
+};
+struct ExportOptions {
+  std::string out;
+  std::string dir = ".";
+  bool zip = false;
+  bool lf = false;
+};
+
+int RunValidate(const ValidateOptions& options);
+int RunJudge(const JudgeOptions& options);
+int RunCheck(const CheckOptions& options);
+int RunVerify(const VerifyOptions& options);
+int RunStats(const StatsOptions& options);
+int RunExport(const ExportOptions& options);
+
+// The program's own path (for finding the nolpgen beside it); set by main.
+extern std::filesystem::path selfPath;
+
+}  // namespace nolpkit
