@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,14 +19,14 @@ inline constexpr int ExitInvalid = 43;  // validate: a file is not
 
 // What the validator learns of a valid input file on its way through it.
 struct InputStats {
-  std::uint32_t cases = 0;        // T
-  std::uint32_t minPoints = 0;    // least n of a case
-  std::uint32_t maxPoints = 0;    // most n of a case
-  std::uint64_t points = 0;       // sum of n over the cases
-  std::int32_t minCoord = 0;      // least coordinate of the file
-  std::int32_t maxCoord = 0;      // greatest coordinate of the file
-  std::uint64_t bytes = 0;        // the file's length
-  std::vector<std::uint32_t> n;   // n of each case, in file order
+  std::uint32_t cases = 0;       // T
+  std::uint32_t minPoints = 0;   // least n of a case
+  std::uint32_t maxPoints = 0;   // most n of a case
+  std::uint64_t points = 0;      // sum of n over the cases
+  std::int32_t minCoord = 0;     // least coordinate of the file
+  std::int32_t maxCoord = 0;     // greatest coordinate of the file
+  std::uint64_t bytes = 0;       // the file's length
+  std::vector<std::uint32_t> n;  // n of each case, in file order
 };
 
 // Reads one input file strictly (line ends CR LF, or LF alone when lf). True when it is
@@ -78,6 +79,33 @@ int RunCheck(const CheckOptions& options);
 int RunVerify(const VerifyOptions& options);
 int RunStats(const StatsOptions& options);
 int RunExport(const ExportOptions& options);
+
+// verify's comparison, which export repeats before it writes anything: the 96 files of
+// dir against those of a fresh run of the generator in fresh. Prints a line on out for
+// each file missing from dir or differing (where, and what stands there on each side).
+// ExitOk when all 96 are identical, ExitFailed when not, ExitUsage with message set
+// when a file cannot be read.
+int CompareSets(const std::filesystem::path& fresh, const std::filesystem::path& dir,
+                std::FILE* out, std::string* message);
+
+// What stats shows of one test, and export writes into its description.
+struct TestStats {
+  int test = 0;           // k, 1 to 48
+  InputStats input;       // from the validator
+  std::uint32_t yes = 0;  // answers YES
+  std::uint32_t no = 0;   // answers NO
+  std::uint64_t answerBytes = 0;
+};
+
+// Reads test k of the set in dir through ValidateInputFile and ReadAnswerFile. ExitOk
+// with stats filled in; ExitFailed with message set (the validator's or the answer
+// reader's) when a file is not valid; ExitUsage when one cannot be read.
+int ReadTestStats(const std::filesystem::path& dir, int k, TestStats* stats, std::string* message);
+
+// The validator's own source (kit/validator.cc), built into the program so that export
+// can put it into a package.
+extern const unsigned char validatorSource[];
+extern const std::size_t validatorSourceSize;
 
 // The program's own path (for finding the nolpgen beside it); set by main.
 extern std::filesystem::path selfPath;

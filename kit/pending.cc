@@ -33,8 +33,6 @@ int RunCheck(const CheckOptions&) { return ExitUsage; }
 
 // --- verify, stats, export --------------------------------------------------
 
-int RunVerify(const VerifyOptions&) { return ExitUsage; }
-
 int RunStats(const StatsOptions&) { return ExitUsage; }
 
 int RunExport(const ExportOptions&) { return ExitUsage; }
