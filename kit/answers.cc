@@ -9,9 +9,13 @@
 
 namespace nolpkit {
 
-std::string InputName(int k) { return "nolp.i" + std::to_string(100 + k).substr(1); }
+std::string InputName(int k) {
+  return "nolp.i" + std::to_string(100 + k).substr(1);
+}
 
-std::string AnswerName(int k) { return "nolp.o" + std::to_string(100 + k).substr(1); }
+std::string AnswerName(int k) {
+  return "nolp.o" + std::to_string(100 + k).substr(1);
+}
 
 namespace {
 

@@ -78,8 +78,8 @@ bool IsSymmetric(const std::int32_t* coords, std::uint32_t n) {
   // counts end at zero and the two are equal.
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::int32_t* p = coords + 3 * i;
-    if (!counts.Take({2 * sum[0] - scale * p[0], 2 * sum[1] - scale * p[1],
-                      2 * sum[2] - scale * p[2]})) {
+    if (!counts.Take(
+            {2 * sum[0] - scale * p[0], 2 * sum[1] - scale * p[1], 2 * sum[2] - scale * p[2]})) {
       return false;
     }
   }

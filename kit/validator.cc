@@ -82,7 +82,9 @@ struct Fault {
   std::string what;
 };
 
-inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+inline bool IsDigit(int c) {
+  return c >= '0' && c <= '9';
+}
 
 // A byte as a message names it.
 inline std::string Found(int c) {
@@ -203,9 +205,9 @@ class Reader {
     }
     int v = negative ? -magnitude : magnitude;
     if (cut || v < lo || v > hi) {
-      return Fail(column, std::string("expected ") + what + " from " + std::to_string(lo) +
-                              " to " + std::to_string(hi) + ", found \"" +
-                              std::string(text, length) + (cut ? "...\"" : "\""));
+      return Fail(column, std::string("expected ") + what + " from " + std::to_string(lo) + " to " +
+                              std::to_string(hi) + ", found \"" + std::string(text, length) +
+                              (cut ? "...\"" : "\""));
     }
     *value = v;
     return true;
@@ -281,7 +283,8 @@ class Reader {
         continue;
       }
       if (c == '\r' || c == '\n' || c == EndOfInput) break;
-      return Fail(Column(), "expected a blank or the line end after a coordinate, found " + Found(c));
+      return Fail(Column(),
+                  "expected a blank or the line end after a coordinate, found " + Found(c));
     }
     if (count % 3 != 0) {
       return Fail(Column(), "case " + std::to_string(k) + " holds " + std::to_string(count) +
@@ -357,7 +360,7 @@ class Reader {
   const char* chunk_ = nullptr;  // the bytes at hand: buffer_, or a piece of memory
   const char* pos_ = nullptr;
   const char* end_ = nullptr;
-  std::uint64_t base_ = 0;       // offset of chunk_[0] in the input
+  std::uint64_t base_ = 0;  // offset of chunk_[0] in the input
   std::uint64_t line_ = 1;
   std::uint64_t lineStart_ = 0;  // offset of the current line's first byte
 
@@ -370,8 +373,8 @@ class Reader {
 
 // Runs a reader over source; on a fault fills message with "NAME:LINE:COLUMN: what"
 // or, on a read error, "NAME: why" with readable cleared.
-inline bool Validate(Source* source, bool lf, const std::string& name, CaseSink sink,
-                     void* context, Summary* summary, std::string* message, bool* readable) {
+inline bool Validate(Source* source, bool lf, const std::string& name, CaseSink sink, void* context,
+                     Summary* summary, std::string* message, bool* readable) {
   auto reader = std::make_unique<Reader>(source, lf, sink, context);
   Fault fault;
   bool valid = reader->Run(summary, &fault);
@@ -379,8 +382,8 @@ inline bool Validate(Source* source, bool lf, const std::string& name, CaseSink 
   if (source->failed) {
     *message = name + ": " + std::strerror(source->error);
   } else if (!valid) {
-    *message = name + ":" + std::to_string(fault.line) + ":" + std::to_string(fault.column) +
-               ": " + fault.what;
+    *message = name + ":" + std::to_string(fault.line) + ":" + std::to_string(fault.column) + ": " +
+               fault.what;
   }
   return valid && !source->failed;
 }
@@ -438,7 +441,8 @@ bool ValidateInputFile(const std::filesystem::path& path, bool lf, InputStats* s
   if (!fromStdin) std::setvbuf(file, nullptr, _IONBF, 0);
   nolpvalidator::Source source;
   source.file = file;
-  bool valid = ValidateSource(&source, lf, name, stats, message, readable, visit ? &visit : nullptr);
+  bool valid =
+      ValidateSource(&source, lf, name, stats, message, readable, visit ? &visit : nullptr);
   if (!fromStdin) std::fclose(file);
   return valid;
 }
