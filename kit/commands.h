@@ -2,10 +2,13 @@
 // each subcommand lives in a source of its own and returns its exit status.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nolpkit {
@@ -35,6 +38,25 @@ struct InputStats {
 // the file cannot be read, to "NAME: why" with readable set to false.
 bool ValidateInputFile(const std::filesystem::path& path, bool lf, InputStats* stats,
                        std::string* message, bool* readable = nullptr);
+
+// Called by the validator with every case it has accepted: the n points as x, y, z in
+// turn, valid until the call returns. Lets check judge a file in the same pass.
+using CaseVisitor = std::function<void(const std::int32_t* coords, std::uint32_t n)>;
+
+// ValidateInputFile, handing every accepted case to visit on the way ("-": standard
+// input). A file that turns out invalid may have had its first cases visited.
+bool ValidateInputFile(const std::filesystem::path& path, bool lf, InputStats* stats,
+                       std::string* message, bool* readable, const CaseVisitor& visit);
+
+// The same reader over bytes in memory, named "-" in messages; it is handed the bytes
+// piece bytes at a time (0: all at once), so tests and the fuzz target reach every
+// seam between two reads.
+bool ValidateInputBytes(std::string_view bytes, bool lf, std::size_t piece, InputStats* stats,
+                        std::string* message, const CaseVisitor& visit = {});
+
+// The kit's second judge: true when the n points (x, y, z in turn, pairwise
+// distinct) form a centrally symmetric set.
+bool IsSymmetric(const std::int32_t* coords, std::uint32_t n);
 
 // Reads an answer file of exactly expectedLines lines, each "YES" or "NO" ended by
 // CR LF. True with answers filled in (true for YES); otherwise false with message set to
