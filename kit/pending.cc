@@ -13,8 +13,6 @@ namespace nolpkit {
 
 // --- verify, stats, export --------------------------------------------------
 
-int RunStats(const StatsOptions&) { return ExitUsage; }
-
 int RunExport(const ExportOptions&) { return ExitUsage; }
 
 }  // namespace nolpkit

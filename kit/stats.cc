@@ -1,0 +1,176 @@
+// nolpkit stats: what the set holds, test by test, as a table, as tab-separated values
+// or as a picture. Every figure comes through the strict readers, so a file that is not
+// valid is reported instead of being half described.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kit/commands.h"
+#include "kit/files.h"
+#include "kit/stats_svg.h"
+
+namespace nolpkit {
+
+namespace fs = std::filesystem;
+
+int ReadTestStats(const fs::path& dir, int k, TestStats* stats, std::string* message) {
+  TestStats s;
+  s.test = k;
+  bool readable = true;
+  if (!ValidateInputFile(dir / InputName(k), false, &s.input, message, &readable))
+    return readable ? ExitFailed : ExitUsage;
+  fs::path answerFile = dir / AnswerName(k);
+  std::error_code ec;
+  s.answerBytes = fs::file_size(answerFile, ec);
+  if (ec) {
+    *message = PathError(answerFile, ec);
+    return ExitUsage;
+  }
+  std::vector<bool> answers;
+  if (!ReadAnswerFile(answerFile, s.input.cases, &answers, message)) return ExitFailed;
+  s.yes = static_cast<std::uint32_t>(std::count(answers.begin(), answers.end(), true));
+  s.no = static_cast<std::uint32_t>(answers.size()) - s.yes;
+  *stats = std::move(s);
+  return ExitOk;
+}
+
+namespace {
+
+// The sums over the set, and the extremes, as the totals row shows them.
+TestStats Totals(const std::vector<TestStats>& tests) {
+  TestStats all;
+  bool first = true;
+  for (const TestStats& t : tests) {
+    const InputStats& in = t.input;
+    all.input.cases += in.cases;
+    all.input.points += in.points;
+    all.input.bytes += in.bytes;
+    all.yes += t.yes;
+    all.no += t.no;
+    all.answerBytes += t.answerBytes;
+    all.input.minPoints = first ? in.minPoints : std::min(all.input.minPoints, in.minPoints);
+    all.input.maxPoints = first ? in.maxPoints : std::max(all.input.maxPoints, in.maxPoints);
+    all.input.minCoord = first ? in.minCoord : std::min(all.input.minCoord, in.minCoord);
+    all.input.maxCoord = first ? in.maxCoord : std::max(all.input.maxCoord, in.maxCoord);
+    first = false;
+  }
+  return all;
+}
+
+const std::vector<std::string> tableHeads = {
+    "test", "T",           "least n",      "most n",      "points",        "YES",
+    "NO",   "input bytes", "answer bytes", "least coord", "greatest coord"};
+const std::vector<std::string> tsvHeads = {"test",
+                                           "T",
+                                           "least_n",
+                                           "most_n",
+                                           "points",
+                                           "YES",
+                                           "NO",
+                                           "input_bytes",
+                                           "answer_bytes",
+                                           "least_coordinate",
+                                           "greatest_coordinate"};
+
+std::vector<std::string> Row(const std::string& name, const TestStats& t, bool grouped) {
+  auto number = [grouped](std::int64_t n) {
+    return grouped ? WithThousands(n) : std::to_string(n);
+  };
+  const InputStats& in = t.input;
+  return {name,
+          number(in.cases),
+          number(in.minPoints),
+          number(in.maxPoints),
+          number(static_cast<std::int64_t>(in.points)),
+          number(t.yes),
+          number(t.no),
+          number(static_cast<std::int64_t>(in.bytes)),
+          number(static_cast<std::int64_t>(t.answerBytes)),
+          number(in.minCoord),
+          number(in.maxCoord)};
+}
+
+void PrintTsv(const std::vector<TestStats>& tests, const TestStats& all) {
+  auto print = [](const std::vector<std::string>& cells) {
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      std::printf("%s%c", cells[i].c_str(), i + 1 < cells.size() ? '\t' : '\n');
+  };
+  print(tsvHeads);
+  for (const TestStats& t : tests) print(Row(std::to_string(t.test), t, false));
+  print(Row("total", all, false));
+}
+
+// Right-aligned columns two blanks apart, a rule above the totals.
+void PrintTable(const std::vector<TestStats>& tests, const TestStats& all) {
+  std::vector<std::vector<std::string>> rows = {tableHeads};
+  for (const TestStats& t : tests) rows.push_back(Row(std::to_string(t.test), t, true));
+  rows.push_back(Row("total", all, true));
+  std::vector<std::size_t> widths(tableHeads.size(), 0);
+  for (const auto& row : rows)
+    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+  std::size_t lineWidth = 0;
+  for (std::size_t w : widths) lineWidth += w + 2;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (r + 1 == rows.size()) std::printf("%s\n", std::string(lineWidth - 2, '-').c_str());
+    std::string line;
+    for (std::size_t i = 0; i < rows[r].size(); ++i) {
+      if (i > 0) line += "  ";
+      line += std::string(widths[i] - rows[r][i].size(), ' ') + rows[r][i];
+    }
+    std::printf("%s\n", line.c_str());
+  }
+}
+
+// The warnings of the set: a file whose answers are all the same tests nothing of a
+// solution's other half.
+std::vector<std::string> Warnings(const std::vector<TestStats>& tests) {
+  std::vector<std::string> warnings;
+  for (const TestStats& t : tests) {
+    if (t.input.cases == 0) continue;
+    if (t.no == 0) warnings.push_back(AnswerName(t.test) + ": every answer is YES");
+    if (t.yes == 0) warnings.push_back(AnswerName(t.test) + ": every answer is NO");
+  }
+  return warnings;
+}
+
+}  // namespace
+
+int RunStats(const StatsOptions& options) {
+  fs::path dir = options.dir;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    std::fprintf(stderr, "nolpkit stats: %s: %s\n", dir.c_str(),
+                 ec ? ec.message().c_str() : "not a folder");
+    return ExitUsage;
+  }
+  std::vector<TestStats> tests(TestCount);
+  for (int k = 1; k <= TestCount; ++k) {
+    std::string message;
+    int status = ReadTestStats(dir, k, &tests[k - 1], &message);
+    if (status != ExitOk) {
+      std::fprintf(stderr, "nolpkit stats: %s\n", message.c_str());
+      return status;
+    }
+  }
+  TestStats all = Totals(tests);
+  std::vector<std::string> warnings = Warnings(tests);
+  if (options.tsv) {
+    PrintTsv(tests, all);
+  } else {
+    PrintTable(tests, all);
+  }
+  std::fflush(stdout);
+  for (const std::string& w : warnings)
+    std::fprintf(stderr, "nolpkit stats: warning: %s\n", w.c_str());
+  if (!options.svg.empty()) {
+    std::string message;
+    if (!WriteStatsSvg(options.svg, tests, all, warnings, &message)) {
+      std::fprintf(stderr, "nolpkit stats: %s\n", message.c_str());
+      return ExitUsage;
+    }
+  }
+  return ExitOk;
+}
+
+}  // namespace nolpkit

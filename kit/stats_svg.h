@@ -1,0 +1,19 @@
+// The picture stats draws with --svg.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kit/commands.h"
+
+namespace nolpkit {
+
+// Writes (or replaces) file with an SVG picture of the set: per test the cases as a bar
+// split into YES and NO, and the range of n; the warnings written into it. False with
+// message set when the file cannot be written.
+bool WriteStatsSvg(const std::filesystem::path& file, const std::vector<TestStats>& tests,
+                   const TestStats& all, const std::vector<std::string>& warnings,
+                   std::string* message);
+
+}  // namespace nolpkit
