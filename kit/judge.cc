@@ -52,7 +52,7 @@ class Counts {
         slot = Slot{key, stamp_, 0};
         return slot;
       }
-      if (slot.key == key) return slot;
+      if (slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2]) return slot;
     }
   }
 

@@ -166,6 +166,31 @@ class Reader {
     lineStart_ = Offset();
   }
 
+  // The common case of a coordinate, read without a bounds check per byte: where
+  // the chunk holds the longest coordinate and the byte after it, a coordinate in
+  // shortest form and in range is taken at once. Anything else, and every fault, is
+  // left to ReadInteger from the same place (false, nothing consumed).
+  bool ReadCoordinate(int* value) {
+    constexpr std::ptrdiff_t Longest = 6;  // "-15000"
+    if (end_ - pos_ <= Longest) return false;
+    const char* p = pos_;
+    const bool negative = *p == '-';
+    p += negative;
+    auto digit = [](char c) { return static_cast<unsigned>(c - '0'); };
+    int v = static_cast<int>(digit(*p));
+    if (v > 9) return false;
+    ++p;
+    if (v == 0) {
+      if (negative || digit(*p) <= 9) return false;
+    } else {
+      for (int i = 1; i < 5 && digit(*p) <= 9; ++i, ++p) v = v * 10 + static_cast<int>(digit(*p));
+      if (digit(*p) <= 9 || v > MaxCoord) return false;
+    }
+    *value = negative ? -v : v;
+    pos_ = p;
+    return true;
+  }
+
   // One integer in shortest decimal form, from lo to hi; what names it in a message.
   bool ReadInteger(int lo, int hi, const char* what, int* value) {
     std::uint64_t column = Column();
@@ -270,7 +295,9 @@ class Reader {
       }
       if (count % 3 == 0) pointColumn = Column();
       int v = 0;
-      if (!ReadInteger(-MaxCoord, MaxCoord, "a coordinate", &v)) return false;
+      if (!ReadCoordinate(&v) && !ReadInteger(-MaxCoord, MaxCoord, "a coordinate", &v)) {
+        return false;
+      }
       coords_[count++] = v;
       if (count % 3 == 0 && !AddPoint(count / 3, pointColumn)) return false;
       c = Peek();
