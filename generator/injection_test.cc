@@ -48,7 +48,7 @@
 #include "generator/generator.h"
 #include "runtime/error.h"
 #include "runtime/platform.h"
-#include "runtime/test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 
