@@ -1,0 +1,86 @@
+// nolpkit verify against the real set: identical, changed in one byte, short, missing;
+// and a generator that fails. Its private folder must be gone after every run.
+#include <gtest/gtest.h>
+
+#include "testing/kit_set.h"
+
+namespace {
+
+using kittest::Folder;
+using kittest::Launch;
+
+// Runs verify on dir with a private TMPDIR, so that what it leaves there is seen.
+kittest::Outcome Verify(const kittest::fs::path& dir, const Folder& tmp,
+                        std::vector<std::string> environment = {}) {
+  environment.push_back("TMPDIR=" + tmp.path().string());
+  return Launch({NOLPKIT_PATH, "verify", dir.string()}, ".", environment);
+}
+
+TEST(Verify, AcceptsTheRealSetAndLeavesNothingBehind) {
+  ASSERT_FALSE(kittest::SharedSet().empty());
+  Folder tmp;
+  auto run = Verify(kittest::SharedSet(), tmp);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("all 96 files"), std::string::npos) << run.out;
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+}
+
+TEST(Verify, NamesEachDifferenceWithItsLineAndColumn) {
+  Folder set;
+  ASSERT_TRUE(kittest::CopySet(set.path()));
+  // nolp.i07: the first byte of line 3 raised by one (a digit or a minus sign turns
+  // into another byte). nolp.o03: its last line end cut off. nolp.o12: gone.
+  std::string input = kittest::ReadWhole(set / "nolp.i07");
+  std::size_t line3 = input.find('\n', input.find('\n') + 1) + 1;
+  input[line3] = static_cast<char>(input[line3] + 1);
+  ASSERT_TRUE(kittest::WriteWhole(set / "nolp.i07", input));
+  std::string answers = kittest::ReadWhole(set / "nolp.o03");
+  std::size_t lines = static_cast<std::size_t>(std::count(answers.begin(), answers.end(), '\n'));
+  ASSERT_TRUE(kittest::WriteWhole(set / "nolp.o03", answers.substr(0, answers.size() - 2)));
+  std::filesystem::remove(set / "nolp.o12");
+
+  Folder tmp;
+  auto run = Verify(set.path(), tmp);
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  const std::string dir = set.path().string() + "/";
+  for (const std::string& expected :
+       {dir + "nolp.i07:3:1: differs: the file has ",
+        dir + "nolp.o03:" + std::to_string(lines) + ":4: the file ends here",
+        dir + "nolp.o12: missing", std::string("93 of 96 files identical, 2 differ, 1 missing")})
+    EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+}
+
+TEST(Verify, ShowsAFailingGeneratorsReportAndRemovesItsFolder) {
+  Folder bin;
+  // A generator that writes a file into its folder, reports and fails.
+  ASSERT_TRUE(kittest::WriteWhole(
+      bin / "nolpgen", "#!/bin/sh\n: > nolp.i01\necho 'Run-time error 101'\nexit 101\n"));
+  std::filesystem::permissions(bin / "nolpgen", std::filesystem::perms::owner_all);
+  Folder tmp;
+  auto run = Verify(kittest::SharedSet(), tmp, {"NOLPGEN=" + (bin / "nolpgen").string()});
+  EXPECT_EQ(run.status, 2) << run.out << run.err;
+  EXPECT_NE(run.err.find("exit status 101"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Run-time error 101"), std::string::npos) << run.err;
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+}
+
+TEST(Verify, FindsTheGeneratorOnPathWhenNoneIsBeside) {
+  // A copy of nolpkit alone in a folder, nolpgen's folder on PATH.
+  Folder bin;
+  std::filesystem::copy_file(NOLPKIT_PATH, bin / "nolpkit");
+  std::filesystem::permissions(bin / "nolpkit", std::filesystem::perms::owner_all);
+  std::string path = std::filesystem::path(NOLPGEN_PATH).parent_path().string() + ":/usr/bin:/bin";
+  Folder tmp;
+  auto run = Launch({(bin / "nolpkit").string(), "verify", kittest::SharedSet().string()}, ".",
+                    {"PATH=" + path, "TMPDIR=" + tmp.path().string()});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find(NOLPGEN_PATH), std::string::npos) << run.out;
+  auto none = Launch({(bin / "nolpkit").string(), "verify", kittest::SharedSet().string()}, ".",
+                     {"PATH=/usr/bin:/bin", "TMPDIR=" + tmp.path().string()});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("no nolpgen"), std::string::npos) << none.err;
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+}
+
+}  // namespace
