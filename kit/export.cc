@@ -289,10 +289,14 @@ bool WriteZip(const fs::path& zipPath, const Package& package, std::string* mess
     fs::path file = package.root() / name;
     zip_source_t* source = zip_source_file(archive, file.c_str(), 0, -1);
     if (source == nullptr) return fail(name);
-    if (zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+    zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
       zip_source_free(source);
       return fail(name);
     }
+    // The quickest deflate: the digits compress well at any level.
+    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) < 0)
+      return fail(name);
   }
   // libzip writes the archive beside its place and renames it there on close.
   if (zip_close(archive) != 0) return fail("writing");

@@ -1,0 +1,73 @@
+// nolpkit stats on the real set: the totals the set is known by, the table, the
+// tab-separated form, the picture and the warnings of files whose answers are all alike.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "testing/kit_set.h"
+
+namespace {
+
+using kittest::Launch;
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::stringstream stream(text);
+  for (std::string part; std::getline(stream, part, separator);) parts.push_back(part);
+  return parts;
+}
+
+TEST(Stats, TotalsOfTheRealSetInEveryForm) {
+  ASSERT_FALSE(kittest::SharedSet().empty());
+  const std::string dir = kittest::SharedSet().string();
+  auto tsv = Launch({NOLPKIT_PATH, "stats", "--tsv", dir});
+  ASSERT_EQ(tsv.status, 0) << tsv.err;
+  std::vector<std::string> lines = Split(tsv.out, '\n');
+  ASSERT_EQ(lines.size(), 50u);  // header, 48 tests, totals
+  EXPECT_EQ(lines[0],
+            "test\tT\tleast_n\tmost_n\tpoints\tYES\tNO\tinput_bytes\tanswer_bytes\t"
+            "least_coordinate\tgreatest_coordinate");
+  std::vector<std::string> total = Split(lines[49], '\t');
+  ASSERT_EQ(total.size(), 11u);
+  EXPECT_EQ(total[0], "total");
+  EXPECT_EQ(total[1], "3656");                // cases
+  EXPECT_EQ(total[5], "1494");                // YES
+  EXPECT_EQ(total[6], "2162");                // NO
+  EXPECT_EQ(total[7], "46995520");            // input bytes
+  EXPECT_EQ(Split(lines[7], '\t')[1], "35");  // test 7: 7 * ((7 + 3) div 2) cases
+  // Both outputs warn of the two files whose answers are all YES.
+  for (std::string name : {"nolp.o01", "nolp.o04"})
+    EXPECT_NE(tsv.err.find(name + ": every answer is YES"), std::string::npos) << tsv.err;
+  EXPECT_EQ(std::count(tsv.err.begin(), tsv.err.end(), '\n'), 2);
+
+  kittest::Folder pictures;
+  const std::string svg = (pictures / "set.svg").string();
+  auto table = Launch({NOLPKIT_PATH, "stats", dir, "--svg", svg});
+  ASSERT_EQ(table.status, 0) << table.err;
+  std::vector<std::string> rows = Split(table.out, '\n');
+  ASSERT_EQ(rows.size(), 51u);  // header, 48 tests, rule, totals
+  EXPECT_NE(rows[50].find("3,656"), std::string::npos) << rows[50];
+  EXPECT_NE(rows[50].find("46,995,520"), std::string::npos) << rows[50];
+  EXPECT_EQ(table.err, tsv.err);
+  std::string picture = kittest::ReadWhole(svg);
+  EXPECT_EQ(picture.rfind("<?xml", 0), 0u);
+  EXPECT_NE(picture.find("</svg>"), std::string::npos);
+  EXPECT_NE(picture.find("test 48: T 100, 4 YES, 96 NO"), std::string::npos);
+  EXPECT_NE(picture.find("test 2: n from 73 to 1000"), std::string::npos);
+  EXPECT_NE(picture.find("nolp.o04: every answer is YES"), std::string::npos);
+}
+
+TEST(Stats, ReportsTheFirstFaultOfAFileAndDrawsNothing) {
+  kittest::Folder set;
+  ASSERT_TRUE(kittest::CopySet(set.path()));
+  std::string answers = kittest::ReadWhole(set / "nolp.o09");
+  ASSERT_TRUE(kittest::WriteWhole(set / "nolp.o09", answers + "NO\r\n"));
+  auto run =
+      Launch({NOLPKIT_PATH, "stats", set.path().string(), "--svg", (set / "set.svg").string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("nolp.o09:43: more than the 42 lines"), std::string::npos) << run.err;
+  EXPECT_TRUE(run.out.empty()) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(set / "set.svg"));
+}
+
+}  // namespace
