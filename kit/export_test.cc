@@ -7,13 +7,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "testing/kit_set.h"
+#include "testing/kit_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using kittest::Folder;
-using kittest::Launch;
+using Folder = kittest::TempFolder;
 using kittest::ReadWhole;
 
 // The files a package holds, sorted as FilesUnder lists them.
@@ -35,32 +34,41 @@ std::string WithoutReturns(std::string text) {
   return out;
 }
 
-kittest::Outcome Shell(const std::string& command, const fs::path& folder) {
-  return Launch({"/bin/sh", "-c", command}, folder);
+// Every regular file under root, as paths relative to it, sorted.
+std::vector<std::string> FilesUnder(const fs::path& root) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), root).string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+kittest::RunResult Shell(const std::string& command, const fs::path& folder) {
+  return kittest::RunShell(command, folder);
 }
 
 // Compiles a package's validator and runs it on input: its exit status.
 int RunValidator(const fs::path& package, const fs::path& input, const Folder& work) {
   fs::path program = work / "validator";
   if (!fs::exists(program)) {
-    auto built = Launch({NOLP_CXX, "-std=c++17", "-O2", "-o", program.string(),
-                         (package / "input_validators/nolp/validator.cpp").string()});
-    if (built.status != 0) {
+    auto built = kittest::Run({NOLP_CXX, "-std=c++17", "-O2", "-o", program.string(),
+                               (package / "input_validators/nolp/validator.cpp").string()});
+    if (built.exitCode != 0) {
       ADD_FAILURE() << built.err;
       return -1;
     }
   }
-  return Shell("'" + program.string() + "' < '" + input.string() + "'", ".").status;
+  return Shell("'" + program.string() + "' < '" + input.string() + "'", ".").exitCode;
 }
 
 // One package with its zip, exported once for the tests that only read it.
 class ExportedPackage : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_FALSE(kittest::SharedSet().empty());
+    ASSERT_FALSE(kittest::TestSet().empty());
     parent_ = new Folder;
-    run_ = new kittest::Outcome(Launch({NOLPKIT_PATH, "export", (*parent_ / "nolp").string(),
-                                        "--zip", "-C", kittest::SharedSet().string()}));
+    run_ = new kittest::RunResult(kittest::Run(
+        {NOLPKIT_PATH, "export", (*parent_ / "nolp"), "--zip", "-C", kittest::TestSet().string()}));
   }
   static void TearDownTestSuite() {
     delete run_;
@@ -69,13 +77,13 @@ class ExportedPackage : public ::testing::Test {
   static fs::path Package() { return *parent_ / "nolp"; }
 
   static Folder* parent_;
-  static kittest::Outcome* run_;
+  static kittest::RunResult* run_;
 };
 Folder* ExportedPackage::parent_ = nullptr;
-kittest::Outcome* ExportedPackage::run_ = nullptr;
+kittest::RunResult* ExportedPackage::run_ = nullptr;
 
 TEST_F(ExportedPackage, HoldsTheLayoutTheDataAndSumsThatCheck) {
-  ASSERT_EQ(run_->status, 0) << run_->out << run_->err;
+  ASSERT_EQ(run_->exitCode, 0) << run_->out << run_->err;
   EXPECT_NE(run_->out.find("the setter's to add: the statement"), std::string::npos) << run_->out;
   // The package and its zip, and nothing else: no half-built folder left beside them.
   std::vector<std::string> beside;
@@ -83,15 +91,15 @@ TEST_F(ExportedPackage, HoldsTheLayoutTheDataAndSumsThatCheck) {
     beside.push_back(entry.path().filename().string());
   std::sort(beside.begin(), beside.end());
   EXPECT_EQ(beside, (std::vector<std::string>{"nolp", "nolp.zip"}));
-  EXPECT_EQ(kittest::FilesUnder(Package()), PackageFiles());
+  EXPECT_EQ(FilesUnder(Package()), PackageFiles());
 
   for (int k = 1; k <= 48; ++k) {
     std::string number = std::to_string(100 + k).substr(1);
     fs::path data = Package() / "data/secret";
     EXPECT_EQ(ReadWhole(data / (number + ".in")),
-              ReadWhole(kittest::SharedSet() / ("nolp.i" + number)));
+              ReadWhole(kittest::TestSet() / ("nolp.i" + number)));
     EXPECT_EQ(ReadWhole(data / (number + ".ans")),
-              ReadWhole(kittest::SharedSet() / ("nolp.o" + number)));
+              ReadWhole(kittest::TestSet() / ("nolp.o" + number)));
   }
   EXPECT_EQ(
       ReadWhole(Package() / "data/secret/07.desc"),
@@ -103,7 +111,7 @@ TEST_F(ExportedPackage, HoldsTheLayoutTheDataAndSumsThatCheck) {
   std::string sums = ReadWhole(Package() / "SHA256SUMS");
   EXPECT_EQ(std::count(sums.begin(), sums.end(), '\n'), 146);
   auto checked = Shell("sha256sum --strict -c SHA256SUMS", Package());
-  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+  EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
   // A changed byte is what the sums are for.
   Folder copy;
   fs::copy(Package(), copy.path(), fs::copy_options::recursive);
@@ -111,12 +119,12 @@ TEST_F(ExportedPackage, HoldsTheLayoutTheDataAndSumsThatCheck) {
   input[100] ^= 1;
   ASSERT_TRUE(kittest::WriteWhole(copy / "data/secret/12.in", input));
   auto caught = Shell("sha256sum -c SHA256SUMS", copy.path());
-  EXPECT_NE(caught.status, 0);
+  EXPECT_NE(caught.exitCode, 0);
   EXPECT_NE(caught.out.find("data/secret/12.in: FAILED"), std::string::npos) << caught.out;
 }
 
 TEST_F(ExportedPackage, ZipHoldsTheSameFilesAtItsRoot) {
-  ASSERT_EQ(run_->status, 0) << run_->err;
+  ASSERT_EQ(run_->exitCode, 0) << run_->err;
   int error = 0;
   std::unique_ptr<zip_t, int (*)(zip_t*)> archive(
       zip_open((*parent_ / "nolp.zip").c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error), zip_close);
@@ -143,7 +151,7 @@ TEST_F(ExportedPackage, ZipHoldsTheSameFilesAtItsRoot) {
 }
 
 TEST_F(ExportedPackage, ItsValidatorCompilesAcceptsAndRejects) {
-  ASSERT_EQ(run_->status, 0) << run_->err;
+  ASSERT_EQ(run_->exitCode, 0) << run_->err;
   Folder work;
   EXPECT_EQ(RunValidator(Package(), Package() / "data/secret/01.in", work), 42);
   std::string input = ReadWhole(Package() / "data/secret/01.in");
@@ -156,27 +164,27 @@ TEST(Export, LfWritesLineFeedsIntoAnEmptyFolderAndItsValidatorReadsThem) {
   Folder parent;
   fs::path out = parent / "nolplf";
   fs::create_directory(out);  // an empty folder is taken
-  auto run =
-      Launch({NOLPKIT_PATH, "export", out.string(), "--lf", "-C", kittest::SharedSet().string()});
-  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  auto run = kittest::Run(
+      {NOLPKIT_PATH, "export", out.string(), "--lf", "-C", kittest::TestSet().string()});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   for (int k : {1, 27, 48}) {
     std::string number = std::to_string(100 + k).substr(1);
     std::string in = ReadWhole(out / ("data/secret/" + number + ".in"));
-    EXPECT_EQ(in, WithoutReturns(ReadWhole(kittest::SharedSet() / ("nolp.i" + number))));
+    EXPECT_EQ(in, WithoutReturns(ReadWhole(kittest::TestSet() / ("nolp.i" + number))));
     EXPECT_EQ(in.find('\r'), std::string::npos);
     EXPECT_EQ(ReadWhole(out / ("data/secret/" + number + ".ans")),
-              WithoutReturns(ReadWhole(kittest::SharedSet() / ("nolp.o" + number))));
+              WithoutReturns(ReadWhole(kittest::TestSet() / ("nolp.o" + number))));
   }
   auto checked = Shell("sha256sum --strict --quiet -c SHA256SUMS", out);
-  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+  EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
   Folder work;
   EXPECT_EQ(RunValidator(out, out / "data/secret/27.in", work), 42);
-  EXPECT_EQ(RunValidator(out, kittest::SharedSet() / "nolp.i27", work), 43);  // CR LF
+  EXPECT_EQ(RunValidator(out, kittest::TestSet() / "nolp.i27", work), 43);  // CR LF
 }
 
 TEST(Export, RefusesAndLeavesEverythingAsItWas) {
   Folder changed;
-  ASSERT_TRUE(kittest::CopySet(changed.path()));
+  kittest::CopySet(changed.path());
   std::string answers = ReadWhole(changed / "nolp.o05");
   answers[0] = answers[0] == 'Y' ? 'N' : 'Y';
   ASSERT_TRUE(kittest::WriteWhole(changed / "nolp.o05", answers));
@@ -204,14 +212,14 @@ TEST(Export, RefusesAndLeavesEverythingAsItWas) {
         ASSERT_TRUE(kittest::WriteWhole(parent / name, "kept\n"));
       }
     }
-    std::vector<std::string> argv = {NOLPKIT_PATH, "export", (parent / "out").string(), "-C",
-                                     c.dir.empty() ? kittest::SharedSet().string() : c.dir};
+    std::vector<std::string> argv = {NOLPKIT_PATH, "export", (parent / "out"), "-C",
+                                     c.dir.empty() ? kittest::TestSet().string() : c.dir};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
-    auto before = kittest::FilesUnder(parent.path());
-    auto run = Launch(argv);
-    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    auto before = FilesUnder(parent.path());
+    auto run = kittest::Run(argv);
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
-    EXPECT_EQ(kittest::FilesUnder(parent.path()), before);
+    EXPECT_EQ(FilesUnder(parent.path()), before);
     for (const std::string& name : c.before) {
       if (name.back() == '/') continue;
       EXPECT_EQ(ReadWhole(parent / name), "kept\n");

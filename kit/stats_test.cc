@@ -4,11 +4,9 @@
 
 #include <sstream>
 
-#include "testing/kit_set.h"
+#include "testing/kit_support.h"
 
 namespace {
-
-using kittest::Launch;
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -18,10 +16,10 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 }
 
 TEST(Stats, TotalsOfTheRealSetInEveryForm) {
-  ASSERT_FALSE(kittest::SharedSet().empty());
-  const std::string dir = kittest::SharedSet().string();
-  auto tsv = Launch({NOLPKIT_PATH, "stats", "--tsv", dir});
-  ASSERT_EQ(tsv.status, 0) << tsv.err;
+  ASSERT_FALSE(kittest::TestSet().empty());
+  const std::string dir = kittest::TestSet().string();
+  auto tsv = kittest::Run({NOLPKIT_PATH, "stats", "--tsv", dir});
+  ASSERT_EQ(tsv.exitCode, 0) << tsv.err;
   std::vector<std::string> lines = Split(tsv.out, '\n');
   ASSERT_EQ(lines.size(), 50u);  // header, 48 tests, totals
   EXPECT_EQ(lines[0],
@@ -40,10 +38,10 @@ TEST(Stats, TotalsOfTheRealSetInEveryForm) {
     EXPECT_NE(tsv.err.find(name + ": every answer is YES"), std::string::npos) << tsv.err;
   EXPECT_EQ(std::count(tsv.err.begin(), tsv.err.end(), '\n'), 2);
 
-  kittest::Folder pictures;
-  const std::string svg = (pictures / "set.svg").string();
-  auto table = Launch({NOLPKIT_PATH, "stats", dir, "--svg", svg});
-  ASSERT_EQ(table.status, 0) << table.err;
+  kittest::TempFolder pictures;
+  const std::string svg = (pictures / "set.svg");
+  auto table = kittest::Run({NOLPKIT_PATH, "stats", dir, "--svg", svg});
+  ASSERT_EQ(table.exitCode, 0) << table.err;
   std::vector<std::string> rows = Split(table.out, '\n');
   ASSERT_EQ(rows.size(), 51u);  // header, 48 tests, rule, totals
   EXPECT_NE(rows[50].find("3,656"), std::string::npos) << rows[50];
@@ -58,13 +56,12 @@ TEST(Stats, TotalsOfTheRealSetInEveryForm) {
 }
 
 TEST(Stats, ReportsTheFirstFaultOfAFileAndDrawsNothing) {
-  kittest::Folder set;
-  ASSERT_TRUE(kittest::CopySet(set.path()));
+  kittest::TempFolder set;
+  kittest::CopySet(set.path());
   std::string answers = kittest::ReadWhole(set / "nolp.o09");
   ASSERT_TRUE(kittest::WriteWhole(set / "nolp.o09", answers + "NO\r\n"));
-  auto run =
-      Launch({NOLPKIT_PATH, "stats", set.path().string(), "--svg", (set / "set.svg").string()});
-  EXPECT_EQ(run.status, 1);
+  auto run = kittest::Run({NOLPKIT_PATH, "stats", set.path().string(), "--svg", (set / "set.svg")});
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("nolp.o09:43: more than the 42 lines"), std::string::npos) << run.err;
   EXPECT_TRUE(run.out.empty()) << run.out;
   EXPECT_FALSE(std::filesystem::exists(set / "set.svg"));

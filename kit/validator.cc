@@ -177,8 +177,9 @@ class Reader {
     const bool negative = *p == '-';
     p += negative;
     auto digit = [](char c) { return static_cast<unsigned>(c - '0'); };
-    int v = static_cast<int>(digit(*p));
-    if (v > 9) return false;
+    const unsigned first = digit(*p);
+    if (first > 9) return false;
+    int v = static_cast<int>(first);
     ++p;
     if (v == 0) {
       if (negative || digit(*p) <= 9) return false;

@@ -2,35 +2,39 @@
 // and a generator that fails. Its private folder must be gone after every run.
 #include <gtest/gtest.h>
 
-#include "testing/kit_set.h"
+#include "testing/kit_support.h"
 
 namespace {
 
-using kittest::Folder;
-using kittest::Launch;
+using Folder = kittest::TempFolder;
 
-// Runs verify on dir with a private TMPDIR, so that what it leaves there is seen.
-kittest::Outcome Verify(const kittest::fs::path& dir, const Folder& tmp,
-                        std::vector<std::string> environment = {}) {
-  environment.push_back("TMPDIR=" + tmp.path().string());
-  return Launch({NOLPKIT_PATH, "verify", dir.string()}, ".", environment);
+// Runs program verify dir with the settings NAME=VALUE added to its environment and a
+// private TMPDIR, so that what it leaves there is seen.
+kittest::RunResult Verify(const kittest::fs::path& dir, const Folder& tmp,
+                          std::vector<std::string> settings = {},
+                          const std::string& program = NOLPKIT_PATH) {
+  std::vector<std::string> argv = {"/usr/bin/env", "TMPDIR=" + tmp.path().string()};
+  argv.insert(argv.end(), settings.begin(), settings.end());
+  argv.insert(argv.end(), {program, "verify", dir.string()});
+  return kittest::Run(argv);
 }
 
 TEST(Verify, AcceptsTheRealSetAndLeavesNothingBehind) {
-  ASSERT_FALSE(kittest::SharedSet().empty());
+  ASSERT_FALSE(kittest::TestSet().empty());
   Folder tmp;
-  auto run = Verify(kittest::SharedSet(), tmp);
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  auto run = Verify(kittest::TestSet(), tmp);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("all 96 files"), std::string::npos) << run.out;
   EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
 }
 
 TEST(Verify, NamesEachDifferenceWithItsLineAndColumn) {
   Folder set;
-  ASSERT_TRUE(kittest::CopySet(set.path()));
+  kittest::CopySet(set.path());
   // nolp.i07: the first byte of line 3 raised by one (a digit or a minus sign turns
   // into another byte). nolp.o03: its last line end cut off. nolp.o12: gone.
   std::string input = kittest::ReadWhole(set / "nolp.i07");
+  std::filesystem::remove(set / "nolp.i07");  // a link to the shared set
   std::size_t line3 = input.find('\n', input.find('\n') + 1) + 1;
   input[line3] = static_cast<char>(input[line3] + 1);
   ASSERT_TRUE(kittest::WriteWhole(set / "nolp.i07", input));
@@ -41,7 +45,7 @@ TEST(Verify, NamesEachDifferenceWithItsLineAndColumn) {
 
   Folder tmp;
   auto run = Verify(set.path(), tmp);
-  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
   const std::string dir = set.path().string() + "/";
   for (const std::string& expected :
        {dir + "nolp.i07:3:1: differs: the file has ",
@@ -58,8 +62,8 @@ TEST(Verify, ShowsAFailingGeneratorsReportAndRemovesItsFolder) {
       bin / "nolpgen", "#!/bin/sh\n: > nolp.i01\necho 'Run-time error 101'\nexit 101\n"));
   std::filesystem::permissions(bin / "nolpgen", std::filesystem::perms::owner_all);
   Folder tmp;
-  auto run = Verify(kittest::SharedSet(), tmp, {"NOLPGEN=" + (bin / "nolpgen").string()});
-  EXPECT_EQ(run.status, 2) << run.out << run.err;
+  auto run = Verify(kittest::TestSet(), tmp, {"NOLPGEN=" + (bin / "nolpgen")});
+  EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
   EXPECT_NE(run.err.find("exit status 101"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Run-time error 101"), std::string::npos) << run.err;
   EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
@@ -72,13 +76,11 @@ TEST(Verify, FindsTheGeneratorOnPathWhenNoneIsBeside) {
   std::filesystem::permissions(bin / "nolpkit", std::filesystem::perms::owner_all);
   std::string path = std::filesystem::path(NOLPGEN_PATH).parent_path().string() + ":/usr/bin:/bin";
   Folder tmp;
-  auto run = Launch({(bin / "nolpkit").string(), "verify", kittest::SharedSet().string()}, ".",
-                    {"PATH=" + path, "TMPDIR=" + tmp.path().string()});
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  auto run = Verify(kittest::TestSet(), tmp, {"PATH=" + path}, bin / "nolpkit");
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find(NOLPGEN_PATH), std::string::npos) << run.out;
-  auto none = Launch({(bin / "nolpkit").string(), "verify", kittest::SharedSet().string()}, ".",
-                     {"PATH=/usr/bin:/bin", "TMPDIR=" + tmp.path().string()});
-  EXPECT_EQ(none.status, 2);
+  auto none = Verify(kittest::TestSet(), tmp, {"PATH=/usr/bin:/bin"}, bin / "nolpkit");
+  EXPECT_EQ(none.exitCode, 2);
   EXPECT_NE(none.err.find("no nolpgen"), std::string::npos) << none.err;
   EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
 }

@@ -1,0 +1,129 @@
+// Helpers of the kit's tests: temporary folders, whole files, programs run as real
+// subprocesses, and the real test set, written once by nolpgen and shared. Standard
+// library and POSIX only: the kit's tests see nothing of the program's own code.
+#pragma once
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace kittest {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the temporary folder, removed again with all it holds.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "nolpkit_test.XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const fs::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+inline std::string ReadWhole(const fs::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool WriteWhole(const fs::path& name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+struct RunResult {
+  int exitCode = -1;  // -1 when a signal ended it
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+// Runs argv in folder with standard input from input ("" for /dev/null); what it
+// writes to standard output and standard error is kept in files of a private folder,
+// so that neither can fill a pipe and stall it.
+inline RunResult Run(const std::vector<std::string>& argv, const fs::path& folder = ".",
+                     const std::string& input = "") {
+  TempFolder capture;
+  const std::string outName = capture / "out";
+  const std::string errName = capture / "err";
+  const std::string inName = input.empty() ? "/dev/null" : input;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    int in = open(inName.c_str(), O_RDONLY);
+    int out = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int err = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  RunResult result;
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.out = ReadWhole(outName);
+  result.err = ReadWhole(errName);
+  return result;
+}
+
+// A shell command line, for pipes.
+inline RunResult RunShell(const std::string& command, const fs::path& folder = ".") {
+  return Run({"/bin/sh", "-c", command}, folder);
+}
+
+inline std::string TwoDigits(int k) {
+  return (k < 10 ? "0" : "") + std::to_string(k);
+}
+
+// The folder of the real test set. ctest writes it once before the kit's tests (the
+// fixture kit_set); a test program started by hand writes it itself when missing.
+inline const fs::path& TestSet() {
+  static const fs::path folder = [] {
+    fs::path set = NOLP_KIT_SET_DIR;
+    if (!fs::exists(set / "nolp.o48")) {
+      fs::create_directories(set);
+      Run({NOLPGEN_PATH}, set);
+    }
+    return set;
+  }();
+  return folder;
+}
+
+// A private copy of the set that a test may change: links to the input files (never
+// written) and copies of the answer files.
+inline void CopySet(const fs::path& to) {
+  for (int k = 1; k <= 48; ++k) {
+    fs::create_symlink(TestSet() / ("nolp.i" + TwoDigits(k)), to / ("nolp.i" + TwoDigits(k)));
+    fs::copy_file(TestSet() / ("nolp.o" + TwoDigits(k)), to / ("nolp.o" + TwoDigits(k)));
+  }
+}
+
+}  // namespace kittest
