@@ -39,7 +39,8 @@ int CompareSets(const fs::path& fresh, const fs::path& dir, std::FILE* out, std:
   for (int k = 1; k <= TestCount; ++k) {
     for (const std::string& name : {InputName(k), AnswerName(k)}) {
       if (PendingSignal() != 0) return ExitUsage;
-      fs::path file = dir / name;
+      // In the current folder a file is named as the user would name it.
+      fs::path file = dir == "." ? fs::path(name) : dir / name;
       std::error_code ec;
       if (!fs::exists(fs::symlink_status(file, ec))) {
         std::fprintf(out, "%s: missing\n", file.c_str());
