@@ -307,8 +307,15 @@ bool WriteZip(const fs::path& zipPath, const Package& package, std::string* mess
 int CheckOut(const fs::path& out, std::string* message) {
   struct stat info;
   if (lstat(out.c_str(), &info) != 0) {
-    if (errno == ENOENT) return ExitOk;
-    *message = out.string() + ": " + std::strerror(errno);
+    const int error = errno;
+    fs::path parent = out.parent_path().empty() ? fs::path(".") : out.parent_path();
+    std::error_code ec;
+    if (error == ENOENT && !fs::is_directory(parent, ec)) {
+      *message = parent.string() + ": not a folder (the package's folder goes into it)";
+      return ExitUsage;
+    }
+    if (error == ENOENT) return ExitOk;
+    *message = out.string() + ": " + std::strerror(error);
     return ExitUsage;
   }
   std::error_code ec;
