@@ -282,6 +282,21 @@ TEST(ValidateCommand, StopsAtTheFirstFaultOfEndlessInput) {
   }
 }
 
+// A fault is told as soon as its bytes have come, not when a whole chunk has: here
+// the writer keeps the pipe open until the validator has finished (or 20 s have
+// passed, which it notes).
+TEST(ValidateCommand, ToldAFaultWhileThePipeStaysOpen) {
+  kittest::TempFolder folder;
+  const std::string command =
+      "{ printf '2\\r\\n1 2 x'; i=0; while [ ! -e done ] && [ $i -lt 400 ]; do sleep 0.05; "
+      "i=$((i+1)); done; [ -e done ] || echo waited >note; } | { " +
+      std::string(NOLPKIT_PATH) + " validate 2>err; echo $? >status; touch done; }";
+  kittest::RunShell(command, folder.path());
+  EXPECT_EQ(kittest::ReadWhole(folder / "err"), "-:2:5: expected a coordinate, found \"x\"\n");
+  EXPECT_EQ(kittest::ReadWhole(folder / "status"), "43\n");
+  EXPECT_FALSE(std::filesystem::exists(folder / "note")) << "the validator waited for the end";
+}
+
 // The validator on its own, as a judging host builds it from its one source.
 TEST(StandAloneValidator, ReadsStandardInputAndExits42Or43) {
   kittest::TempFolder folder;
