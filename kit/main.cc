@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
   selfPath = std::filesystem::canonical("/proc/self/exe", ec);
   if (ec) selfPath = argv[0];
 
-  CLI::App app{"nolpkit: validate, cross-judge, verify, describe and package the nolp test set"};
+  CLI::App app{"nolpkit: validate, cross-judge, verify, describe and package the nolp test set",
+               "nolpkit"};
   app.set_version_flag("--version", "nolpkit " NOLPKIT_VERSION);
   app.footer(exitCodes);
   app.require_subcommand(1);

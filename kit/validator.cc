@@ -34,6 +34,9 @@
 #include <string>
 
 #ifdef NOLPKIT
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "kit/commands.h"
 #endif
 
@@ -50,8 +53,13 @@ constexpr int DigitCap = 7;
 
 // Where the bytes come from: a stream, or bytes in memory handed out a piece at a
 // time (the fuzz target cuts them so that every seam between chunks is tried).
+// Within nolpkit a file is read through its descriptor, so that on a pipe each read
+// returns what has come and a fault is told at once, not when a whole chunk is in.
 struct Source {
   std::FILE* file = nullptr;
+#ifdef NOLPKIT
+  int descriptor = -1;
+#endif
   const char* bytes = nullptr;
   std::size_t size = 0;
   std::size_t piece = 0;  // 0: all at once
@@ -134,7 +142,20 @@ class Reader {
   bool Refill() {
     base_ += static_cast<std::uint64_t>(end_ - chunk_);
     std::size_t got = 0;
-    if (source_->file != nullptr) {
+#ifdef NOLPKIT
+    if (source_->descriptor >= 0) {
+      ssize_t n = -1;
+      while (!source_->failed && (n = ::read(source_->descriptor, buffer_, ChunkSize)) < 0) {
+        if (errno != EINTR) {
+          source_->failed = true;
+          source_->error = errno;
+        }
+      }
+      got = n > 0 ? static_cast<std::size_t>(n) : 0;
+      chunk_ = buffer_;
+    } else
+#endif
+        if (source_->file != nullptr) {
       if (!source_->failed) {
         got = std::fread(buffer_, 1, ChunkSize, source_->file);
         if (got == 0 && std::ferror(source_->file)) {
@@ -459,19 +480,17 @@ bool ValidateInputFile(const std::filesystem::path& path, bool lf, InputStats* s
                        std::string* message, bool* readable, const CaseVisitor& visit) {
   bool fromStdin = path == "-";
   std::string name = fromStdin ? "-" : path.string();
-  std::FILE* file = fromStdin ? stdin : std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
+  int descriptor = fromStdin ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
     *message = name + ": " + std::strerror(errno);
     if (readable != nullptr) *readable = false;
     return false;
   }
-  // The reader has a buffer of its own; a second one in stdio would only copy.
-  if (!fromStdin) std::setvbuf(file, nullptr, _IONBF, 0);
   nolpvalidator::Source source;
-  source.file = file;
+  source.descriptor = descriptor;
   bool valid =
       ValidateSource(&source, lf, name, stats, message, readable, visit ? &visit : nullptr);
-  if (!fromStdin) std::fclose(file);
+  if (!fromStdin) ::close(descriptor);
   return valid;
 }
 

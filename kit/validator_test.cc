@@ -247,6 +247,19 @@ TEST(ValidateCommand, ExitsAndReportsAsSettersToolsDo) {
   }
 }
 
+// AddressSanitizer reserves more address space than the limit below allows.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
 // Input that never ends, or a line of endless bytes, is given up at its first fault:
 // the reader stops reading and its memory stays small.
 TEST(ValidateCommand, StopsAtTheFirstFaultOfEndlessInput) {
@@ -262,11 +275,26 @@ TEST(ValidateCommand, StopsAtTheFirstFaultOfEndlessInput) {
       {"(printf '2\\r\\n'; cat /dev/zero)", "-:2:1: expected a coordinate, found byte 0"},
   };
   for (const Case& c : cases) {
-    std::string command = std::string("ulimit -v 65536; ") + c.source + " | " + NOLPKIT_PATH +
-                          " validate 2>&1 >/dev/null";
+    std::string command = std::string(sanitized ? "" : "ulimit -v 65536; ") + c.source + " | " +
+                          NOLPKIT_PATH + " validate 2>&1 >/dev/null";
     kittest::RunResult run = kittest::RunShell(command);
     EXPECT_EQ(run.out, std::string(c.err) + "\n") << c.source;
   }
+}
+
+// A fault is told as soon as its bytes have come, not when a whole chunk has: here
+// the writer keeps the pipe open until the validator has finished (or 20 s have
+// passed, which it notes).
+TEST(ValidateCommand, ToldAFaultWhileThePipeStaysOpen) {
+  kittest::TempFolder folder;
+  const std::string command =
+      "{ printf '2\\r\\n1 2 x'; i=0; while [ ! -e done ] && [ $i -lt 400 ]; do sleep 0.05; "
+      "i=$((i+1)); done; [ -e done ] || echo waited >note; } | { " +
+      std::string(NOLPKIT_PATH) + " validate 2>err; echo $? >status; touch done; }";
+  kittest::RunShell(command, folder.path());
+  EXPECT_EQ(kittest::ReadWhole(folder / "err"), "-:2:5: expected a coordinate, found \"x\"\n");
+  EXPECT_EQ(kittest::ReadWhole(folder / "status"), "43\n");
+  EXPECT_FALSE(std::filesystem::exists(folder / "note")) << "the validator waited for the end";
 }
 
 // The validator on its own, as a judging host builds it from its one source.

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The kit's speed beside the program's. Builds nolpgen and nolpkit in Release in a
+# folder of their own, writes the set once, then times side by side on this machine:
+#   nolpgen                      one whole run, each in a fresh empty folder
+#   nolpkit validate nolp.i*     all 48 input files
+#   nolpkit check DIR            the whole set validated, judged again and compared
+# and prints the medians and the ratios of the two kit commands to the run. The goal:
+# each kit command at most half of one run of nolpgen.
+#
+#   bench/kit_bench.sh             9 runs each, in ${TMPDIR:-/tmp}
+#   RUNS=15 BENCH_DIR=/work bench/kit_bench.sh
+#   HYPERFINE= bench/kit_bench.sh  the plain loop even where hyperfine is installed
+#
+# With hyperfine on PATH it does the timing (after a warm-up run of each); without it
+# the three take turns in a plain loop. Every run must end as it should (nolpgen
+# with the known first file, validate with 42, check with 0), so a fast wrong run
+# cannot pass.
+set -euo pipefail
+
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+runs=${RUNS:-9}
+build=${NOLP_KIT_BENCH_BUILD:-$source_dir/build-kit-bench}
+bench_dir=${BENCH_DIR:-${TMPDIR:-/tmp}}
+hyperfine=${HYPERFINE-hyperfine}  # HYPERFINE= bench/kit_bench.sh: the plain loop
+readonly first_md5=13c4b20b8337f9fcacc79a4c9e50c443
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+echo "building Release in $build ..."
+cmake -S "$source_dir" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+  -DNOLP_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" --target nolpgen nolpkit -j "${JOBS:-4}" >/dev/null
+nolpgen=$build/nolpgen
+nolpkit=$build/nolpkit
+
+sitting=$(mktemp -d "$bench_dir/nolp_kit_bench.XXXXXX")
+trap 'rm -rf "$sitting"' EXIT
+set_dir=$sitting/set
+run_dir=$sitting/run
+mkdir "$set_dir"
+(cd "$set_dir" && "$nolpgen" >/dev/null)
+if [ "$(md5sum <"$set_dir/nolp.i01" | cut -d' ' -f1)" != "$first_md5" ]; then
+  echo "kit_bench.sh: nolpgen wrote a wrong nolp.i01" >&2
+  exit 1
+fi
+
+# The three commands. Each run of nolpgen goes to an empty folder, and before the
+# next one (and once at the end) what it wrote is checked, outside the timing.
+written_right="test \"\$(md5sum <'$run_dir/nolp.i01' | cut -d' ' -f1)\" = $first_md5"
+fresh="if [ -e '$run_dir' ]; then $written_right; fi && rm -rf '$run_dir' && mkdir '$run_dir'"
+generate="cd '$run_dir' && exec '$nolpgen' >/dev/null"
+validate="'$nolpkit' validate '$set_dir'/nolp.i?? >/dev/null; test \$? = 42"
+check="'$nolpkit' check '$set_dir' >/dev/null"
+
+declare -A median_ms
+if [ -n "$hyperfine" ] && command -v "$hyperfine" >/dev/null; then
+  echo "timing with $("$hyperfine" --version), $runs runs each"
+  "$hyperfine" --style basic --warmup 1 --runs "$runs" --export-csv "$sitting/times.csv" \
+    --command-name nolpgen --prepare "$fresh" "$generate" \
+    --command-name validate --prepare true "$validate" \
+    --command-name check --prepare true "$check"
+  # command,mean,stddev,median,user,system,min,max (seconds)
+  while IFS=, read -r name _ _ median _; do
+    median_ms[$name]=$(awk -v s="$median" 'BEGIN { printf "%.1f", s * 1000 }')
+  done < <(tail -n +2 "$sitting/times.csv")
+else
+  echo "timing in a plain loop (no hyperfine on PATH), $runs rounds"
+  declare -A times
+  now() { date +%s%N; }
+  for round in $(seq 1 "$runs"); do
+    line="round $round:"
+    for name in nolpgen validate check; do
+      case $name in
+        nolpgen) sh -c "$fresh" && command=$generate ;;
+        validate) command=$validate ;;
+        check) command=$check ;;
+      esac
+      started=$(now)
+      if ! sh -c "$command"; then
+        echo "kit_bench.sh: $name ended wrongly" >&2
+        exit 1
+      fi
+      finished=$(now)
+      ms=$(((finished - started) / 1000000))
+      times[$name]+="$ms "
+      line+=" $name $ms ms"
+    done
+    echo "$line"
+  done
+  for name in nolpgen validate check; do
+    median_ms[$name]=$(tr ' ' '\n' <<<"${times[$name]}" | grep . | sort -n |
+      awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}')
+  done
+fi
+
+if ! sh -c "$written_right"; then
+  echo "kit_bench.sh: nolpgen wrote a wrong nolp.i01" >&2
+  exit 1
+fi
+
+awk -v gen="${median_ms[nolpgen]}" -v val="${median_ms[validate]}" -v chk="${median_ms[check]}" \
+  -v runs="$runs" -v where="$bench_dir" '
+  function verdict(ok) { return ok ? "met" : "NOT met" }
+  BEGIN {
+    printf "\nmedians of %d runs each, in %s\n", runs, where
+    printf "  %-30s %9.1f ms\n", "nolpgen, one whole run", gen
+    printf "  %-30s %9.1f ms  %5.2f x nolpgen\n", "nolpkit validate, 48 inputs", val, val / gen
+    printf "  %-30s %9.1f ms  %5.2f x nolpgen\n", "nolpkit check, the set", chk, chk / gen
+    printf "\ngoals: validate <= 0.5 x nolpgen: %s; check <= 0.5 x nolpgen: %s\n", \
+      verdict(val <= 0.5 * gen), verdict(chk <= 0.5 * gen)
+  }'
