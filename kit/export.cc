@@ -435,14 +435,17 @@ int RunExport(const ExportOptions& options) {
     zipped = WriteZip(zipPath, package, &message);
     if (!zipped) status = ExitUsage;
   }
+  bool placed = false;
   if (status == ExitOk && PendingSignal() == 0) {
-    // rename takes the place of an empty folder, and fails on anything else.
-    if (std::rename(staging.c_str(), out.c_str()) != 0) {
+    // rename takes the place of an empty folder, and fails on anything else. Once it
+    // has, the package is whole: an interrupt from here on comes too late to undo it.
+    placed = std::rename(staging.c_str(), out.c_str()) == 0;
+    if (!placed) {
       message = out.string() + ": " + std::strerror(errno);
       status = ExitUsage;
     }
   }
-  if (status != ExitOk || PendingSignal() != 0) {
+  if (!placed) {
     bool clean = true;
     fs::remove_all(staging, ec);
     if (ec) clean = false;
@@ -450,14 +453,12 @@ int RunExport(const ExportOptions& options) {
       fs::remove(zipPath, ec);
       if (ec) clean = false;
     }
-    if (PendingSignal() != 0) RaisePendingSignal();
-    std::fprintf(stderr, "nolpkit export: %s\n", message.c_str());
-    if (clean) {
-      std::fprintf(stderr, "nolpkit export: nothing exported\n");
-    } else {
+    if (!clean)
       std::fprintf(stderr, "nolpkit export: could not remove %s%s%s; it is no finished package\n",
                    staging.c_str(), zipped ? " or " : "", zipped ? zipPath.c_str() : "");
-    }
+    if (PendingSignal() != 0) RaisePendingSignal();
+    std::fprintf(stderr, "nolpkit export: %s\n", message.c_str());
+    if (clean) std::fprintf(stderr, "nolpkit export: nothing exported\n");
     return status;
   }
   std::size_t files = package.files().size();
