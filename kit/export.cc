@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -467,7 +466,10 @@ int RunExport(const ExportOptions& options) {
       "input_validators/nolp/validator.cpp, SHA256SUMS over its %zu files\n",
       out.c_str(), TestCount, options.lf ? ", line feed line ends" : ", byte for byte", files - 1);
   if (zipped) std::printf("export: wrote %s, the same files at its root\n", zipPath.c_str());
-  if (!std::regex_match(out.filename().string(), std::regex("[a-z0-9]+")))
+  const std::string folderName = out.filename().string();
+  if (folderName.empty() || !std::all_of(folderName.begin(), folderName.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+      }))
     std::printf(
         "export: note: judging systems want a package folder named with a-z and 0-9 "
         "alone\n");
