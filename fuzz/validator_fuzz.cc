@@ -5,7 +5,7 @@
 //   - a fault is placed inside the input: its line exists and its column falls on
 //     that line or on the line end that closes it;
 //   - a valid file with CR LF line ends is valid with line feeds alone under --lf,
-//     holding the same, and CR LF line ends are refused under --lf;
+//     holding the same, and the other way round; CR LF is refused under --lf;
 //   - the second judge answers each accepted case as a slow pairwise search does.
 // Any disagreement aborts.
 #include <cstdint>
@@ -103,6 +103,15 @@ std::string WithLineFeeds(std::string_view bytes) {
   return lf;
 }
 
+std::string WithCrLf(std::string_view bytes) {
+  std::string crlf;
+  for (char c : bytes) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  return crlf;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -127,6 +136,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(back.valid, "a valid file refused with line feeds under --lf");
     Require(SameStats(back.stats, whole.stats), "the file with line feeds holds another set");
     Require(back.answers == whole.answers, "the file with line feeds is judged otherwise");
+  }
+  if (lf.valid) {
+    Require(bytes.find('\r') == std::string_view::npos, "a carriage return accepted under --lf");
+    const Outcome crlf = Read(WithCrLf(bytes), false, 0, false);
+    Require(crlf.valid && SameStats(crlf.stats, lf.stats),
+            "a valid file with line feeds refused or read otherwise with CR LF");
   }
   return 0;
 }

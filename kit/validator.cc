@@ -142,37 +142,47 @@ class Reader {
   bool Refill() {
     base_ += static_cast<std::uint64_t>(end_ - chunk_);
     std::size_t got = 0;
-#ifdef NOLPKIT
-    if (source_->descriptor >= 0) {
-      ssize_t n = -1;
-      while (!source_->failed && (n = ::read(source_->descriptor, buffer_, ChunkSize)) < 0) {
-        if (errno != EINTR) {
-          source_->failed = true;
-          source_->error = errno;
-        }
-      }
-      got = n > 0 ? static_cast<std::size_t>(n) : 0;
-      chunk_ = buffer_;
-    } else
-#endif
-        if (source_->file != nullptr) {
-      if (!source_->failed) {
-        got = std::fread(buffer_, 1, ChunkSize, source_->file);
-        if (got == 0 && std::ferror(source_->file)) {
-          source_->failed = true;
-          source_->error = errno;
-        }
-      }
-      chunk_ = buffer_;
-    } else {
+    if (FromMemory()) {
       got = source_->size - source_->taken;
       if (source_->piece != 0 && got > source_->piece) got = source_->piece;
       chunk_ = source_->bytes + source_->taken;
       source_->taken += got;
+    } else {
+      chunk_ = buffer_;
+      got = source_->failed ? 0 : ReadChunk();
     }
     pos_ = chunk_;
     end_ = chunk_ + got;
     return got != 0;
+  }
+
+  bool FromMemory() const {
+#ifdef NOLPKIT
+    if (source_->descriptor >= 0) return false;
+#endif
+    return source_->file == nullptr;
+  }
+
+  // The next bytes of a file into buffer_; 0 at its end or on a read error.
+  std::size_t ReadChunk() {
+#ifdef NOLPKIT
+    if (source_->descriptor >= 0) {
+      for (;;) {
+        ssize_t n = ::read(source_->descriptor, buffer_, ChunkSize);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return ReadFailed();
+      }
+    }
+#endif
+    std::size_t got = std::fread(buffer_, 1, ChunkSize, source_->file);
+    if (got == 0 && std::ferror(source_->file)) return ReadFailed();
+    return got;
+  }
+
+  std::size_t ReadFailed() {
+    source_->failed = true;
+    source_->error = errno;
+    return 0;
   }
 
   bool Fail(std::uint64_t column, std::string what) {
