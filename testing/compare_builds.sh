@@ -11,6 +11,7 @@
 #
 # Exit 0 when all agree, 1 when a run fails or differs, 2 when a build fails.
 set -euo pipefail
+shopt -s nullglob
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mkdir -p "${1:-$root/build-compare}" && cd "${1:-$root/build-compare}" && pwd)
@@ -74,16 +75,19 @@ for name in "${builds[@]}"; do
   seconds=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
 
   # One line per written file, then the console, each with its digest.
-  (cd "$run" && md5sum nolp.*) >"$work/$name.md5"
+  (cd "$run" && md5sum nolp.* 2>/dev/null) >"$work/$name.md5" || true
   md5sum <"$work/$name.console" | sed 's/-$/console/' >>"$work/$name.md5"
 
-  count=$(ls "$run" | wc -l)
-  bytes=$(cat "$run"/nolp.i* | wc -c)
-  total=$(for f in "$run"/nolp.i*; do head -n 1 "$f"; done | awk '{ t += $1 } END { print t + 0 }')
-  answers=$(cat "$run"/nolp.o* | wc -l)
-  yeses=$(cat "$run"/nolp.o* | grep -c '^YES')
+  # A run that stopped early may have left fewer files, or none: every count goes on.
+  inputs=("$run"/nolp.i*)
+  outputs=("$run"/nolp.o*)
+  count=$(find "$run" -mindepth 1 | wc -l)
+  bytes=$(cat /dev/null "${inputs[@]}" | wc -c)
+  total=$(awk 'FNR == 1 { t += $1 } END { print t + 0 }' /dev/null "${inputs[@]}")
+  answers=$(cat /dev/null "${outputs[@]}" | wc -l)
+  yeses=$(cat /dev/null "${outputs[@]}" | grep -c '^YES' || true)
   console=$(wc -c <"$work/$name.console")
-  first=$(md5sum <"$run/nolp.i01" | cut -d' ' -f1)
+  first=$(md5sum 2>/dev/null <"$run/nolp.i01" | cut -d' ' -f1 || true)
   printf '%s: exit %s, %.2f s, %s files, i01 %s, %s input bytes, %s cases (%s answers), %s YES, %s console bytes\n' \
     "$name" "$code" "$seconds" "$count" "$first" "$bytes" "$total" "$answers" "$yeses" "$console"
 
