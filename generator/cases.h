@@ -4,18 +4,9 @@
 
 #include <stdint.h>
 
+#include "generator/distinct.h"
 #include "runtime/channel.h"
 #include "runtime/error.h"
-
-// One point as the generator holds it.
-struct GenPoint {
-  int16_t x;
-  int16_t y;
-  int16_t z;
-};
-
-// Most points of a case; the writers' arrays hold entries 0 to GenMaxPoints.
-constexpr int32_t GenMaxPoints = 1000;
 
 // The input file of the current test, written by the main program and both writers.
 extern TextChannel testFile;
@@ -27,9 +18,6 @@ void WriteSymmetricCase(uint16_t n);
 
 // Writes a case of n pairwise distinct points drawn independently.
 void WriteRandomCase(uint16_t n);
-
-// True when no two of pts[1] to pts[n] agree in x, y and z.
-bool AllDistinct(const GenPoint* pts, uint16_t n);
 
 // Writes pts[1] to pts[n] as one case line on `channel`: a statement per point and
 // per blank between points, each checked, then the line end. Inlined into each

@@ -1,0 +1,105 @@
+#include "generator/distinct.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using DistinctCheck = bool (*)(const GenPoint* pts, uint16_t n);
+
+struct Form {
+  const char* name;
+  DistinctCheck check;  // null where the processor cannot run this form
+};
+
+// The check as the program calls it, and each form on its own: whichever form the
+// processor picks, and whichever one it would pick elsewhere, finds the same pairs.
+const Form forms[] = {
+    {"AllDistinct", AllDistinct},
+    {"AllDistinctBase", AllDistinctBase},
+#if defined(__x86_64__) || defined(__i386__)
+    {"AllDistinctAvx2", HasAvx2() ? AllDistinctAvx2 : nullptr},
+#endif
+};
+
+class AllDistinctForm : public testing::TestWithParam<Form> {};
+
+INSTANTIATE_TEST_SUITE_P(Forms, AllDistinctForm, testing::ValuesIn(forms),
+                         [](const testing::TestParamInfo<Form>& form) { return form.param.name; });
+
+TEST_P(AllDistinctForm, FindsTheOneEqualPairAnywhere) {
+  const DistinctCheck AllDistinct = GetParam().check;
+  if (AllDistinct == nullptr) GTEST_SKIP() << "the processor lacks " << GetParam().name;
+  GenPoint pts[GenMaxPoints + 1];
+  for (int i = 1; i <= 1000; ++i) {
+    pts[i] = {static_cast<int16_t>(i), static_cast<int16_t>(-i), static_cast<int16_t>(i % 7)};
+  }
+  EXPECT_TRUE(AllDistinct(pts, 1000));
+  EXPECT_TRUE(AllDistinct(pts, 1));
+  struct Pair {
+    int i, j;
+  } pairs[] = {{1, 2}, {1, 1000}, {999, 1000}, {500, 501}, {3, 997}};
+  for (const Pair& p : pairs) {
+    GenPoint saved = pts[p.j];
+    pts[p.j] = pts[p.i];
+    EXPECT_FALSE(AllDistinct(pts, 1000)) << p.i << " " << p.j;
+    pts[p.j] = saved;
+  }
+  // Every pair of the cases up to 40 points (the scan compares two points at a time
+  // against groups of sixteen, so these cross every kind of group edge), and pairs
+  // at group edges and at the ends in the longest cases: the one equal pair is found
+  // wherever it stands.
+  for (int n = 1; n <= 40; ++n) {
+    EXPECT_TRUE(AllDistinct(pts, static_cast<uint16_t>(n))) << n;
+    for (int i = 1; i <= n; ++i) {
+      for (int j = i + 1; j <= n; ++j) {
+        GenPoint saved = pts[j];
+        pts[j] = pts[i];
+        EXPECT_FALSE(AllDistinct(pts, static_cast<uint16_t>(n))) << n << ": " << i << " " << j;
+        pts[j] = saved;
+      }
+    }
+  }
+  const int places[] = {1,   2,   3,   4,   5,   6,   7,   15,  16,  17,  31,  32,  33,  498,
+                        499, 500, 501, 502, 991, 992, 993, 994, 995, 996, 997, 998, 999, 1000};
+  for (int n = 997; n <= 1000; ++n) {
+    for (int i : places) {
+      for (int j : places) {
+        if (i >= j || j > n) continue;
+        GenPoint saved = pts[j];
+        pts[j] = pts[i];
+        EXPECT_FALSE(AllDistinct(pts, static_cast<uint16_t>(n))) << n << ": " << i << " " << j;
+        pts[j] = saved;
+      }
+    }
+  }
+  // Every x the same, then every x and y: the first coordinates no longer tell any
+  // pair apart, and the rest are compared, wherever the one equal pair stands.
+  for (bool sameY : {false, true}) {
+    for (int i = 1; i <= 1000; ++i) {
+      pts[i] = {7, static_cast<int16_t>(sameY ? 3 : i), static_cast<int16_t>(-i)};
+    }
+    EXPECT_TRUE(AllDistinct(pts, 1000)) << sameY;
+    for (const Pair& p : pairs) {
+      GenPoint saved = pts[p.j];
+      pts[p.j] = pts[p.i];
+      EXPECT_FALSE(AllDistinct(pts, 1000)) << sameY << ": " << p.i << " " << p.j;
+      pts[p.j] = saved;
+    }
+  }
+  // Points that agree in two coordinates, or whose coordinates are only swapped,
+  // are distinct.
+  pts[1] = {5, 6, 7};
+  pts[2] = {5, 6, 8};
+  pts[3] = {6, 5, 7};
+  pts[4] = {-1, 6, 7};
+  // The ends of the 16-bit range, and points one bit apart.
+  pts[5] = {-32768, 32767, -1};
+  pts[6] = {-32768, 32767, 0};
+  pts[7] = {32767, -32768, -1};
+  pts[8] = {-32767, 32767, -1};
+  EXPECT_TRUE(AllDistinct(pts, 8));
+  pts[8] = pts[5];
+  EXPECT_FALSE(AllDistinct(pts, 8));
+}
+
+}  // namespace
