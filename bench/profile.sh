@@ -22,7 +22,7 @@ if [ -z "$program" ]; then
   command -v ninja >/dev/null && generator=(-G Ninja)
   cmake -S "$source_dir" -B "$folder" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS=-g -DNOLP_BENCHMARKS=OFF >/dev/null
-  cmake --build "$folder" --target nolpgen -j "$(nproc)" >/dev/null
+  cmake --build "$folder" --target nolpgen -j "${JOBS:-6}" >/dev/null
   program=$folder/nolpgen
 fi
 program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")

@@ -39,7 +39,7 @@ build() {
   shift
   cmake -S "$source_dir" -B "$folder" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DNOLP_BENCHMARKS=OFF "$@" >/dev/null
-  cmake --build "$folder" --target nolpgen -j "$(nproc)" >/dev/null
+  cmake --build "$folder" --target nolpgen -j "${JOBS:-6}" >/dev/null
 }
 
 echo "building Release: x87 and portable ..."
