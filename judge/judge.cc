@@ -249,6 +249,7 @@ __attribute__((noinline)) void JudgeTestFile(const ShortText& argument) {
   TextChannel input;
   TextChannel answers;
   JudgePoint points[JudgeMaxPoints + 1];  // entries 1 to m; entry 0 unused
+  int32_t coordinates[ChannelCapacity / 2];
 
   ShortText suffix = CopyShortText(argument, 255);
   // With fewer than two characters the answer file's name would be the input's.
@@ -274,7 +275,15 @@ __attribute__((noinline)) void JudgeTestFile(const ShortText& argument) {
 
   for (uint32_t caseNo = 1; caseNo <= caseCount; ++caseNo) {
     int32_t m = 0;
-    while (!LineEndAhead(input)) {
+    for (;;) {
+      // The points that lie whole in the buffer, all at once; where that stops, one
+      // point as three statements, which may refill the buffer, then on again.
+      const int32_t read = ReadSignedGroups(input, coordinates, 3, JudgeMaxPoints - m);
+      for (int32_t g = 0; g < read; ++g) {
+        m += 1;
+        points[m] = {coordinates[3 * g], coordinates[3 * g + 1], coordinates[3 * g + 2]};
+      }
+      if (LineEndAhead(input)) break;
       m += 1;
       if (m > JudgeMaxPoints) IoError = ErrorTooManyPoints;
       if (IoError != 0) CheckPendingIo();
