@@ -289,62 +289,56 @@ void ClassifyBuffer(const uint8_t* buffer, uint64_t* blanks, uint64_t* lineEnds)
   }
 }
 
+void textin::ConvertNumbersBase(const uint8_t* buffer, int32_t filled, const int16_t* starts,
+                                int32_t count, int32_t* values, uint64_t* accepted) {
+  for (int32_t w = 0; w < (count + 63) / 64; ++w) accepted[w] = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t first = starts[k];
+    // Eight bytes to load; a number nearer the end is refused, and loaded from
+    // within the buffer all the same.
+    const int32_t from = first > ChannelCapacity - 8 ? ChannelCapacity - 8 : first;
+    uint64_t word;
+    memcpy(&word, buffer + from, sizeof word);
+    const uint32_t lead = static_cast<uint8_t>(word);
+    const uint32_t minus = static_cast<uint32_t>(lead == '-');
+    const uint32_t sign = minus | static_cast<uint32_t>(lead == '+');
+    // Shifted past a sign, the word's top byte is 0, which is no digit.
+    const uint64_t digitWord = word >> (8 * sign);
+    const int32_t digits = DigitRunOfWord(digitWord);
+    const int32_t length = static_cast<int32_t>(sign) + digits;
+    const bool taken = first == from && digits != 0 && length < 8 && first + length < filled &&
+                       IsNumberBlank(static_cast<uint8_t>(word >> (8 * (length & 7))));
+    accepted[k / 64] |= static_cast<uint64_t>(taken) << (k % 64);
+    // A count that is refused is still kept within 1 to 7 for the conversion.
+    const int32_t kept = digits < 1 ? 1 : digits > 7 ? 7 : digits;
+    const uint32_t magnitude = ValueOfDigitWord(digitWord, kept);
+    values[k] = static_cast<int32_t>((magnitude ^ (0u - minus)) + minus);
+  }
+}
+
 namespace {
 
-// The groups of `size` numbers from the tokens that start at starts[0..tokens-1],
-// converted each from one load: an optional sign, then digits up to a blank inside
-// the data, seven characters at most. The checks gather without branches, and the
-// first group that fails one is left, with all after it.
-template <int32_t size>
-int32_t TakeGroups(TextChannel& channel, const uint64_t* blanks, const int16_t* starts,
-                   const uint8_t* lineEndBefore, int32_t tokens, int32_t* values,
-                   int32_t mostGroups) {
-  const uint8_t* buffer = channel.buffer;
-  const int32_t filled = channel.filled;
-  int32_t groups = 0;
-  int32_t next = channel.cursor;
-  for (int32_t k = 0; groups < mostGroups && k + size <= tokens; k += size) {
-    // A byte 26 where the group would start ends the line too; it is no digit, and
-    // the group fails at it below.
-    if (lineEndBefore[k] != 0) break;
-    if (starts[k + size - 1] > ChannelCapacity - 8) break;  // eight bytes to load
-    int32_t group[size];
-    uint32_t ok = 1;
-    int32_t end = 0;
-    for (int32_t t = 0; t < size; ++t) {
-      const int32_t first = starts[k + t];
-      uint64_t word;
-      memcpy(&word, buffer + first, sizeof word);
-      const uint32_t lead = static_cast<uint8_t>(word);
-      const uint32_t minus = static_cast<uint32_t>(lead == '-');
-      const uint32_t sign = minus | static_cast<uint32_t>(lead == '+');
-      // Shifted past a sign, the word's top byte is 0, which is no digit.
-      const uint64_t digitWord = word >> (8 * sign);
-      const int32_t count = DigitRunOfWord(digitWord);
-      end = first + static_cast<int32_t>(sign) + count;
-      ok &= static_cast<uint32_t>(count != 0) &
-            static_cast<uint32_t>(static_cast<int32_t>(sign) + count < 8) &
-            static_cast<uint32_t>(end < filled) &
-            static_cast<uint32_t>(blanks[end >> 6] >> (end & 63));
-      // A count the checks refuse is still kept within 1 to 7 for the conversion.
-      const int32_t kept = count < 1 ? 1 : count > 7 ? 7 : count;
-      const uint32_t magnitude = ValueOfDigitWord(digitWord, kept);
-      group[t] = static_cast<int32_t>((magnitude ^ (0u - minus)) + minus);
-    }
-    if ((ok & 1) == 0) break;
-    for (int32_t t = 0; t < size; ++t) values[size * groups + t] = group[t];
-    next = end;
-    groups += 1;
-  }
-  channel.cursor = next;
-  return groups;
+using NumberConversion = void (*)(const uint8_t* buffer, int32_t filled, const int16_t* starts,
+                                  int32_t count, int32_t* values, uint64_t* accepted);
+
+NumberConversion PickNumberConversion() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return ConvertNumbersAvx2;
+#endif
+  return ConvertNumbersBase;
 }
+
+// Chosen once, at load, as the distinctness scan is: the AVX2 form lives in a
+// translation unit of its own, built for that target.
+const NumberConversion convertNumbers = PickNumberConversion();
 
 }  // namespace
 
 int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSize,
                          int32_t mostGroups) {
-  if (IoError != 0 || channel.mode != ChannelReading || channel.onStatementEnd != nullptr) {
+  if (IoError != 0 || channel.mode != ChannelReading || channel.onStatementEnd != nullptr ||
+      groupSize < 1 || groupSize > 4) {
     return 0;
   }
   const int32_t cursor = channel.cursor;
@@ -394,16 +388,36 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
     }
     previous = blank;
   }
-  switch (groupSize) {
-    case 1:
-      return TakeGroups<1>(channel, blanks, starts, lineEndBefore, tokens, values, mostGroups);
-    case 2:
-      return TakeGroups<2>(channel, blanks, starts, lineEndBefore, tokens, values, mostGroups);
-    case 3:
-      return TakeGroups<3>(channel, blanks, starts, lineEndBefore, tokens, values, mostGroups);
-    case 4:
-      return TakeGroups<4>(channel, blanks, starts, lineEndBefore, tokens, values, mostGroups);
-    default:
-      return 0;
+  // Every number of the buffer converted, four at a time, and then taken group by
+  // group for as long as each is whole and accepted.
+  const int32_t padded = (tokens + 3) & ~3;
+  for (int32_t t = tokens; t < padded; ++t) starts[t] = 0;
+  uint64_t accepted[ChannelCapacity / 2 / 64];
+  convertNumbers(channel.buffer, filled, starts, padded, values, accepted);
+  const uint32_t whole = (1u << groupSize) - 1;
+  int32_t groups = 0;
+  int32_t k = 0;
+  for (; groups < mostGroups && k + groupSize <= tokens; k += groupSize) {
+    // A byte 26 where the group would start ends the line too; it is no digit, and
+    // the number there is refused.
+    if (lineEndBefore[k] != 0) break;
+    // The group's bits, from one word or from two.
+    uint64_t bits = accepted[k / 64] >> (k % 64);
+    if (k % 64 != 0 && k / 64 + 1 < ChannelCapacity / 2 / 64) {
+      bits |= accepted[k / 64 + 1] << (64 - k % 64);
+    }
+    if ((static_cast<uint32_t>(bits) & whole) != whole) break;
+    groups += 1;
   }
+  // The cursor stops after the digits of the last number read.
+  int32_t next = cursor;
+  if (groups > 0) {
+    const int32_t first = starts[k - 1];
+    const int32_t sign = channel.buffer[first] == '-' || channel.buffer[first] == '+' ? 1 : 0;
+    uint64_t word;
+    memcpy(&word, channel.buffer + first, sizeof word);
+    next = first + sign + DigitRunOfWord(word >> (8 * sign));
+  }
+  channel.cursor = next;
+  return groups;
 }

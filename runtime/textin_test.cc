@@ -425,6 +425,40 @@ TEST(TextInputGroups, ClassifiesEveryByteAsTheReadsDo) {
   }
 }
 
+// The two forms of the conversion agree on every number they accept, and accept the
+// same ones, on buffers of numbers and of any bytes, at every start.
+TEST(TextInputGroups, BothConversionsGiveTheSame) {
+  std::mt19937 random(11);
+  const char alphabet[] = "0123456789-+ \t\r\n\x1a$a9";
+  uint8_t buffer[ChannelCapacity];
+  int32_t accepted = 0;
+  for (int32_t round = 0; round < 200; ++round) {
+    for (uint8_t& b : buffer) {
+      b = round % 2 == 0 ? static_cast<uint8_t>(alphabet[random() % (sizeof alphabet - 1)])
+                         : static_cast<uint8_t>(random());
+    }
+    const int32_t filled = static_cast<int32_t>(random() % (ChannelCapacity + 1));
+    // 128 starts in a row, as many as a buffer can hold, one further on each round.
+    int16_t starts[ChannelCapacity / 2];
+    for (int32_t i = 0; i < ChannelCapacity / 2; ++i) {
+      starts[i] = static_cast<int16_t>((i + round) % ChannelCapacity);
+    }
+    int32_t values[2][ChannelCapacity / 2];
+    uint64_t taken[2][ChannelCapacity / 2 / 64];
+    textin::ConvertNumbersBase(buffer, filled, starts, ChannelCapacity / 2, values[0], taken[0]);
+    textin::ConvertNumbersAvx2(buffer, filled, starts, ChannelCapacity / 2, values[1], taken[1]);
+    for (int32_t i = 0; i < ChannelCapacity / 2; ++i) {
+      const uint64_t bit = taken[0][i / 64] >> (i % 64) & 1;
+      ASSERT_EQ(bit, taken[1][i / 64] >> (i % 64) & 1)
+          << "round " << round << ", start " << starts[i];
+      if (bit == 0) continue;
+      accepted += 1;
+      ASSERT_EQ(values[0][i], values[1][i]) << "round " << round << ", start " << starts[i];
+    }
+  }
+  EXPECT_GT(accepted, 1000);
+}
+
 // Reads `input` in refills of `chunk` bytes with the statement loop, and before every
 // step of it asks ReadSignedGroups, on a copy of the channel, what it would read
 // there: the statements must then read the same numbers from the same buffer and
