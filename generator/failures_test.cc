@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "generator/cases.h"
 #include "runtime/error.h"
 #include "runtime/random.h"
-#include "runtime/test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "runtime/test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/error.h"
-#include "runtime/test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 
@@ -176,7 +176,7 @@ TEST(Faults, ReportAddressesNameTheFaultingStatement) {
     GTEST_SKIP() << "addr2line gave: " << place;
   }
   int line = atoi(place.c_str() + colon + 1);
-  std::string text = testsupport::ReadWhole(NOLP_SOURCE_DIR "/runtime/runtime_probe.cc");
+  std::string text = testsupport::ReadWhole(NOLP_SOURCE_DIR "/testing/runtime_probe.cc");
   size_t start = 0;
   for (int i = 1; i < line && start < text.size(); ++i) start = text.find('\n', start) + 1;
   ASSERT_LT(start, text.size()) << place;

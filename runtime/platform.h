@@ -1,6 +1,8 @@
 // The platform layer: the few operating-system services the run-time needs, in the
-// shape the channels and the error frame expect of them. One POSIX source stands
-// behind this header. Only the channels and the error frame call it.
+// shape the channels and the error frame expect of them. Three POSIX sources stand
+// behind this header, one job each: files and descriptors (platform_files.cc), the
+// process with its launch and stack (platform_launch.cc), and processor faults
+// (platform_faults.cc). Only the channels and the error frame call it.
 //
 // Every system call goes through `sysCalls`, a table of function pointers that a
 // test may replace to fail a chosen call with a chosen errno.

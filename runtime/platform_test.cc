@@ -9,7 +9,7 @@
 #include <string>
 
 #include "runtime/channel.h"
-#include "runtime/test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 

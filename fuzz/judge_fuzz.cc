@@ -22,12 +22,12 @@
 #include <tuple>
 #include <vector>
 
+#include "fuzz/textin_model.h"
 #include "judge/judge.h"
 #include "runtime/channel.h"
 #include "runtime/error.h"
 #include "runtime/platform.h"
-#include "runtime/test_support.h"
-#include "runtime/textin_model.h"
+#include "testing/test_support.h"
 
 namespace {
 

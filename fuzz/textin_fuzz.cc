@@ -16,7 +16,7 @@
 
 #include "runtime/channel.h"
 #include "runtime/textin.h"
-#include "runtime/textin_model.h"
+#include "fuzz/textin_model.h"
 
 namespace {
 
