@@ -41,5 +41,5 @@ void SortPoints(JudgePoint* points, int32_t l, int32_t r);
 void OrderPoints(JudgePoint* points, int32_t m);
 
 // True when points[1..m], taken as a list, equals its own reflection through its
-// centroid. Centres the points in place (m x p - S) and sorts them.
+// centroid. Leaves the centred points (m x p - S) in place, in ascending order.
 bool CentrallySymmetric(JudgePoint* points, int32_t m);

@@ -294,11 +294,12 @@ void textin::ConvertNumbersBase(const uint8_t* buffer, int32_t filled, const int
   for (int32_t w = 0; w < (count + 63) / 64; ++w) accepted[w] = 0;
   for (int32_t k = 0; k < count; ++k) {
     const int32_t first = starts[k];
-    // Eight bytes to load; a number nearer the end is refused, and loaded from
-    // within the buffer all the same.
+    // Eight bytes from the start; nearer the buffer's end, the eight bytes before it
+    // moved down to the start, with zeros (no digit and no blank) above its end.
     const int32_t from = first > ChannelCapacity - 8 ? ChannelCapacity - 8 : first;
     uint64_t word;
     memcpy(&word, buffer + from, sizeof word);
+    word >>= 8 * (first - from);
     const uint32_t lead = static_cast<uint8_t>(word);
     const uint32_t minus = static_cast<uint32_t>(lead == '-');
     const uint32_t sign = minus | static_cast<uint32_t>(lead == '+');
@@ -306,7 +307,7 @@ void textin::ConvertNumbersBase(const uint8_t* buffer, int32_t filled, const int
     const uint64_t digitWord = word >> (8 * sign);
     const int32_t digits = DigitRunOfWord(digitWord);
     const int32_t length = static_cast<int32_t>(sign) + digits;
-    const bool taken = first == from && digits != 0 && length < 8 && first + length < filled &&
+    const bool taken = digits != 0 && length < 8 && first + length < filled &&
                        IsNumberBlank(static_cast<uint8_t>(word >> (8 * (length & 7))));
     accepted[k / 64] |= static_cast<uint64_t>(taken) << (k % 64);
     // A count that is refused is still kept within 1 to 7 for the conversion.
@@ -409,14 +410,11 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
     if ((static_cast<uint32_t>(bits) & whole) != whole) break;
     groups += 1;
   }
-  // The cursor stops after the digits of the last number read.
+  // The cursor stops at the blank after the last number read.
   int32_t next = cursor;
   if (groups > 0) {
-    const int32_t first = starts[k - 1];
-    const int32_t sign = channel.buffer[first] == '-' || channel.buffer[first] == '+' ? 1 : 0;
-    uint64_t word;
-    memcpy(&word, channel.buffer + first, sizeof word);
-    next = first + sign + DigitRunOfWord(word >> (8 * sign));
+    next = starts[k - 1] + 1;
+    while ((blanks[next / 64] >> (next % 64) & 1) == 0) ++next;
   }
   channel.cursor = next;
   return groups;

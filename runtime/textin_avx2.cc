@@ -21,9 +21,10 @@ void textin::ConvertNumbersAvx2(const uint8_t* buffer, int32_t filled, const int
   const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
   for (int32_t w = 0; w < (count + 63) / 64; ++w) accepted[w] = 0;
   for (int32_t k = 0; k < count; k += 4) {
-    // The four starts, and a word a lane loaded from each (from eight bytes before
-    // the buffer's end for one nearer it, which is refused): the number's first byte
-    // lowest, the sign, then the digits.
+    // The four starts, and a word a lane loaded from each: the number's first byte
+    // lowest, the sign, then the digits. Nearer the buffer's end, the eight bytes
+    // before it are loaded and moved down to the start, with zeros (no digit and no
+    // blank) above the buffer's end.
     uint64_t start4;
     memcpy(&start4, starts + k, sizeof start4);
     const __m256i first = _mm256_cvtepi16_epi64(_mm_cvtsi64_si128(static_cast<int64_t>(start4)));
@@ -32,9 +33,10 @@ void textin::ConvertNumbersAvx2(const uint8_t* buffer, int32_t filled, const int
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), from);
     uint64_t word[4];
     for (int32_t j = 0; j < 4; ++j) memcpy(&word[j], buffer + at[j], sizeof word[j]);
-    const __m256i v =
+    const __m256i v = _mm256_srlv_epi64(
         _mm256_set_epi64x(static_cast<int64_t>(word[3]), static_cast<int64_t>(word[2]),
-                          static_cast<int64_t>(word[1]), static_cast<int64_t>(word[0]));
+                          static_cast<int64_t>(word[1]), static_cast<int64_t>(word[0])),
+        _mm256_slli_epi64(_mm256_sub_epi64(first, from), 3));
     const __m256i lead = _mm256_and_si256(v, lowByte);
     const __m256i minus = _mm256_cmpeq_epi64(lead, _mm256_set1_epi64x('-'));
     const __m256i sign = _mm256_and_si256(
@@ -47,8 +49,8 @@ void textin::ConvertNumbersAvx2(const uint8_t* buffer, int32_t filled, const int
     const __m256i digits = _mm256_set_epi64x(
         __builtin_ctz(~(digitBits >> 24)), __builtin_ctz(~(digitBits >> 16 & 0xFF)),
         __builtin_ctz(~(digitBits >> 8 & 0xFF)), __builtin_ctz(~(digitBits & 0xFF)));
-    // The checks, lane by lane: a digit at all, seven characters at most, a start of
-    // its own, the byte after the digits inside the data and a blank.
+    // The checks, lane by lane: a digit at all, seven characters at most, the byte
+    // after the digits inside the data and a blank.
     const __m256i length = _mm256_add_epi64(sign, digits);
     const __m256i after = _mm256_and_si256(
         _mm256_srlv_epi64(v, _mm256_slli_epi64(_mm256_and_si256(length, seven), 3)), lowByte);
@@ -60,7 +62,6 @@ void textin::ConvertNumbersAvx2(const uint8_t* buffer, int32_t filled, const int
     __m256i taken =
         _mm256_andnot_si256(_mm256_cmpeq_epi64(digits, _mm256_setzero_si256()), blankAfter);
     taken = _mm256_andnot_si256(_mm256_cmpgt_epi64(length, seven), taken);
-    taken = _mm256_and_si256(_mm256_cmpeq_epi64(first, from), taken);
     taken = _mm256_and_si256(_mm256_cmpgt_epi64(dataEnd, _mm256_add_epi64(first, length)), taken);
     const uint64_t bits = static_cast<uint32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(taken)));
     accepted[k / 64] |= bits << (k % 64);

@@ -536,7 +536,7 @@ TEST(TextInputGroups, ReadWhatTheStatementsRead) {
 }
 
 // On case lines the groups read nearly everything: only the points that straddle a
-// refill, or lie within eight bytes of its end, are left to the statements.
+// refill are left to the statements.
 TEST(TextInputGroups, ReadMostOfACaseLine) {
   std::string input;
   int32_t numbers = 0;
@@ -548,7 +548,7 @@ TEST(TextInputGroups, ReadMostOfACaseLine) {
     input += "\r\n";
   }
   const int32_t through = ExpectGroupsAsStatements(input, ChannelCapacity, 3, 1000);
-  EXPECT_GT(through, numbers * 8 / 10);
+  EXPECT_GT(through, numbers * 9 / 10);
   // No group past the bound, and none on a channel that runs statement ends.
   TextChannel channel;
   OpenFake(channel, input, ChannelCapacity);
