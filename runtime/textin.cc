@@ -393,7 +393,7 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
   // group for as long as each is whole and accepted.
   const int32_t padded = (tokens + 3) & ~3;
   for (int32_t t = tokens; t < padded; ++t) starts[t] = 0;
-  uint64_t accepted[ChannelCapacity / 2 / 64];
+  uint64_t accepted[ChannelCapacity / 2 / 64] = {};  // the words past `padded` stay clear
   convertNumbers(channel.buffer, filled, starts, padded, values, accepted);
   const uint32_t whole = (1u << groupSize) - 1;
   int32_t groups = 0;
