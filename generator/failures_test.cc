@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -584,8 +585,10 @@ TEST(JudgeProbe, StopsAtAReadThatFailsMidway) {
   std::string cases = "100\r\n";
   for (int c = 0; c < 60; ++c) cases += "1 2 3 -1 -2 -3\r\n";
   ASSERT_EQ(write(master, cases.data(), cases.size()), static_cast<ssize_t>(cases.size()));
-  // Waits until the judge is blocked reading the terminal: its system call is a read
-  // (number 0) of a descriptor that leads to the terminal.
+  // Waits until the judge is blocked reading the terminal dry: its system call is a
+  // read (number 0) of a descriptor that leads to the terminal, and no byte written
+  // is still waiting there (a read that is about to get more would otherwise end
+  // the data inside a number).
   bool waiting = false;
   while (!waiting && !HasEnded(judge.pid)) {
     bool shown = false;
@@ -600,7 +603,10 @@ TEST(JudgeProbe, StopsAtAReadThatFailsMidway) {
     char target[4096];
     std::string link = "/proc/" + std::to_string(judge.pid) + "/fd/" + std::to_string(fd);
     ssize_t length = fd >= 0 ? readlink(link.c_str(), target, sizeof target) : -1;
-    waiting = length > 0 && std::string(target, static_cast<size_t>(length)) == terminal;
+    int queued = -1;
+    if (ioctl(held, FIONREAD, &queued) != 0) queued = -1;
+    waiting =
+        length > 0 && std::string(target, static_cast<size_t>(length)) == terminal && queued == 0;
     if (!waiting) usleep(200);
   }
   ASSERT_TRUE(waiting) << "the judge ended before it read the terminal dry";

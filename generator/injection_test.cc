@@ -60,7 +60,9 @@ int ExpectedCode(const Slot& run, const Clean& clean) {
     case CallStat:
       return 3;  // the folder of the name cannot be looked at
     case CallClose:
-      return 0;  // what close answers is not looked at
+      // The close of a file being written reports a write that failed late; that of
+      // a file being read is not looked at.
+      return run.writeCloseFailed ? mapped : 0;
     case CallFstat:
       // Only the open's own look at its new descriptor is an error; elsewhere a
       // failed look means "not a character device", which a disk file is not.
@@ -85,13 +87,14 @@ bool Applies(CallKind kind, FaultKind fault) {
 // The default set. Failing calls end their run within the test they fall in, so
 // they are cheap: every call of a kind with few calls, many of one with more, and
 // every open's own fstat. A call whose fault leaves the run unchanged (EINTR, a
-// short count, close, fstat elsewhere) makes its run go on to the end: a few of
-// those.
+// short count, fstat elsewhere) makes its run go on to the end: a few of those.
+// Every close is failed: that of a written file ends its run, and the judge's
+// close of the file it read goes on, 48 runs of each fault.
 std::set<uint64_t> DefaultCalls(const Reference& ref, CallKind kind, FaultKind fault) {
   constexpr uint64_t FewCallsInARun = 400;
   uint64_t seed = 1000u * kind + fault;
   bool fails = fault == FaultNoSpace || fault == FaultIo;
-  if (!fails || kind == CallClose) return FewCalls(ref, kind, seed);
+  if (!fails) return FewCalls(ref, kind, seed);
   if (Total(ref, kind) <= FewCallsInARun) return EveryCall(ref, kind);
   std::set<uint64_t> ns = ManyCalls(ref, kind, seed);
   if (kind == CallFstat) {

@@ -122,7 +122,7 @@ int32_t OsWrite(OsHandle handle, const uint8_t* bytes, int32_t count) {
 }
 
 void OsClose(OsHandle handle) {
-  if (!IsCharDevice(handle)) SysCloseFile(handle);
+  if (!IsCharDevice(handle) && !SysCloseFile(handle)) osError = SysLastError();
 }
 
 void OsSeekEnd(OsHandle handle) {
@@ -149,6 +149,15 @@ void DrainBuffer(TextChannel& channel) {
 void ReleaseFile(TextChannel& channel) {
   OsClose(channel.osHandle);
   channel.osHandle = NoHandle;
+  if (osError == 0) return;
+  // The close of a file being written is where the system reports a write that failed
+  // late: it is the close statement's error, unless the last transfer already failed.
+  // A file being read has nothing to lose, and its close is not looked at.
+  if (channel.mode != ChannelReading && IoError == 0) {
+    MapOsError();
+  } else {
+    osError = 0;
+  }
 }
 
 void OpenNamedFile(TextChannel& channel) {

@@ -72,7 +72,10 @@ void OpenForReading(TextChannel& channel);
 void OpenForWriting(TextChannel& channel);
 
 // Writes out waiting output and releases the file; a channel on a standard handle
-// is marked closed and its handle stays open. 103 when the channel is not open.
+// is marked closed and its handle stays open. 103 when the channel is not open. A
+// file open for writing whose close the system refuses stores that code (160 for an
+// I/O error, 112 for a full disk or quota); the handle is released all the same. The
+// close of a file open for reading is not looked at.
 void CloseChannel(TextChannel& channel);
 
 // The item writes of a write statement: the item, with blanks in front to fill
@@ -99,10 +102,11 @@ void MapOsError();
 void OpenNamedFile(TextChannel& channel);  // onOpen of every channel
 void RefillBuffer(TextChannel& channel);   // onTransfer of input channels
 void DrainBuffer(TextChannel& channel);    // onTransfer of output channels, statement end of consoles
-void ReleaseFile(TextChannel& channel);    // onClose of every channel
+void ReleaseFile(TextChannel& channel);    // onClose of every channel; see CloseChannel
 
 // The system services behind the slots, each storing its failure through
-// osError and MapOsError.
+// osError and MapOsError; OsClose only leaves its code in osError, for the slot to
+// store or drop.
 void OsOpen(TextChannel& channel);
 int32_t OsRead(OsHandle handle, uint8_t* bytes, int32_t count);
 int32_t OsWrite(OsHandle handle, const uint8_t* bytes, int32_t count);

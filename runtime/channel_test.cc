@@ -30,6 +30,19 @@ ssize_t CountingWrite(int fd, const void* bytes, size_t count) {
   return ::write(fd, bytes, count);
 }
 
+// Every close releases the descriptor, as Linux does, and then answers with this
+// errno when it is not 0.
+int failClosesWith = 0;
+int closeCalls = 0;
+
+int FailingClose(int fd) {
+  ++closeCalls;
+  int result = ::close(fd);
+  if (failClosesWith == 0) return result;
+  errno = failClosesWith;
+  return -1;
+}
+
 int CountingOpen(const char* path, int flags, mode_t mode) {
   ++callCount;
   return ::open(path, flags, mode);
@@ -61,9 +74,12 @@ class ChannelTest : public ::testing::Test {
     testsupport::ResetChannelState();
     sysCalls.write = CountingWrite;
     sysCalls.open = CountingOpen;
+    sysCalls.close = FailingClose;
     writeSizes.clear();
     callCount = 0;
     failWritesWith = 0;
+    failClosesWith = 0;
+    closeCalls = 0;
   }
   void TearDown() override {
     sysCalls = sysDefaultCalls;
@@ -308,6 +324,59 @@ TEST_F(ChannelTest, ARefusedWriteStores101WhateverTheSystemsCode) {
     EXPECT_EQ(channel.osHandle, NoHandle);
     IoError = 0;
   }
+}
+
+// The close of a file being written is where a late write failure shows: it is the
+// close statement's error. A file being read ignores it; an interrupted close has
+// released the descriptor and is done. Either way the close is made once and the
+// channel ends closed.
+TEST_F(ChannelTest, AFailedCloseIsAnErrorOfAFileBeingWrittenOnly) {
+  MakeFile("in.txt", "12 34\r\n");
+  struct Case {
+    int error;
+    bool reading;
+    uint16_t code;
+  } cases[] = {
+      {EIO, false, 160},   {ENOSPC, false, 112}, {EDQUOT, false, 112}, {EBADF, false, 6},
+      {EROFS, false, 150}, {EINTR, false, 0},    {EIO, true, 0},       {ENOSPC, true, 0},
+  };
+  for (const Case& c : cases) {
+    TextChannel channel;
+    NameChannel(channel, MakeShortText(c.reading ? "in.txt" : "out.txt"));
+    if (c.reading) {
+      OpenForReading(channel);
+    } else {
+      OpenForWriting(channel);
+      WriteShortText(channel, MakeShortText("kept"), 0);
+    }
+    ASSERT_EQ(IoError, 0);
+    OsHandle handle = channel.osHandle;
+    failClosesWith = c.error;
+    closeCalls = 0;
+    CloseChannel(channel);
+    failClosesWith = 0;
+    EXPECT_EQ(IoError, c.code) << c.error << (c.reading ? " reading" : " writing");
+    EXPECT_EQ(closeCalls, 1) << c.error;
+    EXPECT_EQ(osError, 0u) << c.error;
+    EXPECT_EQ(channel.mode, ChannelClosed) << c.error;
+    EXPECT_EQ(channel.osHandle, NoHandle) << c.error;
+    EXPECT_EQ(fcntl(static_cast<int>(handle), F_GETFD), -1) << "descriptor still open";
+    if (!c.reading) EXPECT_EQ(FileText("out.txt"), "kept") << "the bytes before the close stand";
+    IoError = 0;
+  }
+}
+
+// A transfer that failed at the close keeps its own code over the close's.
+TEST_F(ChannelTest, AFailedLastTransferOutranksTheFailedClose) {
+  TextChannel channel;
+  OpenNew(channel, "full.txt");
+  WriteShortText(channel, MakeShortText("bytes"), 0);
+  failWritesWith = ENOSPC;
+  failClosesWith = EIO;
+  CloseChannel(channel);
+  EXPECT_EQ(IoError, ErrorShortWrite);
+  EXPECT_EQ(osError, 0u);
+  EXPECT_EQ(channel.osHandle, NoHandle);
 }
 
 TEST_F(ChannelTest, APipeWhoseWriterHasGoneIsTheEndOfTheData) {

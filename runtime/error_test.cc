@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <sstream>
 #include <string>
@@ -44,7 +46,8 @@ TEST(Report, IsWrittenOnStandardOutputAndEndsTheRunWithItsNumber) {
       {"main-error", 2, 1},     // in the main program: the report of four lines
       {"missing-input", 2, 2},  // one routine below it: five lines
       {"refused-write", 101, 2},
-      {"deep-error", 103, 23},  // 21 recursive frames, then the two above
+      {"failed-close", 160, 2},  // the close of a written file, an I/O error
+      {"deep-error", 103, 23},   // 21 recursive frames, then the two above
   };
   for (const ProbeCase& c : cases) {
     TempFolder folder;
@@ -61,22 +64,55 @@ TEST(Report, ANormalEndWritesNoReportAndExitsWithZero) {
   EXPECT_EQ(run.out, "done\r\n");
 }
 
+// The line of the probe's source that holds `marker`, from 1; 0 when none does.
+int SourceLineOf(const std::string& marker) {
+  FILE* source = fopen(NOLP_SOURCE_DIR "/testing/runtime_probe.cc", "r");
+  if (source == nullptr) return 0;
+  char text[1024];
+  int line = 0;
+  int found = 0;
+  while (found == 0 && fgets(text, sizeof text, source) != nullptr) {
+    ++line;
+    if (strstr(text, marker.c_str()) != nullptr) found = line;
+  }
+  fclose(source);
+  return found;
+}
+
 // The error address is an offset into the program's image that addr2line turns
-// into the line of the failing statement.
+// into the line of the failing statement: the check that follows it, where a
+// statement's check has a line of its own.
 TEST(Report, AddressesNameTheSourceLine) {
-  TempFolder folder;
-  RunResult run = RunProgram({NOLP_PROBE_PATH, "missing-input"}, folder.path);
-  ASSERT_EQ(run.exitCode, 2);
-  std::string address = run.out.substr(run.out.find("0x"), 10);
-  std::string command = "addr2line -e " NOLP_PROBE_PATH " " + address + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char where[512] = {};
-  size_t got = fread(where, 1, sizeof where - 1, pipe);
-  pclose(pipe);
-  std::string line(where, got);
-  if (line.find("not found") != std::string::npos || line.empty()) GTEST_SKIP() << "no addr2line";
-  EXPECT_NE(line.find("runtime_probe.cc:"), std::string::npos) << line;
+  const struct {
+    const char* name;
+    int exitCode;
+    const char* checkMarker;  // the comment on the line of the check, or ""
+  } cases[] = {
+      {"missing-input", 2, ""},
+      {"failed-close", 160, "// the failed close's check"},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    RunResult run = RunProgram({NOLP_PROBE_PATH, c.name}, folder.path);
+    ASSERT_EQ(run.exitCode, c.exitCode) << c.name;
+    std::string address = run.out.substr(run.out.find("0x"), 10);
+    std::string command = "addr2line -e " NOLP_PROBE_PATH " " + address + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char where[512] = {};
+    size_t got = fread(where, 1, sizeof where - 1, pipe);
+    pclose(pipe);
+    std::string line(where, got);
+    if (line.find("not found") != std::string::npos || line.empty()) GTEST_SKIP() << "no addr2line";
+    size_t file = line.find("runtime_probe.cc:");
+    ASSERT_NE(file, std::string::npos) << c.name << ": " << line;
+    if (*c.checkMarker == 0) continue;
+    int check = SourceLineOf(c.checkMarker);
+    ASSERT_NE(check, 0) << c.checkMarker;
+    int reported = atoi(line.c_str() + file + strlen("runtime_probe.cc:"));
+    // Right after the check: its own line, or the first of the next statement.
+    EXPECT_TRUE(reported == check || reported == check + 1) << c.name << ": " << line;
+  }
 }
 
 // On a terminal the walk stops after nine frames; on a file or pipe it goes on.

@@ -97,8 +97,11 @@ bool SysWriteFile(OsHandle handle, const uint8_t* bytes, uint32_t count, uint32_
 // Moves to the end of the file; false with the system code kept.
 bool SysSeekEnd(OsHandle handle);
 
-// Releases the handle; the result of the system is not looked at.
-void SysCloseFile(OsHandle handle);
+// Releases the handle, whatever the system answers. False, with the system code kept
+// (an I/O error counting as one while writing), when the system reports a failure:
+// where file systems with quotas and network file systems report a write that failed
+// late. An interrupted close has released the handle too and counts as done.
+bool SysCloseFile(OsHandle handle);
 
 // True when the handle is a character device: a terminal, /dev/null, /dev/full.
 bool SysIsCharDevice(OsHandle handle);

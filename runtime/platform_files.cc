@@ -104,17 +104,17 @@ uint32_t MissingCode(const char* name) {
   return S_ISDIR(info.st_mode) ? SysFileNotFound : SysPathNotFound;
 }
 
-int RetryClose(int fd) {
-  int result;
-  do {
-    result = sysCalls.close(fd);
-  } while (result != 0 && errno == EINTR);
-  return result;
+// Linux releases the descriptor even when close fails, an interrupted close included,
+// so a close is made once and never retried: a second try could only release a
+// descriptor that another open has been given since. An interrupted close counts as
+// done.
+bool CloseOnce(int fd) {
+  return sysCalls.close(fd) == 0 || errno == EINTR;
 }
 
 // Fails the open of `fd` with `code`: the descriptor is released first.
 OsHandle RefuseOpen(int fd, uint32_t code) {
-  RetryClose(fd);
+  CloseOnce(fd);
   sysLastError = code;
   return NoHandle;
 }
@@ -318,9 +318,11 @@ bool SysSeekEnd(OsHandle handle) {
   return true;
 }
 
-void SysCloseFile(OsHandle handle) {
+bool SysCloseFile(OsHandle handle) {
   ForgetRecord(handle);
-  RetryClose(static_cast<int>(handle));
+  if (CloseOnce(static_cast<int>(handle))) return true;
+  KeepErrno(errno, false);
+  return false;
 }
 
 bool SysIsCharDevice(OsHandle handle) {

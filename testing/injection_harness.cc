@@ -63,6 +63,7 @@ bool interruptedLast = false;
 int32_t fdFile[MaxFds];      // the file each descriptor is open on, -1 for none
 bool fstatSeen[MaxFds];      // an fstat has been made since the open
 uint64_t bytesRead[MaxFds];  // bytes read since the open
+bool fdWriting[MaxFds];      // opened for writing
 
 std::string FileName(int32_t f) {
   return (f % 2 == 0 ? "nolp.i" : "nolp.o") + testsupport::TwoDigits(f / 2 + 1);
@@ -146,6 +147,7 @@ int InjOpen(const char* path, int flags, mode_t mode) {
     fdFile[fd] = f;
     fstatSeen[fd] = false;
     bytesRead[fd] = 0;
+    fdWriting[fd] = (flags & O_ACCMODE) != O_RDONLY;
     if (f >= 0 && (flags & O_CREAT) != 0 && !existed) {
       track->emptied[f] = 1;
       track->taken[f] = 0;
@@ -205,6 +207,7 @@ int InjClose(int fd) {
   int result = ::close(fd);
   if (FdInRange(fd)) fdFile[fd] = -1;
   if (action == Fail) {
+    if (error != EINTR && FdInRange(fd) && fdWriting[fd]) slot->writeCloseFailed = true;
     errno = error;
     return -1;
   }
@@ -342,6 +345,7 @@ void Checkpoint(int32_t test) {
     run.test = test;
     run.injected = 0;
     run.openFstatFailed = false;
+    run.writeCloseFailed = false;
     run.readFile = -1;
     run.readAt = 0;
     run.folder[0] = 0;

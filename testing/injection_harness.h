@@ -75,6 +75,7 @@ struct Slot {
   uint64_t consoleBefore;  // console bytes written before the checkpoint
   uint32_t injected;       // calls failed or cut short
   bool openFstatFailed;    // a failed fstat was the one an open makes of its new descriptor
+  bool writeCloseFailed;   // a close failed, not interrupted, on a file open for writing
   int32_t readFile;        // the file of the first failed read, -1 for none
   uint64_t readAt;         // the bytes read from it before that read
   Tracking track;

@@ -1,6 +1,7 @@
 // A small program linked with the run-time alone. Its first argument names a case;
 // the case runs as the main program under the real launch, so tests can watch from
 // outside what a failure or a fault does to the console and the exit code.
+#include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -32,6 +33,31 @@ void ProbeRefusedWrite() {
   WriteShortText(device, MakeShortText("refused"), 0);
   WriteLineEnd(device);
   CheckPendingIo();
+  WriteShortText(StdOutChannel, MakeShortText("after"), 0);
+  WriteLineEnd(StdOutChannel);
+  CheckPendingIo();
+}
+
+// Every close releases the descriptor and then reports an I/O error, as a network
+// file system does for a write that failed late.
+int FailedClose(int fd) {
+  close(fd);
+  errno = EIO;
+  return -1;
+}
+
+// The close of a written file fails: its statement stops the program with 160.
+void ProbeFailedClose() {
+  static TextChannel output;
+  NameChannel(output, MakeShortText("written.txt"));
+  OpenForWriting(output);
+  CheckPendingIo();
+  WriteShortText(output, MakeShortText("all of it"), 0);
+  WriteLineEnd(output);
+  CheckPendingIo();
+  sysCalls.close = FailedClose;
+  CloseChannel(output);
+  CheckPendingIo();  // the failed close's check
   WriteShortText(StdOutChannel, MakeShortText("after"), 0);
   WriteLineEnd(StdOutChannel);
   CheckPendingIo();
@@ -358,6 +384,7 @@ struct ProbeCase {
 const ProbeCase probeCases[] = {
     {"missing-input", ProbeMissingInput},
     {"refused-write", ProbeRefusedWrite},
+    {"failed-close", ProbeFailedClose},
     {"deep-error", ProbeDeep},
     {"normal-end", ProbeNormalEnd},
     {"div-zero", ProbeDivideByZero},
