@@ -1,4 +1,4 @@
-// The judge on the largest case: the sort and the pairing on 1000 points, and one
+// The judge on the largest case: the sorts and the pairing on 1000 points, and one
 // 1000-point case judged end to end from a file (open, read, sort, pair, answer,
 // close). A run of the program sorts 2,904,684 points.
 #include <benchmark/benchmark.h>
@@ -41,6 +41,22 @@ void SortPointsAt1000(benchmark::State& run) {
 }
 
 BENCHMARK(SortPointsAt1000);
+
+// The same cases put in order as the judge does it: packed keys, radix-sorted.
+void OrderPointsAt1000(benchmark::State& run) {
+  DrawCases(false);
+  static JudgePoint points[JudgeMaxPoints + 1];
+  int32_t variant = 0;
+  for (auto _ : run) {
+    memcpy(points, drawnCases[variant], sizeof points);
+    variant = (variant + 1) % benchcases::CaseVariants;
+    OrderPoints(points, 1000);
+    benchmark::ClobberMemory();
+  }
+  run.SetItemsProcessed(run.iterations() * 1000);
+}
+
+BENCHMARK(OrderPointsAt1000);
 
 // The centring, the sort and the pairing, on symmetric cases (every pair is looked
 // at) and on random ones (the first pair differs).

@@ -22,7 +22,7 @@ if [ -z "$program" ]; then
   command -v ninja >/dev/null && generator=(-G Ninja)
   cmake -S "$source_dir" -B "$folder" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS=-g -DNOLP_BENCHMARKS=OFF >/dev/null
-  cmake --build "$folder" --target nolpgen -j "$(nproc)" >/dev/null
+  cmake --build "$folder" --target nolpgen -j "${JOBS:-4}" >/dev/null
   program=$folder/nolpgen
 fi
 program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
@@ -38,11 +38,11 @@ perf script -i "$sitting/perf.data" -F period,ip,sym,srcline 2>/dev/null | awk '
     if (sym ~ /^(__GI___libc_read|__libc_read|read|SysReadFile)$/) return "refill reads (system)"
     if (sym ~ /(fstat|^SysIsCharDevice$|^IsCharDevice$|^SysKindOf)/) return "device-kind checks (fstat)"
     if (sym ~ /^(__GI___libc_open64|__libc_open64|open64|__open64_nocancel|SysOpenFile|SysCloseFile|__close|close|__GI___close|flock|ftruncate64|ftruncate|OsOpen|OsClose)$/) return "opens, locks, closes"
-    if (sym ~ /^(SortPoints|PointLess)/) return "sort"
+    if (sym ~ /^(SortPoints|PointLess|OrderPoints|.*RadixSort|.*SortKeys|.*BucketSort)/) return "sort"
     if (sym ~ /^AllDistinct/) return "distinctness check"
     if (sym ~ /^CentrallySymmetric/) return "centring and pairing"
     if (file ~ /^random\.(h|cc)$/ || sym ~ /^(Random|RawDraw|Reseed|BelowOf)/) return "random draws"
-    if (file ~ /^textin(_fast)?\.(h|cc)$/ || sym ~ /^(ReadSigned|ReadUnsigned|LineEndAhead|SkipLine|FinishRead|RefillBuffer|OsRead|.*ReadNumber|SysRefill.*|.*ReadAhead.*)/) return "number reading"
+    if (file ~ /^textin(_fast)?\.(h|cc)$/ || sym ~ /^(ReadSigned|ClassifyBuffer|.*TakeGroups|ReadUnsigned|LineEndAhead|SkipLine|FinishRead|RefillBuffer|OsRead|.*ReadNumber|SysRefill.*|.*ReadAhead.*)/) return "number reading"
     if (file ~ /^(channel|shorttext)\.(h|cc)$/ || sym ~ /^(WriteInteger|WriteChar|WriteShortText|WriteLineEnd|FinishWrite|DecimalDigits|DrainBuffer|OsWrite|.*PutBytes|.*WriteBlock|.*PadWithBlanks)/) return "formatting into channels"
     if (sym ~ /^(WriteSymmetricCase|WriteRandomCase)$/) return "case writers (own loops)"
     if (sym ~ /^(JudgeTestFile|GenerateTestSet)$/) return "judge and main program (own code)"

@@ -1,5 +1,6 @@
 // Reading: one 1000-point case line read back number by number through ReadSigned,
-// statement by statement as the judge reads it, from memory (refills of 256 bytes
+// statement by statement (groups:0), and as the judge reads it, the points that lie
+// whole in a buffer at once (groups:1), from memory (refills of 256 bytes
 // copied from a text) and from a file (the channel's own refills). A run of the
 // program reads 47 MB back this way.
 #include <benchmark/benchmark.h>
@@ -40,13 +41,23 @@ void RefillFromText(TextChannel& channel) {
 }
 
 // The judge's reading of one case: coordinates while no line end is ahead, each a
-// checked read statement; gives the number of points.
-int32_t ReadCase(TextChannel& input, JudgePoint* points) {
+// checked read statement; gives the number of points. With `inGroups`, as the judge
+// reads: the points that lie whole in the buffer through ReadSignedGroups first.
+int32_t ReadCase(TextChannel& input, JudgePoint* points, bool inGroups) {
   int32_t m = 0;
-  while (!LineEndAhead(input)) {
+  int32_t coordinates[ChannelCapacity / 2];
+  for (;;) {
+    if (inGroups) {
+      const int32_t read = ReadSignedGroups(input, coordinates, 3, JudgeMaxPoints - m);
+      for (int32_t g = 0; g < read; ++g) {
+        m += 1;
+        points[m] = {coordinates[3 * g], coordinates[3 * g + 1], coordinates[3 * g + 2]};
+      }
+    }
+    if (LineEndAhead(input)) break;
     m += 1;
-    int64_t* coordinates[3] = {&points[m].x, &points[m].y, &points[m].z};
-    for (int64_t* c : coordinates) {
+    int64_t* fields[3] = {&points[m].x, &points[m].y, &points[m].z};
+    for (int64_t* c : fields) {
       *c = ReadSigned(input);
       FinishRead(input);
       CheckPendingIo();
@@ -67,13 +78,13 @@ void CaseFromMemory(benchmark::State& run) {
     input.onTransfer = RefillFromText;
     input.cursor = 0;
     input.filled = 0;
-    benchmark::DoNotOptimize(ReadCase(input, points));
+    benchmark::DoNotOptimize(ReadCase(input, points, run.range(0) != 0));
   }
   run.SetBytesProcessed(run.iterations() * allLengths / benchcases::CaseVariants);
   run.SetItemsProcessed(run.iterations() * 3000);  // numbers
 }
 
-BENCHMARK(CaseFromMemory);
+BENCHMARK(CaseFromMemory)->ArgName("groups")->Arg(0)->Arg(1);
 
 void CaseFromFile(benchmark::State& run) {
   MakeTexts();
@@ -98,7 +109,7 @@ void CaseFromFile(benchmark::State& run) {
     NameChannel(input, MakeShortText(("case" + std::to_string(current)).c_str()));
     OpenForReading(input);
     CheckPendingIo();
-    benchmark::DoNotOptimize(ReadCase(input, points));
+    benchmark::DoNotOptimize(ReadCase(input, points, run.range(0) != 0));
     CloseChannel(input);
     CheckPendingIo();
   }
@@ -111,6 +122,6 @@ void CaseFromFile(benchmark::State& run) {
   run.SetItemsProcessed(run.iterations() * 3000);
 }
 
-BENCHMARK(CaseFromFile);
+BENCHMARK(CaseFromFile)->ArgName("groups")->Arg(0)->Arg(1);
 
 }  // namespace

@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
-# The whole-run benchmark. Builds the program in Release twice (the x87 arithmetic and
-# the portable emulation) in folders of its own, then, in one sitting and taking turns,
-# runs each form and the 256-byte write floor (dd writing the same 46,995,520 bytes in
-# 256-byte writes) several times, each in a fresh temporary folder on one file system.
-# Prints the medians, the ratios and the peak resident memory. Every run of the
-# program must leave the right files, so a fast wrong run cannot pass.
+# The whole-run benchmark. Builds the program in Release four times, with g++ and with
+# clang++, each in the x87 arithmetic and in the portable emulation, in folders of its
+# own; then, in one sitting and taking turns, runs each build and the 256-byte write
+# floor (dd writing the same 46,995,520 bytes in 256-byte writes) several times, each
+# in a fresh temporary folder on one file system. Prints, for every build, the median
+# time, its ratio to the floor's median and the median of the ratios to the floor run
+# of the same round (the steadier figure on a busy machine), the median user and
+# system times and the peak resident memory; then the goals. Every run of the program
+# must leave the right files, so a fast wrong run cannot pass.
 #
-#   bench/whole_run.sh            7 rounds, temporary folders under ${TMPDIR:-/tmp}
-#   RUNS=11 BENCH_DIR=/work bench/whole_run.sh
+#   bench/whole_run.sh                   builds the four forms, 11 rounds
+#   RUNS=7 BENCH_DIR=/work bench/whole_run.sh
+#   bench/whole_run.sh F1 F2 ...         no builds: each folder F holds a nolpgen
+#                                        (named after the folder in the table)
 #
 # Needs GNU time (/usr/bin/time), installed with apt-get when missing and run as root.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-runs=${RUNS:-7}
+runs=${RUNS:-11}
 build_root=${NOLP_BENCH_BUILD:-$source_dir/build-bench}
 bench_dir=${BENCH_DIR:-${TMPDIR:-/tmp}}
 
@@ -39,12 +44,32 @@ build() {
   shift
   cmake -S "$source_dir" -B "$folder" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DNOLP_BENCHMARKS=OFF "$@" >/dev/null
-  cmake --build "$folder" --target nolpgen -j "$(nproc)" >/dev/null
+  cmake --build "$folder" --target nolpgen -j "${JOBS:-4}" >/dev/null
 }
 
-echo "building Release: x87 and portable ..."
-build x87 -DNOLP_PORTABLE_FLOAT=OFF
-build portable -DNOLP_PORTABLE_FLOAT=ON
+declare -A program
+forms=()
+if [ $# -gt 0 ]; then
+  for folder in "$@"; do
+    name=$(basename "$folder")
+    [ -x "$folder/nolpgen" ] || { echo "whole_run.sh: no $folder/nolpgen" >&2; exit 1; }
+    program[$name]=$(cd "$folder" && pwd)/nolpgen
+    forms+=("$name")
+  done
+else
+  echo "building Release: g++ and clang++, each x87 and portable ..."
+  for compiler in g++ clang++; do
+    short=${compiler%++}
+    [ "$short" = g ] && short=gcc
+    for arithmetic in x87 portable; do
+      flag=OFF
+      [ "$arithmetic" = portable ] && flag=ON
+      build "$short-$arithmetic" -DCMAKE_CXX_COMPILER="$compiler" -DNOLP_PORTABLE_FLOAT=$flag
+      program[$short-$arithmetic]=$build_root/$short-$arithmetic/nolpgen
+      forms+=("$short-$arithmetic")
+    done
+  done
+fi
 
 sitting=$(mktemp -d "$bench_dir/nolp_bench.XXXXXX")
 trap 'rm -rf "$sitting"' EXIT
@@ -52,16 +77,14 @@ trap 'rm -rf "$sitting"' EXIT
 now() { date +%s%N; }
 
 # Runs "$@" in the folder $run_folder, timed; prints "milliseconds peak-RSS-KiB
-# exit-status".
+# exit-status user-seconds system-seconds".
 timed_run() {
   local started finished
   started=$(now)
-  (cd "$run_folder" && /usr/bin/time -v -o "$sitting/time.txt" "$@" >"$sitting/console.txt") || true
+  (cd "$run_folder" && /usr/bin/time -f "%M %x %U %S" -o "$sitting/time.txt" "$@" \
+    >"$sitting/console.txt") || true
   finished=$(now)
-  local rss status
-  rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$sitting/time.txt")
-  status=$(sed -n 's/.*Exit status: //p' "$sitting/time.txt")
-  echo "$(((finished - started) / 1000000)) $rss $status"
+  echo "$(((finished - started) / 1000000)) $(tail -1 "$sitting/time.txt")"
 }
 
 # A run of the program must write the known first file, every input byte and the
@@ -81,54 +104,81 @@ check_files() {
   fi
 }
 
-# Runs one of the three in a fresh folder of its own and records its time.
+# Runs one of them in a fresh folder of its own and records its figures.
 run_one() {
-  local what=$1 ms kib status
+  local what=$1 ms kib status user system
   run_folder=$(mktemp -d "$sitting/run.XXXXXX")
   if [ "$what" = floor ]; then
-    read -r ms kib status < <(timed_run dd if=/dev/zero of=F bs=256 count=$floor_writes status=none)
+    read -r ms kib status user system < <(timed_run dd if=/dev/zero of=F bs=256 \
+      count=$floor_writes status=none)
   else
-    read -r ms kib status < <(timed_run "$build_root/$what/nolpgen")
+    read -r ms kib status user system < <(timed_run "${program[$what]}")
     check_files "$what" "$status"
   fi
   times[$what]+="$ms "
   rss[$what]+="$kib "
-  line+=" $what $ms ms"
+  users[$what]+="$user "
+  systems[$what]+="$system "
+  round_ms[$what]=$ms
+  line+=" $what $ms"
   rm -rf "$run_folder"
 }
 
-# The three take turns in an order that rotates from round to round, so that none
-# always follows the same one (each run leaves the disk and the page cache busy
-# for a moment after it).
-declare -A times rss
-orders=("floor x87 portable" "x87 portable floor" "portable floor x87")
+# They take turns in an order that rotates from round to round, so that none always
+# follows the same one (each run leaves the disk and the page cache busy for a
+# moment after it).
+declare -A times rss users systems round_ms ratios
+everything=(floor "${forms[@]}")
+echo "load before: $(uptime)"
 for round in $(seq 1 "$runs"); do
-  line="round $round:"
-  for what in ${orders[$(((round - 1) % 3))]}; do run_one "$what"; done
+  line="round $round (ms):"
+  count=${#everything[@]}
+  for ((k = 0; k < count; ++k)); do
+    run_one "${everything[$(((round - 1 + k) % count))]}"
+  done
+  for what in "${forms[@]}"; do
+    ratios[$what]+="$(awk -v a="${round_ms[$what]}" -v b="${round_ms[floor]}" \
+      'BEGIN { printf "%.4f", a / b }') "
+  done
   echo "$line"
 done
+echo "load after:  $(uptime)"
 
-median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-maximum() { tr ' ' '\n' <<<"$1" | grep . | sort -n | tail -1; }
+median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+maximum() { tr ' ' '\n' <<<"$1" | grep . | sort -g | tail -1; }
 
 floor_ms=$(median "${times[floor]}")
-x87_ms=$(median "${times[x87]}")
-portable_ms=$(median "${times[portable]}")
-
-awk -v floor="$floor_ms" -v x87="$x87_ms" -v portable="$portable_ms" \
-  -v rx87="$(maximum "${rss[x87]}")" -v rportable="$(maximum "${rss[portable]}")" \
-  -v runs="$runs" -v where="$bench_dir" '
+{
+  echo "floor $floor_ms $(median "${users[floor]}") $(median "${systems[floor]}") $(maximum "${rss[floor]}") 1"
+  for what in "${forms[@]}"; do
+    echo "$what $(median "${times[$what]}") $(median "${users[$what]}") $(median "${systems[$what]}") $(maximum "${rss[$what]}") $(median "${ratios[$what]}")"
+  done
+} | awk -v runs="$runs" -v where="$bench_dir" -v floor="$floor_ms" '
   function verdict(ok) { return ok ? "met" : "NOT met" }
-  BEGIN {
-    printf "\nmedians of %d runs each, in %s\n", runs, where
-    printf "  %-34s %8.3f s\n", "256-byte write floor (dd)", floor / 1000
-    printf "  %-34s %8.3f s  %5.2f x floor  peak RSS %.2f MiB\n", "whole run, x87", \
-      x87 / 1000, x87 / floor, rx87 / 1024
-    printf "  %-34s %8.3f s  %5.2f x floor  peak RSS %.2f MiB\n", "whole run, portable", \
-      portable / 1000, portable / floor, rportable / 1024
-    slower = x87 > portable ? x87 / portable : portable / x87
-    printf "  %-34s %8.2f\n", "x87 / portable", x87 / portable
-    printf "\ngoals: x87 run <= 1.8 x floor: %s; peak RSS <= 4 MiB: %s; forms within 1.3 x: %s\n", \
-      verdict(x87 <= 1.8 * floor), verdict(rx87 <= 4096 && rportable <= 4096), \
-      verdict(slower <= 1.3)
+  {
+    name[NR] = $1; ms[NR] = $2; user[NR] = $3; sys[NR] = $4; kib[NR] = $5; paired[NR] = $6
+    index_of[$1] = NR
+  }
+  END {
+    printf "\nmedians of %d rounds, in %s\n", runs, where
+    printf "  %-16s %8s %8s %9s %7s %7s %9s\n", "", "time", "x floor", "paired x", "user", "system", "peak RSS"
+    fast = 1; small = 1; alike = 1
+    for (i = 1; i <= NR; ++i) {
+      printf "  %-16s %7.3fs %8.2f %9.2f %6.2fs %6.2fs %6.2f MiB\n", name[i], ms[i] / 1000, \
+        ms[i] / floor, paired[i], user[i], sys[i], kib[i] / 1024
+      if (i == 1) continue
+      if (ms[i] > 1.5 * floor) fast = 0
+      if (kib[i] > 4096) small = 0
+    }
+    for (i = 2; i <= NR; ++i) {
+      n = name[i]
+      if (n !~ /-x87$/) continue
+      p = n; sub(/-x87$/, "-portable", p)
+      if (!(p in index_of)) continue
+      r = ms[i] / ms[index_of[p]]
+      printf "  %-24s %8.2f\n", n " / portable", r
+      if (r > 1.1 || r < 1 / 1.1) alike = 0
+    }
+    printf "\ngoals: every build <= 1.5 x floor: %s; peak RSS <= 4 MiB: %s; x87 and portable within 1.1 x: %s\n", \
+      verdict(fast), verdict(small), verdict(alike)
   }'

@@ -6,7 +6,8 @@
 // and whether the channel has a statement-end operation (its top bit); then L
 // script bytes, then the text. Script byte b: its low three bits pick the next
 // operation, its high five bits the size of the refill of the same number (taken
-// round the script): 1 to 24, 250 to 256, or 31 for a refill that fails.
+// round the script): 1 to 24, 250 to 256, or 31 for a refill that fails; for the
+// group read, also the group size and bound.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -14,9 +15,9 @@
 
 #include <string>
 
+#include "fuzz/textin_model.h"
 #include "runtime/channel.h"
 #include "runtime/textin.h"
-#include "fuzz/textin_model.h"
 
 namespace {
 
@@ -120,12 +121,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         real = ReadUnsigned(channel);
         expected = textinmodel::ReadNumber(model, false);
         break;
-      case 1:
-      case 6: {
+      case 1: {
         std::string token;
         real = static_cast<uint32_t>(ReadSigned(channel));
         expected = textinmodel::ReadNumber(model, true, &token);
         CheckConversions(token, step);
+        break;
+      }
+      case 6: {
+        // Groups of one to four numbers from the buffer, at most 1 to 4 of them (from
+        // the script byte's high bits): the model reads as many groups with the
+        // line-end test and its statements, and must find no line end before any.
+        const int32_t groupSize = 1 + (script[step] >> 3 & 3);
+        const int32_t mostGroups = 1 + (script[step] >> 5 & 3);
+        int32_t values[ChannelCapacity / 2];
+        const int32_t groups = ReadSignedGroups(channel, values, groupSize, mostGroups);
+        Same("groups within the bound", step, groups <= mostGroups, 1);
+        for (int32_t k = 0; k < groups * groupSize; ++k) {
+          if (k % groupSize == 0)
+            Same("line end before a group", step, textinmodel::LineEndAhead(model), 0);
+          Same("a number of a group", step, static_cast<uint32_t>(values[k]),
+               textinmodel::ReadNumber(model, true));
+          textinmodel::FinishRead(model);
+        }
+        real = expected = static_cast<uint64_t>(groups);
         break;
       }
       case 2:

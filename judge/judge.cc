@@ -1,5 +1,7 @@
 #include "judge/judge.h"
 
+#include <string.h>
+
 #include "runtime/channel.h"
 #include "runtime/error.h"
 #include "runtime/textin.h"
@@ -38,6 +40,164 @@ void SortPoints(JudgePoint* points, int32_t l, int32_t r) {
   if (i < r) SortPoints(points, i, r);
 }
 
+namespace {
+
+// Radix digits of at most this many bits: 2048 counters a pass, a fraction of what
+// the 1000 keys of a case cost to move.
+constexpr int32_t MostDigitBits = 11;
+constexpr int32_t MostPasses = (63 + MostDigitBits - 1) / MostDigitBits;
+
+// The number of bits that hold every value from 0 to span.
+inline int32_t BitsOf(uint64_t span) {
+  return span == 0 ? 0 : 64 - __builtin_clzll(span);
+}
+
+// Sorts keys[0..m-1] by their low passes x digitBits bits, least significant digit
+// first, each pass a stable counting sort into the other array; a pass whose digit
+// is the same in every key moves nothing and is left out. Gives the array that holds
+// the result. The number of passes is fixed for each form, so the counting loop
+// unrolls.
+template <int32_t passes>
+uint64_t* RadixSort(uint64_t* keys, uint64_t* spare, int32_t m, int32_t digitBits) {
+  const int32_t buckets = 1 << digitBits;
+  const uint64_t mask = static_cast<uint64_t>(buckets - 1);
+  uint32_t counts[passes][1 << MostDigitBits];
+  for (int32_t p = 0; p < passes; ++p) memset(counts[p], 0, sizeof(uint32_t) * buckets);
+  for (int32_t i = 0; i < m; ++i) {
+    const uint64_t key = keys[i];
+    for (int32_t p = 0; p < passes; ++p) counts[p][(key >> (p * digitBits)) & mask] += 1;
+  }
+  for (int32_t p = 0; p < passes; ++p) {
+    const int32_t shift = p * digitBits;
+    uint32_t* count = counts[p];
+    if (count[(keys[0] >> shift) & mask] == static_cast<uint32_t>(m)) continue;
+    uint32_t start = 0;
+    for (int32_t b = 0; b < buckets; ++b) {
+      const uint32_t n = count[b];
+      count[b] = start;
+      start += n;
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      const uint64_t key = keys[i];
+      spare[count[(key >> shift) & mask]++] = key;
+    }
+    uint64_t* sorted = spare;
+    spare = keys;
+    keys = sorted;
+  }
+  return keys;
+}
+
+// The radix sort in as few passes of at most MostDigitBits bits as hold `bits`.
+uint64_t* SortKeys(uint64_t* keys, uint64_t* spare, int32_t m, int32_t bits) {
+  const int32_t passes = (bits + MostDigitBits - 1) / MostDigitBits;
+  const int32_t digitBits = (bits + passes - 1) / passes;
+  switch (passes) {
+    case 1:
+      return RadixSort<1>(keys, spare, m, digitBits);
+    case 2:
+      return RadixSort<2>(keys, spare, m, digitBits);
+    case 3:
+      return RadixSort<3>(keys, spare, m, digitBits);
+    case 4:
+      return RadixSort<4>(keys, spare, m, digitBits);
+    case 5:
+      return RadixSort<5>(keys, spare, m, digitBits);
+    default:
+      return RadixSort<MostPasses>(keys, spare, m, digitBits);
+  }
+}
+
+// Sorts keys[0..m-1] of `bits` bits: one counting pass on their top digit, of about
+// twice as many buckets as keys, then an insertion sort, which on the cases drawn
+// here finds a handful of keys in a bucket at most and moves few. Where the count
+// shows many keys sharing buckets (a case of many equal or near points), the keys go
+// to the full radix sort instead. Gives the array that holds the result.
+uint64_t* BucketSort(uint64_t* keys, uint64_t* spare, int32_t m, int32_t bits) {
+  int32_t topBits = BitsOf(static_cast<uint64_t>(m)) + 1;
+  if (topBits > MostDigitBits) topBits = MostDigitBits;
+  if (topBits > bits) topBits = bits;
+  const int32_t shift = bits - topBits;
+  const int32_t buckets = 1 << topBits;
+  uint32_t count[1 << MostDigitBits];
+  memset(count, 0, sizeof(uint32_t) * buckets);
+  // The keys that share a bucket bound the moves of the insertion sort: a key can
+  // pass only keys of its own bucket.
+  uint32_t sharing = 0;
+  for (int32_t i = 0; i < m; ++i) sharing += count[keys[i] >> shift]++;
+  if (sharing > 2 * static_cast<uint32_t>(m)) return SortKeys(keys, spare, m, bits);
+  uint32_t start = 0;
+  for (int32_t b = 0; b < buckets; ++b) {
+    const uint32_t n = count[b];
+    count[b] = start;
+    start += n;
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    const uint64_t key = keys[i];
+    spare[count[key >> shift]++] = key;
+  }
+  for (int32_t i = 1; i < m; ++i) {
+    const uint64_t key = spare[i];
+    int32_t j = i;
+    while (j > 0 && spare[j - 1] > key) {
+      spare[j] = spare[j - 1];
+      j -= 1;
+    }
+    spare[j] = key;
+  }
+  return spare;
+}
+
+}  // namespace
+
+void OrderPoints(JudgePoint* points, int32_t m) {
+  if (m < 2) return;
+  // Each coordinate as its offset from the case's least value of it, in as many bits
+  // as its spread needs; the three offsets side by side, x highest, order the keys
+  // as PointLess orders the points, and equal keys are equal points.
+  int64_t low[3] = {points[1].x, points[1].y, points[1].z};
+  int64_t high[3] = {points[1].x, points[1].y, points[1].z};
+  for (int32_t i = 2; i <= m; ++i) {
+    low[0] = points[i].x < low[0] ? points[i].x : low[0];
+    low[1] = points[i].y < low[1] ? points[i].y : low[1];
+    low[2] = points[i].z < low[2] ? points[i].z : low[2];
+    high[0] = points[i].x > high[0] ? points[i].x : high[0];
+    high[1] = points[i].y > high[1] ? points[i].y : high[1];
+    high[2] = points[i].z > high[2] ? points[i].z : high[2];
+  }
+  // The unsigned difference is the exact spread, as the spread is below 2^64.
+  const int32_t bitsY = BitsOf(static_cast<uint64_t>(high[1]) - static_cast<uint64_t>(low[1]));
+  const int32_t bitsZ = BitsOf(static_cast<uint64_t>(high[2]) - static_cast<uint64_t>(low[2]));
+  const int32_t bits =
+      BitsOf(static_cast<uint64_t>(high[0]) - static_cast<uint64_t>(low[0])) + bitsY + bitsZ;
+  if (bits > 63) {
+    SortPoints(points, 1, m);  // the offsets do not fit in one key
+    return;
+  }
+  if (bits == 0) return;  // all points equal
+  const uint64_t lowX = static_cast<uint64_t>(low[0]);
+  const uint64_t lowY = static_cast<uint64_t>(low[1]);
+  const uint64_t lowZ = static_cast<uint64_t>(low[2]);
+  const int32_t shiftX = bitsY + bitsZ;
+  uint64_t keys[JudgeMaxPoints];
+  uint64_t spare[JudgeMaxPoints];
+  for (int32_t i = 0; i < m; ++i) {
+    const JudgePoint& point = points[i + 1];
+    keys[i] = (static_cast<uint64_t>(point.x) - lowX) << shiftX |
+              (static_cast<uint64_t>(point.y) - lowY) << bitsZ |
+              (static_cast<uint64_t>(point.z) - lowZ);
+  }
+  const uint64_t* sorted = BucketSort(keys, spare, m, bits);
+  const uint64_t maskY = (uint64_t{1} << bitsY) - 1;
+  const uint64_t maskZ = (uint64_t{1} << bitsZ) - 1;
+  for (int32_t i = 0; i < m; ++i) {
+    const uint64_t key = sorted[i];
+    points[i + 1].x = static_cast<int64_t>(lowX + (key >> shiftX));
+    points[i + 1].y = static_cast<int64_t>(lowY + (key >> bitsZ & maskY));
+    points[i + 1].z = static_cast<int64_t>(lowZ + (key & maskZ));
+  }
+}
+
 bool CentrallySymmetric(JudgePoint* points, int32_t m) {
   int64_t sx = 0, sy = 0, sz = 0;
   for (int32_t i = 1; i <= m; ++i) {
@@ -45,13 +205,17 @@ bool CentrallySymmetric(JudgePoint* points, int32_t m) {
     sy += points[i].y;
     sz += points[i].z;
   }
+  // The points are put in order before they are centred: m x p - S keeps the order of
+  // every coordinate (m >= 1, and no product of a 32-bit coordinate leaves 64 bits),
+  // so the order is that of the centred points, and the spreads that the keys must
+  // hold are the smaller ones.
+  OrderPoints(points, m);
   // Each point becomes m times its offset from the centroid: integers, no division.
   for (int32_t i = 1; i <= m; ++i) {
     points[i].x = m * points[i].x - sx;
     points[i].y = m * points[i].y - sy;
     points[i].z = m * points[i].z - sz;
   }
-  if (m >= 1) SortPoints(points, 1, m);
   // Negation reverses the order, so the k-th from the front must mirror the k-th
   // from the back.
   int32_t j = 1;
@@ -85,6 +249,7 @@ __attribute__((noinline)) void JudgeTestFile(const ShortText& argument) {
   TextChannel input;
   TextChannel answers;
   JudgePoint points[JudgeMaxPoints + 1];  // entries 1 to m; entry 0 unused
+  int32_t coordinates[ChannelCapacity / 2];
 
   ShortText suffix = CopyShortText(argument, 255);
   // With fewer than two characters the answer file's name would be the input's.
@@ -110,7 +275,15 @@ __attribute__((noinline)) void JudgeTestFile(const ShortText& argument) {
 
   for (uint32_t caseNo = 1; caseNo <= caseCount; ++caseNo) {
     int32_t m = 0;
-    while (!LineEndAhead(input)) {
+    for (;;) {
+      // The points that lie whole in the buffer, all at once; where that stops, one
+      // point as three statements, which may refill the buffer, then on again.
+      const int32_t read = ReadSignedGroups(input, coordinates, 3, JudgeMaxPoints - m);
+      for (int32_t g = 0; g < read; ++g) {
+        m += 1;
+        points[m] = {coordinates[3 * g], coordinates[3 * g + 1], coordinates[3 * g + 2]};
+      }
+      if (LineEndAhead(input)) break;
       m += 1;
       if (m > JudgeMaxPoints) IoError = ErrorTooManyPoints;
       if (IoError != 0) CheckPendingIo();

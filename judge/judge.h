@@ -34,6 +34,12 @@ bool PointLess(const JudgePoint& a, const JudgePoint& b);
 // middle entry as pivot whose scans stop at entries equal to the pivot.
 void SortPoints(JudgePoint* points, int32_t l, int32_t r);
 
+// Puts points[1..m] into ascending PointLess order: the order SortPoints gives, as
+// equal points are alike. Where the spreads of the three coordinates fit together in
+// 63 bits, each point is packed into one key and the keys are radix-sorted; any
+// other case goes to SortPoints.
+void OrderPoints(JudgePoint* points, int32_t m);
+
 // True when points[1..m], taken as a list, equals its own reflection through its
-// centroid. Centres the points in place (m x p - S) and sorts them.
+// centroid. Leaves the centred points (m x p - S) in place, in ascending order.
 bool CentrallySymmetric(JudgePoint* points, int32_t m);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,120 @@ TEST(SortPoints, SortsAnyMixOfEqualAndDistinctPoints) {
         ASSERT_EQ(got, expected[static_cast<size_t>(i - 1)]) << size << " " << spread;
       }
     }
+  }
+}
+
+// OrderPoints on points[1..size] must leave exactly what SortPoints leaves, and
+// CentrallySymmetric, which orders the points before it centres them, exactly what
+// centring and then SortPoints leave, with the answer of the pairing on that.
+void ExpectTheOrderOfSortPoints(const std::vector<JudgePoint>& input, const std::string& name) {
+  static JudgePoint expected[JudgeMaxPoints + 1];
+  static JudgePoint got[JudgeMaxPoints + 1];
+  const int32_t size = static_cast<int32_t>(input.size());
+  ASSERT_LE(size, JudgeMaxPoints) << name;
+  auto same = [&](const char* what) {
+    for (int32_t i = 1; i <= size; ++i) {
+      ASSERT_TRUE(got[i].x == expected[i].x && got[i].y == expected[i].y &&
+                  got[i].z == expected[i].z)
+          << name << ", " << what << ": entry " << i << " of " << size;
+    }
+  };
+  std::copy(input.begin(), input.end(), expected + 1);
+  std::copy(input.begin(), input.end(), got + 1);
+  if (size >= 1) SortPoints(expected, 1, size);
+  OrderPoints(got, size);
+  same("ordered");
+
+  int64_t sx = 0, sy = 0, sz = 0;
+  for (const JudgePoint& p : input) sx += p.x, sy += p.y, sz += p.z;
+  for (int32_t i = 1; i <= size; ++i) {
+    const JudgePoint& p = input[static_cast<size_t>(i - 1)];
+    expected[i] = {size * p.x - sx, size * p.y - sy, size * p.z - sz};
+  }
+  if (size >= 1) SortPoints(expected, 1, size);
+  bool symmetric = true;
+  for (int32_t i = 1; i <= size; ++i) {
+    const JudgePoint& mirror = expected[size + 1 - i];
+    symmetric = symmetric && expected[i].x == -mirror.x && expected[i].y == -mirror.y &&
+                expected[i].z == -mirror.z;
+  }
+  std::copy(input.begin(), input.end(), got + 1);
+  EXPECT_EQ(CentrallySymmetric(got, size), symmetric) << name;
+  same("centred");
+}
+
+TEST(OrderPoints, GivesTheOrderOfSortPointsOnEveryCaseOfTheTestSet) {
+  TempFolder folder;
+  ASSERT_EQ(RunProgram({NOLPGEN_PATH}, folder.path).exitCode, 0);
+  int cases = 0;
+  for (int k = 1; k <= 48; ++k) {
+    std::istringstream file(ReadWhole(folder / testsupport::InputName(k)));
+    std::string line;
+    std::getline(file, line);
+    while (std::getline(file, line)) {
+      std::istringstream numbers(line);
+      std::vector<JudgePoint> points;
+      JudgePoint p;
+      while (numbers >> p.x >> p.y >> p.z) points.push_back(p);
+      ExpectTheOrderOfSortPoints(points,
+                                 testsupport::InputName(k) + " case " + std::to_string(cases));
+      cases += 1;
+    }
+  }
+  EXPECT_EQ(cases, 3656);
+}
+
+TEST(OrderPoints, GivesTheOrderOfSortPointsOnOrderedTiedAndWideCases) {
+  std::mt19937 random(13);
+  auto draw = [&](int64_t low, int64_t high) {
+    return low + static_cast<int64_t>(random() % static_cast<uint64_t>(high - low + 1));
+  };
+  constexpr int64_t Top = 2147483647, Bottom = -2147483648LL;
+  struct Case {
+    const char* name;
+    int size;
+    int64_t low[3], high[3];  // each coordinate drawn from low to high
+    int order;                // 0 as drawn, 1 ascending, -1 descending
+    bool clustered = false;   // drawn from low to low + 3 instead, but for one point at high
+  } cases[] = {
+      {"no point", 0, {0, 0, 0}, {0, 0, 0}, 0},
+      {"one point", 1, {5, -5, 7}, {5, -5, 7}, 0},
+      {"two points", 2, {-9, -9, -9}, {9, 9, 9}, 0},
+      {"all points alike", 1000, {-3, 4, 0}, {-3, 4, 0}, 0},
+      {"drawn as the random cases", 1000, {-10000, -10000, -10000}, {10000, 10000, 10000}, 0},
+      {"ascending", 1000, {-10000, -10000, -10000}, {10000, 10000, 10000}, 1},
+      {"descending", 1000, {-10000, -10000, -10000}, {10000, 10000, 10000}, -1},
+      {"descending, few values", 1000, {0, 0, 0}, {3, 3, 3}, -1},
+      {"many equal points", 1000, {0, 0, 0}, {2, 1, 2}, 0},
+      {"x alike, y and z decide", 1000, {7, -100, -100}, {7, 100, 100}, 0},
+      {"a few points, far apart", 20, {Bottom, 0, 0}, {Top, 0, 0}, 0},
+      {"63 bits of spread in all", 1000, {Bottom, 0, 0}, {Top, (1 << 20) - 1, (1 << 11) - 1}, 0},
+      {"64 bits of spread: the quicksort's",
+       1000,
+       {Bottom, 0, 0},
+       {Top, (1 << 20) - 1, (1 << 12) - 1},
+       0},
+      {"clustered under one far point", 1000, {0, 0, 0}, {1 << 20, 1 << 20, 1 << 20}, 0, true},
+      {"the whole 32-bit range", 1000, {Bottom, Bottom, Bottom}, {Top, Top, Top}, 0},
+      {"the extremes alone", 1000, {Bottom, Bottom, Bottom}, {Bottom + 1, Top, Bottom + 1}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<JudgePoint> points;
+    for (int i = 0; i < c.size; ++i) {
+      auto coordinate = [&](int k) {
+        return draw(c.low[k], c.clustered ? c.low[k] + 3 : c.high[k]);
+      };
+      points.push_back({coordinate(0), coordinate(1), coordinate(2)});
+    }
+    // The extremes themselves, where there is room for them.
+    if (c.size >= 2) {
+      points[0] = {c.low[0], c.low[1], c.low[2]};
+      points[1] = {c.high[0], c.high[1], c.high[2]};
+    }
+    auto less = [](const JudgePoint& a, const JudgePoint& b) { return PointLess(a, b); };
+    if (c.order > 0) std::sort(points.begin(), points.end(), less);
+    if (c.order < 0) std::sort(points.rbegin(), points.rend(), less);
+    ExpectTheOrderOfSortPoints(points, c.name);
   }
 }
 

@@ -49,6 +49,22 @@ constexpr DigitPairs MakeDigitPairs() {
 
 inline constexpr DigitPairs digitPairs = MakeDigitPairs();
 
+// "0000" to "9999" as words, the first digit the lowest byte: four digits a load.
+struct DigitQuads {
+  uint32_t words[10000];
+};
+
+constexpr DigitQuads MakeDigitQuads() {
+  DigitQuads quads{};
+  for (uint32_t i = 0; i < 10000; ++i) {
+    quads.words[i] = ('0' + i / 1000) | ('0' + i / 100 % 10) << 8 | ('0' + i / 10 % 10) << 16 |
+                     ('0' + i % 10) << 24;
+  }
+  return quads;
+}
+
+inline constexpr DigitQuads digitQuads = MakeDigitQuads();
+
 // 0 and the powers of ten from 10 to 10^9.
 inline constexpr uint32_t digitCountPowers[10] = {0,      10,      100,      1000,      10000,
                                                   100000, 1000000, 10000000, 100000000, 1000000000};
@@ -101,13 +117,8 @@ inline int32_t DecimalDigits(int32_t value, char* out) {
   const uint32_t negative = value < 0 ? 1 : 0;
   const uint32_t first = magnitude / 10000;
   const uint32_t rest = magnitude - first * 10000;
-  const uint32_t hundreds = rest / 100;
-  const uint32_t units = rest - hundreds * 100;
-  uint16_t middle, last;
-  memcpy(&middle, digitPairs.chars + 2 * hundreds, 2);
-  memcpy(&last, digitPairs.chars + 2 * units, 2);
   // The first character is the word's lowest byte.
-  uint64_t word = ('0' + first) | uint64_t{middle} << 8 | uint64_t{last} << 24;
+  uint64_t word = ('0' + first) | uint64_t{digitQuads.words[rest]} << 8;
   const int32_t count =
       1 + (magnitude >= 10) + (magnitude >= 100) + (magnitude >= 1000) + (magnitude >= 10000);
   word >>= 8 * (5 - count);

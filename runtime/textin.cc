@@ -9,6 +9,10 @@
 
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "runtime/textin_fast.h"
 
 using namespace textin;
@@ -249,4 +253,169 @@ void SkipLine(TextChannel& channel) {
       return;
     }
   }
+}
+
+// ---- Whole groups from the buffer at once ----
+//
+// The reads of a statement each wait for the cursor that the one before left: where
+// its number starts, then where it ends. Here the whole buffer is classified first,
+// a few vector compares for every 64 bytes, and the starts and ends of all its
+// numbers are taken from the masks; the numbers are then converted independently of
+// each other, each from one load.
+
+void ClassifyBuffer(const uint8_t* buffer, uint64_t* blanks, uint64_t* lineEnds) {
+  for (int32_t w = 0; w < ChannelCapacity / 64; ++w) {
+    uint64_t blank = 0;
+    uint64_t lineEnd = 0;
+#if defined(__SSE2__)
+    for (int32_t k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + 64 * w + 16 * k));
+      const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(LineFeed)),
+                                        _mm_cmpeq_epi8(v, _mm_set1_epi8(CarriageReturn)));
+      const __m128i all = _mm_or_si128(ends, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(Tab)),
+                                                          _mm_cmpeq_epi8(v, _mm_set1_epi8(Blank))));
+      blank |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(all))) << (16 * k);
+      lineEnd |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(ends))) << (16 * k);
+    }
+#else
+    for (int32_t i = 0; i < 64; ++i) {
+      const uint8_t b = buffer[64 * w + i];
+      blank |= static_cast<uint64_t>(IsNumberBlank(b)) << i;
+      lineEnd |= static_cast<uint64_t>(b == LineFeed || b == CarriageReturn) << i;
+    }
+#endif
+    blanks[w] = blank;
+    lineEnds[w] = lineEnd;
+  }
+}
+
+void textin::ConvertNumbersBase(const uint8_t* buffer, int32_t filled, const int16_t* starts,
+                                int32_t count, int32_t* values, uint64_t* accepted) {
+  for (int32_t w = 0; w < (count + 63) / 64; ++w) accepted[w] = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t first = starts[k];
+    // Eight bytes from the start; nearer the buffer's end, the eight bytes before it
+    // moved down to the start, with zeros (no digit and no blank) above its end.
+    const int32_t from = first > ChannelCapacity - 8 ? ChannelCapacity - 8 : first;
+    uint64_t word;
+    memcpy(&word, buffer + from, sizeof word);
+    word >>= 8 * (first - from);
+    const uint32_t lead = static_cast<uint8_t>(word);
+    const uint32_t minus = static_cast<uint32_t>(lead == '-');
+    const uint32_t sign = minus | static_cast<uint32_t>(lead == '+');
+    // Shifted past a sign, the word's top byte is 0, which is no digit.
+    const uint64_t digitWord = word >> (8 * sign);
+    const int32_t digits = DigitRunOfWord(digitWord);
+    const int32_t length = static_cast<int32_t>(sign) + digits;
+    const bool taken = digits != 0 && length < 8 && first + length < filled &&
+                       IsNumberBlank(static_cast<uint8_t>(word >> (8 * (length & 7))));
+    accepted[k / 64] |= static_cast<uint64_t>(taken) << (k % 64);
+    // A count that is refused is still kept within 1 to 7 for the conversion.
+    const int32_t kept = digits < 1 ? 1 : digits > 7 ? 7 : digits;
+    const uint32_t magnitude = ValueOfDigitWord(digitWord, kept);
+    values[k] = static_cast<int32_t>((magnitude ^ (0u - minus)) + minus);
+  }
+}
+
+namespace {
+
+using NumberConversion = void (*)(const uint8_t* buffer, int32_t filled, const int16_t* starts,
+                                  int32_t count, int32_t* values, uint64_t* accepted);
+
+NumberConversion PickNumberConversion() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return ConvertNumbersAvx2;
+#endif
+  return ConvertNumbersBase;
+}
+
+// Chosen once, at load, as the distinctness scan is: the AVX2 form lives in a
+// translation unit of its own, built for that target.
+const NumberConversion convertNumbers = PickNumberConversion();
+
+}  // namespace
+
+int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSize,
+                         int32_t mostGroups) {
+  if (IoError != 0 || channel.mode != ChannelReading || channel.onStatementEnd != nullptr ||
+      groupSize < 1 || groupSize > 4) {
+    return 0;
+  }
+  const int32_t cursor = channel.cursor;
+  const int32_t filled = channel.filled;
+  if (!LittleEndian || cursor >= filled || mostGroups <= 0) return 0;
+
+  constexpr int32_t Words = ChannelCapacity / 64;
+  // One word more, all blanks: a number that runs to the buffer's end ends there.
+  uint64_t blanks[Words + 1];
+  uint64_t lineEnds[Words];
+  ClassifyBuffer(channel.buffer, blanks, lineEnds);
+  blanks[Words] = ~uint64_t{0};
+  // The bytes before the cursor are read and those from `filled` on are no data:
+  // both count as blanks here, and as no line end.
+  for (int32_t w = 0; w < Words; ++w) {
+    const int32_t low = 64 * w;
+    const uint64_t before = cursor >= low + 64 ? ~uint64_t{0}
+                            : cursor <= low    ? 0
+                                               : (uint64_t{1} << (cursor - low)) - 1;
+    const uint64_t beyond = filled <= low        ? ~uint64_t{0}
+                            : filled >= low + 64 ? 0
+                                                 : ~uint64_t{0} << (filled - low);
+    blanks[w] |= before | beyond;
+    lineEnds[w] &= ~(before | beyond);
+  }
+
+  // A number starts at a byte that is no blank after one that is (or at the
+  // buffer's start). A run of blanks before a start holds a line end exactly when
+  // adding its line-end bits to it carries into the start's bit: that is where the
+  // look for the line end answers true.
+  int16_t starts[ChannelCapacity / 2];
+  uint8_t lineEndBefore[ChannelCapacity / 2];
+  int32_t tokens = 0;
+  uint64_t previous = ~uint64_t{0};  // the byte before the buffer counts as a blank
+  uint64_t carry = 0;
+  for (int32_t w = 0; w < Words; ++w) {
+    const uint64_t blank = blanks[w];
+    const uint64_t lineEnd = lineEnds[w];
+    uint64_t sum;
+    const bool carried = __builtin_add_overflow(blank, lineEnd, &sum);
+    carry = static_cast<uint64_t>(__builtin_add_overflow(sum, carry, &sum) || carried);
+    for (uint64_t b = ~blank & (blank << 1 | previous >> 63); b != 0; b &= b - 1) {
+      const int32_t at = __builtin_ctzll(b);
+      starts[tokens] = static_cast<int16_t>(64 * w + at);
+      lineEndBefore[tokens] = static_cast<uint8_t>(sum >> at & 1);
+      ++tokens;
+    }
+    previous = blank;
+  }
+  // Every number of the buffer converted, four at a time, and then taken group by
+  // group for as long as each is whole and accepted.
+  const int32_t padded = (tokens + 3) & ~3;
+  for (int32_t t = tokens; t < padded; ++t) starts[t] = 0;
+  uint64_t accepted[ChannelCapacity / 2 / 64] = {};  // the words past `padded` stay clear
+  convertNumbers(channel.buffer, filled, starts, padded, values, accepted);
+  const uint32_t whole = (1u << groupSize) - 1;
+  int32_t groups = 0;
+  int32_t k = 0;
+  for (; groups < mostGroups && k + groupSize <= tokens; k += groupSize) {
+    // A byte 26 where the group would start ends the line too; it is no digit, and
+    // the number there is refused.
+    if (lineEndBefore[k] != 0) break;
+    // The group's bits, from one word or from two.
+    uint64_t bits = accepted[k / 64] >> (k % 64);
+    if (k % 64 != 0 && k / 64 + 1 < ChannelCapacity / 2 / 64) {
+      bits |= accepted[k / 64 + 1] << (64 - k % 64);
+    }
+    if ((static_cast<uint32_t>(bits) & whole) != whole) break;
+    groups += 1;
+  }
+  // The cursor stops at the blank after the last number read.
+  int32_t next = cursor;
+  if (groups > 0) {
+    next = starts[k - 1] + 1;
+    while ((blanks[next / 64] >> (next % 64) & 1) == 0) ++next;
+  }
+  channel.cursor = next;
+  return groups;
 }

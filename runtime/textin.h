@@ -53,6 +53,25 @@ inline bool LineEndAhead(TextChannel& channel);
 // pending on entry it touches nothing.
 void SkipLine(TextChannel& channel);
 
+// Reads whole groups of `groupSize` signed numbers (1 to 4) from the bytes already in
+// the buffer, each group exactly as the loop
+//     while (!LineEndAhead(channel)) { groupSize times: ReadSigned; FinishRead; }
+// would read it: values[0..] get the numbers in order and the cursor stops after the
+// last digit of the last group. It stops before a group when the look for the line
+// end would answer true, after mostGroups groups, and where a number of the group is
+// not an optional sign and decimal digits, seven characters at most, ended by a tab,
+// line end or blank inside the buffer: that group, and the refill it may need, are
+// left to the loop above. Gives the number of groups read;
+// 0, with nothing touched, with a code pending, on a channel not open for reading
+// or with onStatementEnd set. `values` holds ChannelCapacity / 2 numbers.
+int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSize,
+                         int32_t mostGroups);
+
+// The bytes of the whole buffer as bit masks, byte i as bit i % 64 of word i / 64:
+// `blanks` marks tab, line feed, carriage return and blank, `lineEnds` line feed and
+// carriage return. Exposed so that a test can check it against the byte rules.
+void ClassifyBuffer(const uint8_t* buffer, uint64_t* blanks, uint64_t* lineEnds);
+
 // ---- Exposed for tests: the conversion of a gathered token ----
 
 // The sign and radix of a number.

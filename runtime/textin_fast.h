@@ -150,4 +150,19 @@ inline bool ReadDecimalInPlace(TextChannel& channel, bool isSigned, uint32_t& pa
   return true;
 }
 
+// ---- The numbers of a whole buffer ----
+
+// Converts the numbers that start at buffer[starts[k]], k from 0 to count - 1 (a
+// multiple of four, at most ChannelCapacity / 2): values[k] is the value of the one
+// at starts[k], and bit k of `accepted` (k / 64 the word) is set where it is one that
+// the group reads take: an optional sign and digits, seven characters at most, the
+// byte after them a tab, line end or blank below `filled`. values[k] means nothing
+// where the bit is clear.
+// The base form works a number at a time; the AVX2 form, taken where the processor
+// has it, four at a time. Both give the same.
+void ConvertNumbersBase(const uint8_t* buffer, int32_t filled, const int16_t* starts, int32_t count,
+                        int32_t* values, uint64_t* accepted);
+void ConvertNumbersAvx2(const uint8_t* buffer, int32_t filled, const int16_t* starts, int32_t count,
+                        int32_t* values, uint64_t* accepted);
+
 }  // namespace textin

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -403,6 +404,166 @@ TEST(TextInputTest, EveryTokenAtEveryPlaceReadsAsItsConversion) {
       }
     }
   }
+}
+
+// ---- Whole groups from the buffer ----
+
+TEST(TextInputGroups, ClassifiesEveryByteAsTheReadsDo) {
+  uint8_t buffer[ChannelCapacity];
+  for (int32_t round = 0; round < 4; ++round) {
+    for (int32_t i = 0; i < ChannelCapacity; ++i) {
+      buffer[i] = static_cast<uint8_t>(round < 2 ? i + 128 * round : (i * 37 + round) % 256);
+    }
+    uint64_t blanks[ChannelCapacity / 64];
+    uint64_t lineEnds[ChannelCapacity / 64];
+    ClassifyBuffer(buffer, blanks, lineEnds);
+    for (int32_t i = 0; i < ChannelCapacity; ++i) {
+      const uint8_t b = buffer[i];
+      ASSERT_EQ(blanks[i / 64] >> (i % 64) & 1, textin::IsNumberBlank(b) ? 1u : 0u) << int{b};
+      ASSERT_EQ(lineEnds[i / 64] >> (i % 64) & 1, b == 10 || b == 13 ? 1u : 0u) << int{b};
+    }
+  }
+}
+
+// The two forms of the conversion agree on every number they accept, and accept the
+// same ones, on buffers of numbers and of any bytes, at every start.
+TEST(TextInputGroups, BothConversionsGiveTheSame) {
+  std::mt19937 random(11);
+  const char alphabet[] = "0123456789-+ \t\r\n\x1a$a9";
+  uint8_t buffer[ChannelCapacity];
+  int32_t accepted = 0;
+  for (int32_t round = 0; round < 200; ++round) {
+    for (uint8_t& b : buffer) {
+      b = round % 2 == 0 ? static_cast<uint8_t>(alphabet[random() % (sizeof alphabet - 1)])
+                         : static_cast<uint8_t>(random());
+    }
+    const int32_t filled = static_cast<int32_t>(random() % (ChannelCapacity + 1));
+    // 128 starts in a row, as many as a buffer can hold, one further on each round.
+    int16_t starts[ChannelCapacity / 2];
+    for (int32_t i = 0; i < ChannelCapacity / 2; ++i) {
+      starts[i] = static_cast<int16_t>((i + round) % ChannelCapacity);
+    }
+    int32_t values[2][ChannelCapacity / 2];
+    uint64_t taken[2][ChannelCapacity / 2 / 64];
+    textin::ConvertNumbersBase(buffer, filled, starts, ChannelCapacity / 2, values[0], taken[0]);
+    textin::ConvertNumbersAvx2(buffer, filled, starts, ChannelCapacity / 2, values[1], taken[1]);
+    for (int32_t i = 0; i < ChannelCapacity / 2; ++i) {
+      const uint64_t bit = taken[0][i / 64] >> (i % 64) & 1;
+      ASSERT_EQ(bit, taken[1][i / 64] >> (i % 64) & 1)
+          << "round " << round << ", start " << starts[i];
+      if (bit == 0) continue;
+      accepted += 1;
+      ASSERT_EQ(values[0][i], values[1][i]) << "round " << round << ", start " << starts[i];
+    }
+  }
+  EXPECT_GT(accepted, 1000);
+}
+
+// Reads `input` in refills of `chunk` bytes with the statement loop, and before every
+// step of it asks ReadSignedGroups, on a copy of the channel, what it would read
+// there: the statements must then read the same numbers from the same buffer and
+// leave the cursor where it did. Gives the numbers that came through the groups.
+int32_t ExpectGroupsAsStatements(std::string_view input, int32_t chunk, int32_t groupSize,
+                                 int32_t mostGroups) {
+  TextChannel channel;
+  OpenFake(channel, input, chunk);
+  int32_t throughGroups = 0;
+  for (int32_t step = 0; step < 10000; ++step) {
+    if (channel.cursor >= channel.filled) FakeRefill(channel);
+    if (channel.filled == 0) break;
+    TextChannel copy = channel;
+    int32_t values[ChannelCapacity / 2];
+    const int32_t groups = ReadSignedGroups(copy, values, groupSize, mostGroups);
+    EXPECT_LE(groups, mostGroups);
+    const int32_t refills = source.refills;
+    for (int32_t g = 0; g < groups; ++g) {
+      EXPECT_FALSE(LineEndAhead(channel)) << "group " << g;
+      for (int32_t t = 0; t < groupSize; ++t) {
+        EXPECT_EQ(ReadSigned(channel), values[groupSize * g + t]) << "group " << g;
+        FinishRead(channel);
+      }
+      EXPECT_EQ(IoError, 0) << "group " << g;
+    }
+    EXPECT_EQ(source.refills, refills) << "the groups needed a refill";
+    EXPECT_EQ(channel.cursor, copy.cursor);
+    if (::testing::Test::HasFailure()) return throughGroups;
+    throughGroups += groupSize * groups;
+    // One step of the statement loop: the line's end, or one group.
+    if (LineEndAhead(channel)) {
+      SkipLine(channel);
+    } else {
+      for (int32_t t = 0; t < groupSize; ++t) {
+        ReadSigned(channel);
+        FinishRead(channel);
+      }
+    }
+    IoError = 0;  // the program would stop at a refused number; the reading goes on here
+  }
+  return throughGroups;
+}
+
+TEST(TextInputGroups, ReadWhatTheStatementsRead) {
+  const char* pieces[] = {
+      "0",        "7",          "-7", "+7",   "-15000", "15000", "1234567", "-123456", "-1234567",
+      "12345678", "2147483647", "-",  "+",    "--5",    "12a",   "\x1a",    "1\x1a",   "$1F",
+      "007",      " ",          "\t", "\r\n", "\n",     "\r",    "  \t",    " \r\n "};
+  std::mt19937 random(3);
+  for (int32_t text = 0; text < 300; ++text) {
+    std::string input;
+    const int32_t length = 50 + static_cast<int32_t>(random() % 700);
+    // Mostly numbers between single blanks, as case lines are; now and then anything.
+    while (static_cast<int32_t>(input.size()) < length) {
+      if (random() % 4 == 0) {
+        input += pieces[random() % (sizeof pieces / sizeof *pieces)];
+      } else {
+        input += std::to_string(static_cast<int32_t>(random() % 30001) - 15000);
+      }
+      input += random() % 16 == 0 ? "\r\n" : " ";
+    }
+    for (int32_t chunk : {ChannelCapacity, 100, 7}) {
+      for (int32_t groupSize : {1, 3, 4}) {
+        for (int32_t mostGroups : {1, 2, 1000}) {
+          SCOPED_TRACE(Trace("text " + std::to_string(text) + ", groups of " +
+                                 std::to_string(groupSize) + ", at most " +
+                                 std::to_string(mostGroups),
+                             chunk));
+          ExpectGroupsAsStatements(input, chunk, groupSize, mostGroups);
+          if (::testing::Test::HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+// On case lines the groups read nearly everything: only the points that straddle a
+// refill are left to the statements.
+TEST(TextInputGroups, ReadMostOfACaseLine) {
+  std::string input;
+  int32_t numbers = 0;
+  for (int32_t line = 0; line < 20; ++line) {
+    for (int32_t k = 0; k < 3 * 40; ++k) {
+      input += (k == 0 ? "" : " ") + std::to_string((k * 7919 + line * 104729) % 30001 - 15000);
+      numbers += 1;
+    }
+    input += "\r\n";
+  }
+  const int32_t through = ExpectGroupsAsStatements(input, ChannelCapacity, 3, 1000);
+  EXPECT_GT(through, numbers * 9 / 10);
+  // No group past the bound, and none on a channel that runs statement ends.
+  TextChannel channel;
+  OpenFake(channel, input, ChannelCapacity);
+  FakeRefill(channel);
+  int32_t values[ChannelCapacity / 2];
+  EXPECT_EQ(ReadSignedGroups(channel, values, 3, 0), 0);
+  EXPECT_EQ(channel.cursor, 0);
+  channel.onStatementEnd = CountStatementEnd;
+  EXPECT_EQ(ReadSignedGroups(channel, values, 3, 1000), 0);
+  IoError = ErrorBadNumber;
+  channel.onStatementEnd = nullptr;
+  EXPECT_EQ(ReadSignedGroups(channel, values, 3, 1000), 0);
+  EXPECT_EQ(channel.cursor, 0);
+  IoError = 0;
+  EXPECT_EQ(ReadSignedGroups(channel, values, 3, 2), 2);
 }
 
 // ---- Through a real file ----

@@ -1,0 +1,90 @@
+// The AVX2 form of the conversion of a whole buffer's numbers: the only text-input
+// file built for AVX2, taken at load time where the processor has it.
+#include "runtime/textin_fast.h"
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+
+void textin::ConvertNumbersAvx2(const uint8_t* buffer, int32_t filled, const int16_t* starts,
+                                int32_t count, int32_t* values, uint64_t* accepted) {
+  const __m256i lowByte = _mm256_set1_epi64x(0xFF);
+  const __m256i one = _mm256_set1_epi64x(1);
+  const __m256i seven = _mm256_set1_epi64x(7);
+  const __m256i sixtyFour = _mm256_set1_epi64x(64);
+  const __m256i lastStart = _mm256_set1_epi64x(ChannelCapacity - 8);
+  const __m256i dataEnd = _mm256_set1_epi64x(filled);
+  const __m256i zeros = _mm256_set1_epi8('0');
+  const __m256i nine = _mm256_set1_epi8(9);
+  const __m256i tens = _mm256_set1_epi16(0x010A);          // a pair: 10 x first + second
+  const __m256i hundreds = _mm256_set1_epi32(0x00010064);  // 100 x first pair + second
+  const __m256i tenThousand = _mm256_set1_epi64x(10000);
+  const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  for (int32_t w = 0; w < (count + 63) / 64; ++w) accepted[w] = 0;
+  for (int32_t k = 0; k < count; k += 4) {
+    // The four starts, and a word a lane loaded from each: the number's first byte
+    // lowest, the sign, then the digits. Nearer the buffer's end, the eight bytes
+    // before it are loaded and moved down to the start, with zeros (no digit and no
+    // blank) above the buffer's end.
+    uint64_t start4;
+    memcpy(&start4, starts + k, sizeof start4);
+    const __m256i first = _mm256_cvtepi16_epi64(_mm_cvtsi64_si128(static_cast<int64_t>(start4)));
+    const __m256i from = _mm256_min_epi32(first, lastStart);  // both below 2^31: the low halves
+    alignas(32) int64_t at[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), from);
+    uint64_t word[4];
+    for (int32_t j = 0; j < 4; ++j) memcpy(&word[j], buffer + at[j], sizeof word[j]);
+    const __m256i v = _mm256_srlv_epi64(
+        _mm256_set_epi64x(static_cast<int64_t>(word[3]), static_cast<int64_t>(word[2]),
+                          static_cast<int64_t>(word[1]), static_cast<int64_t>(word[0])),
+        _mm256_slli_epi64(_mm256_sub_epi64(first, from), 3));
+    const __m256i lead = _mm256_and_si256(v, lowByte);
+    const __m256i minus = _mm256_cmpeq_epi64(lead, _mm256_set1_epi64x('-'));
+    const __m256i sign = _mm256_and_si256(
+        _mm256_or_si256(minus, _mm256_cmpeq_epi64(lead, _mm256_set1_epi64x('+'))), one);
+    // Shifted past a sign, the top byte is 0, which is no digit.
+    const __m256i digitWord =
+        _mm256_sub_epi8(_mm256_srlv_epi64(v, _mm256_slli_epi64(sign, 3)), zeros);
+    const __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(digitWord, nine), digitWord);
+    const uint32_t digitBits = static_cast<uint32_t>(_mm256_movemask_epi8(isDigit));
+    const __m256i digits = _mm256_set_epi64x(
+        __builtin_ctz(~(digitBits >> 24)), __builtin_ctz(~(digitBits >> 16 & 0xFF)),
+        __builtin_ctz(~(digitBits >> 8 & 0xFF)), __builtin_ctz(~(digitBits & 0xFF)));
+    // The checks, lane by lane: a digit at all, seven characters at most, the byte
+    // after the digits inside the data and a blank.
+    const __m256i length = _mm256_add_epi64(sign, digits);
+    const __m256i after = _mm256_and_si256(
+        _mm256_srlv_epi64(v, _mm256_slli_epi64(_mm256_and_si256(length, seven), 3)), lowByte);
+    const __m256i blankAfter =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi64(after, _mm256_set1_epi64x(9)),
+                                        _mm256_cmpeq_epi64(after, _mm256_set1_epi64x(10))),
+                        _mm256_or_si256(_mm256_cmpeq_epi64(after, _mm256_set1_epi64x(13)),
+                                        _mm256_cmpeq_epi64(after, _mm256_set1_epi64x(32))));
+    __m256i taken =
+        _mm256_andnot_si256(_mm256_cmpeq_epi64(digits, _mm256_setzero_si256()), blankAfter);
+    taken = _mm256_andnot_si256(_mm256_cmpgt_epi64(length, seven), taken);
+    taken = _mm256_and_si256(_mm256_cmpgt_epi64(dataEnd, _mm256_add_epi64(first, length)), taken);
+    const uint64_t bits = static_cast<uint32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(taken)));
+    accepted[k / 64] |= bits << (k % 64);
+    // The digits moved to the top of the lane, zeros below them (a lane of no digit
+    // is cleared by its shift of 64), then pairs, fours and eights combined.
+    const __m256i aligned =
+        _mm256_sllv_epi64(digitWord, _mm256_sub_epi64(sixtyFour, _mm256_slli_epi64(digits, 3)));
+    const __m256i pairs = _mm256_maddubs_epi16(aligned, tens);
+    const __m256i fours = _mm256_madd_epi16(pairs, hundreds);
+    const __m256i value =
+        _mm256_add_epi64(_mm256_mul_epu32(fours, tenThousand), _mm256_srli_epi64(fours, 32));
+    const __m256i negated = _mm256_sub_epi64(_mm256_xor_si256(value, minus), minus);
+    const __m256i packed = _mm256_permutevar8x32_epi32(negated, lowHalves);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values + k), _mm256_castsi256_si128(packed));
+  }
+}
+
+#else
+
+// Without AVX2 in the build this form is never taken; it is the base form.
+void textin::ConvertNumbersAvx2(const uint8_t* buffer, int32_t filled, const int16_t* starts,
+                                int32_t count, int32_t* values, uint64_t* accepted) {
+  ConvertNumbersBase(buffer, filled, starts, count, values, accepted);
+}
+
+#endif
