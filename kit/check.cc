@@ -7,12 +7,20 @@
 #include <vector>
 
 #include "kit/commands.h"
+#include "kit/parallel.h"
 
 namespace nolpkit {
 namespace {
 
-// What one test came to; false when it does not agree, with the reason printed.
-bool CheckTest(const std::filesystem::path& dir, bool here, int k) {
+// The cases of a test as a column: "  14 cases".
+std::string Cases(std::uint32_t cases) {
+  std::string count = std::to_string(cases);
+  return std::string(count.size() < 3 ? 3 - count.size() : 0, ' ') + count + " cases";
+}
+
+// What one test came to: true when it agrees; report gets its line, and the reason
+// when it does not.
+bool CheckTest(const std::filesystem::path& dir, bool here, int k, std::string* report) {
   auto shown = [&](const std::string& name) { return here ? name : (dir / name).string(); };
   const std::string input = shown(InputName(k));
   const std::string answer = shown(AnswerName(k));
@@ -25,24 +33,22 @@ bool CheckTest(const std::filesystem::path& dir, bool here, int k) {
   std::string message;
   bool readable = true;
   if (!ValidateInputFile(input, false, &stats, &message, &readable, judge)) {
-    std::printf("%s  %s\n%s\n", input.c_str(), readable ? "invalid" : "unreadable",
-                message.c_str());
+    *report = input + "  " + (readable ? "invalid" : "unreadable") + "\n" + message + "\n";
     return false;
   }
   std::vector<bool> given;
   if (!ReadAnswerFile(answer, stats.cases, &given, &message)) {
-    std::printf("%s  %3u cases  answer file rejected\n%s\n", input.c_str(), stats.cases,
-                message.c_str());
+    *report = input + "  " + Cases(stats.cases) + "  answer file rejected\n" + message + "\n";
     return false;
   }
   for (std::size_t i = 0; i < judged.size(); ++i) {
     if (judged[i] == given[i]) continue;
-    std::printf("%s  %3u cases  disagrees\n%s:%zu: the second judge says %s, the file says %s\n",
-                input.c_str(), stats.cases, answer.c_str(), i + 1, judged[i] ? "YES" : "NO",
-                given[i] ? "YES" : "NO");
+    *report = input + "  " + Cases(stats.cases) + "  disagrees\n" + answer + ":" +
+              std::to_string(i + 1) + ": the second judge says " + (judged[i] ? "YES" : "NO") +
+              ", the file says " + (given[i] ? "YES" : "NO") + "\n";
     return false;
   }
-  std::printf("%s  %3u cases  ok\n", input.c_str(), stats.cases);
+  *report = input + "  " + Cases(stats.cases) + "  ok\n";
   return true;
 }
 
@@ -56,9 +62,16 @@ int RunCheck(const CheckOptions& options) {
     return ExitUsage;
   }
   const bool here = dir == ".";
+  // The tests are checked side by side and told in their order.
+  std::vector<std::string> reports(TestCount);
+  std::vector<char> agrees(TestCount, 0);
+  ForEachIndex(TestCount, [&](std::size_t i) {
+    agrees[i] = CheckTest(dir, here, static_cast<int>(i) + 1, &reports[i]);
+  });
   int agreeing = 0;
-  for (int k = 1; k <= TestCount; ++k) {
-    if (CheckTest(dir, here, k)) ++agreeing;
+  for (int i = 0; i < TestCount; ++i) {
+    std::fputs(reports[i].c_str(), stdout);
+    agreeing += agrees[i];
   }
   if (agreeing == TestCount) {
     std::printf("all %d tests agree\n", TestCount);

@@ -1,23 +1,41 @@
 // nolpkit validate: every file named (none: standard input) through the validator.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "kit/commands.h"
+#include "kit/parallel.h"
 
 namespace nolpkit {
 
 int RunValidate(const ValidateOptions& options) {
   std::vector<std::string> files = options.files;
   if (files.empty()) files.emplace_back("-");
+  // The files are read side by side and their faults told in the order given.
+  // Standard input can be read once only: where it is named, the files go one by
+  // one, in order, as a second "-" finds it at its end.
+  struct Outcome {
+    bool valid = true;
+    bool readable = true;
+    std::string message;
+  };
+  std::vector<Outcome> outcomes(files.size());
+  auto validate = [&](std::size_t i) {
+    Outcome& o = outcomes[i];
+    o.valid = ValidateInputFile(files[i], options.lf, nullptr, &o.message, &o.readable);
+  };
+  if (std::find(files.begin(), files.end(), "-") != files.end()) {
+    for (std::size_t i = 0; i < files.size(); ++i) validate(i);
+  } else {
+    ForEachIndex(files.size(), validate);
+  }
   std::size_t invalid = 0;
   std::size_t unreadable = 0;
-  for (const std::string& file : files) {
-    std::string message;
-    bool readable = true;
-    if (ValidateInputFile(file, options.lf, nullptr, &message, &readable)) continue;
-    std::fprintf(stderr, "%s\n", message.c_str());
-    ++(readable ? invalid : unreadable);
+  for (const Outcome& o : outcomes) {
+    if (o.valid) continue;
+    std::fprintf(stderr, "%s\n", o.message.c_str());
+    ++(o.readable ? invalid : unreadable);
   }
   std::size_t count = files.size();
   const char* files_word = count == 1 ? "file" : "files";
