@@ -11,6 +11,11 @@
 #include <string_view>
 #include <vector>
 
+// The kit's version, as --version and the packages it writes give it.
+#ifndef NOLPKIT_VERSION
+#define NOLPKIT_VERSION "1.0.0"
+#endif
+
 namespace nolpkit {
 
 // Exit statuses, as the manual page and --help give them.

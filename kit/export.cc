@@ -26,10 +26,6 @@
 #include "kit/commands.h"
 #include "kit/files.h"
 
-#ifndef NOLPKIT_VERSION
-#define NOLPKIT_VERSION "1.0.0"
-#endif
-
 namespace nolpkit {
 
 namespace fs = std::filesystem;

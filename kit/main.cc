@@ -7,10 +7,6 @@
 
 #include "kit/commands.h"
 
-#ifndef NOLPKIT_VERSION
-#define NOLPKIT_VERSION "1.0.0"
-#endif
-
 namespace nolpkit {
 std::filesystem::path selfPath;
 }
