@@ -128,7 +128,7 @@ class Reader {
     std::uint32_t stamp;  // the case the slot belongs to; older ones count as empty
     std::uint32_t point;
   };
-  static constexpr int SlotBits = 11;  // 2048 slots for at most 1000 points
+  static constexpr int SlotBits = 12;  // 4096 slots for at most 1000 points: a quarter full
   static constexpr std::uint32_t SlotMask = (1u << SlotBits) - 1;
 
   int Peek() {
