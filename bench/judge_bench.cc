@@ -25,35 +25,32 @@ void DrawCases(bool symmetric) {
   }
 }
 
-// Each iteration sorts a fresh copy of the next case; the copy (24 KB) is timed with
-// it.
-void SortPointsAt1000(benchmark::State& run) {
+// Each iteration puts a fresh copy of the next case in order; the copy (24 KB) is
+// timed with it.
+template <typename Order>
+void OrderEachCase(benchmark::State& run, Order order) {
   DrawCases(false);
   static JudgePoint points[JudgeMaxPoints + 1];
   int32_t variant = 0;
   for (auto _ : run) {
     memcpy(points, drawnCases[variant], sizeof points);
     variant = (variant + 1) % benchcases::CaseVariants;
-    SortPoints(points, 1, 1000);
+    order(points);
     benchmark::ClobberMemory();
   }
   run.SetItemsProcessed(run.iterations() * 1000);
+}
+
+// The reference quicksort.
+void SortPointsAt1000(benchmark::State& run) {
+  OrderEachCase(run, [](JudgePoint* points) { SortPoints(points, 1, 1000); });
 }
 
 BENCHMARK(SortPointsAt1000);
 
 // The same cases put in order as the judge does it: packed keys, radix-sorted.
 void OrderPointsAt1000(benchmark::State& run) {
-  DrawCases(false);
-  static JudgePoint points[JudgeMaxPoints + 1];
-  int32_t variant = 0;
-  for (auto _ : run) {
-    memcpy(points, drawnCases[variant], sizeof points);
-    variant = (variant + 1) % benchcases::CaseVariants;
-    OrderPoints(points, 1000);
-    benchmark::ClobberMemory();
-  }
-  run.SetItemsProcessed(run.iterations() * 1000);
+  OrderEachCase(run, [](JudgePoint* points) { OrderPoints(points, 1000); });
 }
 
 BENCHMARK(OrderPointsAt1000);

@@ -22,7 +22,7 @@ runs=${RUNS:-9}
 build=${NOLP_KIT_BENCH_BUILD:-$source_dir/build-kit-bench}
 bench_dir=${BENCH_DIR:-${TMPDIR:-/tmp}}
 hyperfine=${HYPERFINE-hyperfine}  # HYPERFINE= bench/kit_bench.sh: the plain loop
-readonly first_md5=13c4b20b8337f9fcacc79a4c9e50c443
+source "$(dirname "${BASH_SOURCE[0]}")/../testing/published_figures.sh"
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)

@@ -22,8 +22,7 @@ runs=${RUNS:-11}
 build_root=${NOLP_BENCH_BUILD:-$source_dir/build-bench}
 bench_dir=${BENCH_DIR:-${TMPDIR:-/tmp}}
 
-readonly first_md5=13c4b20b8337f9fcacc79a4c9e50c443
-readonly input_bytes=46995520
+source "$(dirname "${BASH_SOURCE[0]}")/../testing/published_figures.sh"
 readonly floor_writes=183577  # 46,995,520 / 256, rounded up
 
 if [ ! -x /usr/bin/time ]; then
@@ -98,7 +97,7 @@ check_files() {
   md5=$(md5sum "$run_folder/nolp.i01" | cut -d' ' -f1)
   bytes=$(cat "$run_folder"/nolp.i?? | wc -c)
   console=$(wc -c <"$sitting/console.txt")
-  if [ "$md5" != "$first_md5" ] || [ "$bytes" != "$input_bytes" ] || [ "$console" != 156 ]; then
+  if [ "$md5" != "$first_md5" ] || [ "$bytes" != "$input_bytes" ] || [ "$console" != "$console_bytes" ]; then
     echo "whole_run.sh: $1 wrote wrong files (MD5 $md5, $bytes input bytes, $console console bytes)" >&2
     exit 1
   fi

@@ -357,9 +357,10 @@ int Build(const fs::path& dir, Package* package, bool lf, std::string* message) 
         !package->Copy(dir / AnswerName(k), base + ".ans", lf, message) ||
         !package->Write(base + ".desc", Description(stats), message))
       return ExitUsage;
-    // The copy as the package's own validator will read it.
+    // A converted copy, as the package's own validator will read it. A byte-exact
+    // copy is the file ReadTestStats has just validated.
     bool readable = true;
-    if (!ValidateInputFile(staging / (base + ".in"), lf, nullptr, message, &readable))
+    if (lf && !ValidateInputFile(staging / (base + ".in"), lf, nullptr, message, &readable))
       return readable ? ExitFailed : ExitUsage;
   }
   if (!package->WriteSums(message)) return ExitUsage;

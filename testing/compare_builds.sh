@@ -18,14 +18,9 @@ work=$(mkdir -p "${1:-$root/build-compare}" && cd "${1:-$root/build-compare}" &&
 jobs=${JOBS:-$(nproc)}
 
 # The published figures. Each must also appear in the README, so the two cannot part.
-md5_i01=13c4b20b8337f9fcacc79a4c9e50c443
-input_bytes=46995520
-input_bytes_shown=46,995,520
-cases=3656
-yes=1494
-console_bytes=156
+source "$(dirname "${BASH_SOURCE[0]}")/published_figures.sh"
 
-for figure in "$md5_i01" "$input_bytes_shown" "$cases cases" "$yes of them" "$console_bytes bytes"; do
+for figure in "$first_md5" "$input_bytes_shown" "$cases cases" "$yes_answers of them" "$console_bytes bytes"; do
   if ! tr '\n' ' ' <"$root/README.md" | grep -qF "$figure"; then
     echo "README.md no longer shows \"$figure\"" >&2
     exit 1
@@ -93,11 +88,11 @@ for name in "${builds[@]}"; do
 
   [ "$code" -eq 0 ] || fail "exit status $code, not 0"
   [ "$count" -eq 96 ] || fail "$count files, not 96"
-  [ "$first" = "$md5_i01" ] || fail "nolp.i01 has MD5 $first, not $md5_i01"
+  [ "$first" = "$first_md5" ] || fail "nolp.i01 has MD5 $first, not $first_md5"
   [ "$bytes" -eq "$input_bytes" ] || fail "$bytes input bytes, not $input_bytes"
   [ "$total" -eq "$cases" ] || fail "$total cases, not $cases"
   [ "$answers" -eq "$cases" ] || fail "$answers answer lines, not $cases"
-  [ "$yeses" -eq "$yes" ] || fail "$yeses YES, not $yes"
+  [ "$yeses" -eq "$yes_answers" ] || fail "$yeses YES, not $yes_answers"
   [ "$console" -eq "$console_bytes" ] || fail "$console console bytes, not $console_bytes"
 
   if [ -z "$reference" ]; then
