@@ -25,9 +25,36 @@ void WriteRandomCase(uint16_t n);
 // of a point and of a blank tests IoError here and calls CheckPendingIo only when a
 // code is pending, since CheckPendingIo returns at once otherwise: two calls fewer
 // per point, and the call that stops the program is still made from this statement.
+// Wherever the buffer has room for a few more points, their statements are made in
+// place (channel.h): one test of the channel for all of them, the texts put straight
+// into the buffer. Only the statements that reach the buffer's end, about one point
+// in ten, go item by item, and those are the ones that transfer and can fail.
 [[gnu::always_inline]] inline void WriteCaseLine(TextChannel& channel, const GenPoint* pts,
                                                  int32_t n) {
-  for (int32_t i = 1; i <= n; ++i) {
+  // A blank and a point of three integers and two blanks: each integer starts at most
+  // 7 bytes after the one before, and must find MaxIntegerText bytes free; so 26
+  // free bytes are enough for the whole statement pair, and 32 are asked for.
+  constexpr int32_t PairRoom = 32;
+  static_assert(PairRoom >= 1 + 2 * 7 + MaxIntegerText);
+  int32_t i = 1;
+  while (i <= n) {
+    const int32_t room = RoomInPlace(channel);
+    if (room > PairRoom) {
+      uint8_t* out = StartInPlace(channel);
+      const uint8_t* last = out + (room - PairRoom);
+      do {
+        if (i > 1) *out++ = ' ';
+        const GenPoint p = pts[i];
+        out = PutIntegerInPlace(out, p.x);
+        *out++ = ' ';
+        out = PutIntegerInPlace(out, p.y);
+        *out++ = ' ';
+        out = PutIntegerInPlace(out, p.z);
+        i += 1;
+      } while (i <= n && out < last);
+      FinishInPlace(channel, out);
+      continue;
+    }
     if (i > 1) {
       WriteChar(channel, ' ', 0);
       FinishWrite(channel);
@@ -40,6 +67,7 @@ void WriteRandomCase(uint16_t n);
     WriteInteger(channel, pts[i].z, 0);
     FinishWrite(channel);
     if (IoError != 0) CheckPendingIo();
+    i += 1;
   }
   WriteLineEnd(channel);
   CheckPendingIo();

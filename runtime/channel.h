@@ -163,3 +163,38 @@ constexpr int32_t MaxIntegerText = 11;
 [[gnu::always_inline]] inline void FinishWrite(TextChannel& channel) {
   if (channel.onStatementEnd != nullptr) channel.onStatementEnd(channel);
 }
+
+// ---- Runs of statements in place ----
+// A writer of many short statements in a row (the blanks and points of a case line)
+// can take the free part of the buffer once and put the items' bytes straight into
+// it, for as long as every item of every statement would have taken its inline path
+// above: no code pending, the channel open for writing, nothing to run at a statement
+// end, and room enough that no transfer is due. Nothing can fail there, so the run
+// ends exactly as the statements one by one would have ended.
+
+// The free bytes of the buffer that such a run may use; 0 when a code is pending, the
+// channel is not open for writing or runs something at its statement ends. A run
+// must stop while more than MaxIntegerText bytes are still free before an integer,
+// and more than one before a character (the items' own conditions).
+[[gnu::always_inline]] inline int32_t RoomInPlace(const TextChannel& channel) {
+  if (IoError != 0 || channel.mode != ChannelWriting || channel.onStatementEnd != nullptr) {
+    return 0;
+  }
+  return channel.capacity - channel.cursor;
+}
+
+// Where the run's first byte goes.
+[[gnu::always_inline]] inline uint8_t* StartInPlace(TextChannel& channel) {
+  return channel.buffer + channel.cursor;
+}
+
+// The text of `value` at `out`, in the buffer at least MaxIntegerText bytes before its
+// end (the bytes after the text may be written over); gives the byte after the text.
+[[gnu::always_inline]] inline uint8_t* PutIntegerInPlace(uint8_t* out, int32_t value) {
+  return out + DecimalDigitsInRoom(value, reinterpret_cast<char*>(out));
+}
+
+// Ends the run: the bytes up to `end` are waiting in the buffer.
+[[gnu::always_inline]] inline void FinishInPlace(TextChannel& channel, const uint8_t* end) {
+  channel.cursor = static_cast<int32_t>(end - channel.buffer);
+}
