@@ -119,9 +119,13 @@ inline int32_t DecimalDigits(int32_t value, char* out) {
   const uint32_t rest = magnitude - first * 10000;
   // The first character is the word's lowest byte.
   uint64_t word = ('0' + first) | uint64_t{digitQuads.words[rest]} << 8;
-  const int32_t count =
-      1 + (magnitude >= 10) + (magnitude >= 100) + (magnitude >= 1000) + (magnitude >= 10000);
-  word >>= 8 * (5 - count);
+  // The leading zeros are the word's lowest bytes that hold "0": the lowest byte of
+  // the digit values that is not zero, the last digit counting as not zero so that
+  // 0 keeps one.
+  const uint64_t values = (word - 0x3030303030u) | uint64_t{1} << 32;
+  const int32_t zeros = __builtin_ctzll(values) / 8;
+  const int32_t count = 5 - zeros;
+  word >>= 8 * zeros;
   out[0] = '-';
   memcpy(out + negative, &word, sizeof word);  // at most up to out[8]
   return static_cast<int32_t>(negative) + count;

@@ -367,49 +367,58 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
   }
 
   // A number starts at a byte that is no blank after one that is (or at the
-  // buffer's start). A run of blanks before a start holds a line end exactly when
-  // adding its line-end bits to it carries into the start's bit: that is where the
-  // look for the line end answers true.
-  int16_t starts[ChannelCapacity / 2];
-  uint8_t lineEndBefore[ChannelCapacity / 2];
+  // buffer's start).
+  constexpr int32_t MostTokens = ChannelCapacity / 2;
+  constexpr int32_t TokenWords = MostTokens / 64;
+  int16_t starts[MostTokens];
+  uint64_t startBits[Words];
   int32_t tokens = 0;
   uint64_t previous = ~uint64_t{0};  // the byte before the buffer counts as a blank
-  uint64_t carry = 0;
   for (int32_t w = 0; w < Words; ++w) {
     const uint64_t blank = blanks[w];
-    const uint64_t lineEnd = lineEnds[w];
-    uint64_t sum;
-    const bool carried = __builtin_add_overflow(blank, lineEnd, &sum);
-    carry = static_cast<uint64_t>(__builtin_add_overflow(sum, carry, &sum) || carried);
-    for (uint64_t b = ~blank & (blank << 1 | previous >> 63); b != 0; b &= b - 1) {
-      const int32_t at = __builtin_ctzll(b);
-      starts[tokens] = static_cast<int16_t>(64 * w + at);
-      lineEndBefore[tokens] = static_cast<uint8_t>(sum >> at & 1);
+    const uint64_t bits = ~blank & (blank << 1 | previous >> 63);
+    startBits[w] = bits;
+    for (uint64_t b = bits; b != 0; b &= b - 1) {
+      starts[tokens] = static_cast<int16_t>(64 * w + __builtin_ctzll(b));
       ++tokens;
     }
     previous = blank;
   }
-  // Every number of the buffer converted, four at a time, and then taken group by
-  // group for as long as each is whole and accepted.
+  // Every number of the buffer converted, four at a time.
   const int32_t padded = (tokens + 3) & ~3;
   for (int32_t t = tokens; t < padded; ++t) starts[t] = 0;
-  uint64_t accepted[ChannelCapacity / 2 / 64] = {};  // the words past `padded` stay clear
+  uint64_t accepted[TokenWords] = {};  // the words past `padded` stay clear
   convertNumbers(channel.buffer, filled, starts, padded, values, accepted);
-  const uint32_t whole = (1u << groupSize) - 1;
-  int32_t groups = 0;
-  int32_t k = 0;
-  for (; groups < mostGroups && k + groupSize <= tokens; k += groupSize) {
-    // A byte 26 where the group would start ends the line too; it is no digit, and
-    // the number there is refused.
-    if (lineEndBefore[k] != 0) break;
-    // The group's bits, from one word or from two.
-    uint64_t bits = accepted[k / 64] >> (k % 64);
-    if (k % 64 != 0 && k / 64 + 1 < ChannelCapacity / 2 / 64) {
-      bits |= accepted[k / 64 + 1] << (64 - k % 64);
+
+  // The groups are taken, from the first, for as long as each is whole, its numbers
+  // are all accepted, and no line end stands in the blanks before it: the look for
+  // the line end answers true there (a line end inside a group is skipped as the
+  // reads skip it). So the groups end before the first of these: the group of the
+  // first number refused, the group that a line end comes before.
+  int32_t end = tokens;
+  for (int32_t w = 0; w < TokenWords; ++w) {
+    const uint64_t refused = ~accepted[w];
+    if (refused != 0) {
+      const int32_t first = 64 * w + __builtin_ctzll(refused);
+      if (first < end) end = first;
+      break;
     }
-    if ((static_cast<uint32_t>(bits) & whole) != whole) break;
-    groups += 1;
   }
+  int32_t groups = end / groupSize;
+  // A line end before the number k (the starts below it are k) stops the groups at
+  // k when k begins a group. A buffer of a case line rarely holds any.
+  int32_t startsBefore = 0;
+  for (int32_t w = 0; w < Words; ++w) {
+    for (uint64_t e = lineEnds[w]; e != 0; e &= e - 1) {
+      const int32_t at = __builtin_ctzll(e);
+      const int32_t k =
+          startsBefore + __builtin_popcountll(startBits[w] & ((uint64_t{1} << at) - 1));
+      if (k % groupSize == 0 && k / groupSize < groups) groups = k / groupSize;
+    }
+    startsBefore += __builtin_popcountll(startBits[w]);
+  }
+  if (groups > mostGroups) groups = mostGroups;
+  const int32_t k = groups * groupSize;
   // The cursor stops at the blank after the last number read.
   int32_t next = cursor;
   if (groups > 0) {
