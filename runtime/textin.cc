@@ -292,6 +292,7 @@ void ClassifyBuffer(const uint8_t* buffer, uint64_t* blanks, uint64_t* lineEnds)
 void textin::ConvertNumbersBase(const uint8_t* buffer, int32_t filled, const int16_t* starts,
                                 int32_t count, int32_t* values, uint64_t* accepted) {
   for (int32_t w = 0; w < (count + 63) / 64; ++w) accepted[w] = 0;
+  uint64_t acceptedWord = 0;  // stored once a word, as in the AVX2 form
   for (int32_t k = 0; k < count; ++k) {
     const int32_t first = starts[k];
     // Eight bytes from the start; nearer the buffer's end, the eight bytes before it
@@ -309,7 +310,11 @@ void textin::ConvertNumbersBase(const uint8_t* buffer, int32_t filled, const int
     const int32_t length = static_cast<int32_t>(sign) + digits;
     const bool taken = digits != 0 && length < 8 && first + length < filled &&
                        IsNumberBlank(static_cast<uint8_t>(word >> (8 * (length & 7))));
-    accepted[k / 64] |= static_cast<uint64_t>(taken) << (k % 64);
+    acceptedWord |= static_cast<uint64_t>(taken) << (k % 64);
+    if (k % 64 == 63 || k + 1 == count) {
+      accepted[k / 64] = acceptedWord;
+      acceptedWord = 0;
+    }
     // A count that is refused is still kept within 1 to 7 for the conversion.
     const int32_t kept = digits < 1 ? 1 : digits > 7 ? 7 : digits;
     const uint32_t magnitude = ValueOfDigitWord(digitWord, kept);

@@ -20,6 +20,9 @@ void textin::ConvertNumbersAvx2(const uint8_t* buffer, int32_t filled, const int
   const __m256i tenThousand = _mm256_set1_epi64x(10000);
   const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
   for (int32_t w = 0; w < (count + 63) / 64; ++w) accepted[w] = 0;
+  // The bits of a word of `accepted` gather in a register and are stored once: an OR
+  // into memory at every step would make each step wait for the one before.
+  uint64_t acceptedWord = 0;
   for (int32_t k = 0; k < count; k += 4) {
     // The four starts, and a word a lane loaded from each: the number's first byte
     // lowest, the sign, then the digits. Nearer the buffer's end, the eight bytes
@@ -64,7 +67,11 @@ void textin::ConvertNumbersAvx2(const uint8_t* buffer, int32_t filled, const int
     taken = _mm256_andnot_si256(_mm256_cmpgt_epi64(length, seven), taken);
     taken = _mm256_and_si256(_mm256_cmpgt_epi64(dataEnd, _mm256_add_epi64(first, length)), taken);
     const uint64_t bits = static_cast<uint32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(taken)));
-    accepted[k / 64] |= bits << (k % 64);
+    acceptedWord |= bits << (k % 64);
+    if (k % 64 == 60 || k + 4 >= count) {
+      accepted[k / 64] = acceptedWord;
+      acceptedWord = 0;
+    }
     // The digits moved to the top of the lane, zeros below them (a lane of no digit
     // is cleared by its shift of 64), then pairs, fours and eights combined.
     const __m256i aligned =
