@@ -53,4 +53,22 @@ void ProgramWideBelow(benchmark::State& run) {
 
 BENCHMARK(ProgramWideBelow)->Arg(10001)->Arg(20001);
 
+// The same draws as a run of them, as the point loops make them: 300 a run, the
+// draws of 100 points.
+void RunOfDraws(benchmark::State& run) {
+  SysLoadFloatSetting();
+  randomState = {24102003, 0, true, 0, 0};
+  const int32_t l = int32_t(run.range(0));
+  static int16_t out[300];
+  for (auto _ : run) {
+    DrawRun draws = TakeDraws();
+    for (int32_t k = 0; k < 300; ++k) out[k] = static_cast<int16_t>(DrawBelow(draws, l));
+    GiveBackDraws(draws);
+    benchmark::DoNotOptimize(out);
+  }
+  run.SetItemsProcessed(run.iterations() * 300);
+}
+
+BENCHMARK(RunOfDraws)->Arg(10001)->Arg(20001);
+
 }  // namespace

@@ -9,11 +9,13 @@ __attribute__((noinline)) void WriteSymmetricCase(uint16_t n) {
   GenPoint pts[GenMaxPoints + 1];  // pts[0] is the centre
   const uint16_t half = n / 2;
   do {
+    DrawRun run = TakeDraws();  // the source in registers for the loop (random.h)
     for (uint16_t i = 0; i <= half; ++i) {
-      pts[i].x = static_cast<int16_t>(RandomBelow(10001) - 5000);
-      pts[i].y = static_cast<int16_t>(RandomBelow(10001) - 5000);
-      pts[i].z = static_cast<int16_t>(RandomBelow(10001) - 5000);
+      pts[i].x = static_cast<int16_t>(DrawBelow(run, 10001) - 5000);
+      pts[i].y = static_cast<int16_t>(DrawBelow(run, 10001) - 5000);
+      pts[i].z = static_cast<int16_t>(DrawBelow(run, 10001) - 5000);
     }
+    GiveBackDraws(run);
     // The mirror 2C - p lies within -15000..15000, which the 16-bit fields hold.
     for (uint16_t i = half + 1; i <= 2 * half; ++i) {
       pts[i].x = static_cast<int16_t>(2 * int32_t{pts[0].x} - pts[i - half].x);
@@ -28,11 +30,13 @@ __attribute__((noinline)) void WriteSymmetricCase(uint16_t n) {
 __attribute__((noinline)) void WriteRandomCase(uint16_t n) {
   GenPoint pts[GenMaxPoints + 1];  // pts[0] is not used
   do {
+    DrawRun run = TakeDraws();
     for (uint16_t i = 1; i <= n; ++i) {
-      pts[i].x = static_cast<int16_t>(RandomBelow(20001) - 10000);
-      pts[i].y = static_cast<int16_t>(RandomBelow(20001) - 10000);
-      pts[i].z = static_cast<int16_t>(RandomBelow(20001) - 10000);
+      pts[i].x = static_cast<int16_t>(DrawBelow(run, 20001) - 10000);
+      pts[i].y = static_cast<int16_t>(DrawBelow(run, 20001) - 10000);
+      pts[i].z = static_cast<int16_t>(DrawBelow(run, 20001) - 10000);
     }
+    GiveBackDraws(run);
   } while (!AllDistinct(pts, n));
   WriteCaseLine(testFile, pts, n);
 }

@@ -107,11 +107,15 @@ ExtendedReal ExtendedOfLongDouble(long double x);
 
 // A new seed is one that differs from what the source last left in `seed`; the flag
 // forces the first reseed even when the seed assigned equals that value.
+// The reseed works on a copy, so that a state held in registers (a run of draws,
+// below) is not sent to memory for the sake of this rare call.
 inline void ReseedTest(RandomState& state) {
   if (__builtin_expect(state.reseedPending || state.seed != state.lastSeed, 0)) {
-    state.reseedPending = false;
-    state.lastSeed = state.seed;
-    ReseedOn(state);
+    RandomState reseeded = state;
+    reseeded.reseedPending = false;
+    reseeded.lastSeed = reseeded.seed;
+    ReseedOn(reseeded);
+    state = reseeded;
   }
 }
 
@@ -203,10 +207,38 @@ inline uint32_t StepOfFraction(uint64_t fraction) {
   if (BelowByFractions(fractions, l, result)) [[likely]] {
     return result;
   }
-  return BelowOfStates(state, l);
+  const RandomState stepped = state;  // a copy, as for the reseed
+  return BelowOfStates(stepped, l);
 }
 
 [[gnu::always_inline]] inline int32_t RandomBelow(int32_t l) {
   randomDraws++;
   return RandomBelowOn(randomState, l);
+}
+
+// ---- Runs of draws ----
+// A loop that does nothing but draw (the point loops of the case writers) takes the
+// program-wide source into a local run, draws from the run and gives it back: the
+// states then stay in registers from one draw to the next, where the program-wide
+// ones go to memory and back, which the chain of the steps would wait for each
+// time. The draws, and the source after them, are those RandomBelow would have
+// made. Nothing else may draw between TakeDraws and GiveBackDraws.
+struct DrawRun {
+  RandomState state;
+  uint64_t draws;  // made from the run, for randomDraws
+};
+
+[[gnu::always_inline]] inline DrawRun TakeDraws() {
+  return {randomState, 0};
+}
+
+// RandomBelow(l), from the run.
+[[gnu::always_inline]] inline int32_t DrawBelow(DrawRun& run, int32_t l) {
+  run.draws += 1;
+  return RandomBelowOn(run.state, l);
+}
+
+[[gnu::always_inline]] inline void GiveBackDraws(const DrawRun& run) {
+  randomState = run.state;
+  randomDraws += run.draws;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "runtime/platform.h"
 
 namespace {
@@ -209,6 +211,33 @@ TEST(RandomTest, ProgramWideSource) {
   EXPECT_EQ(x.exponent, -64);
 #endif
   EXPECT_EQ(randomDraws, drawsBefore + 3);
+}
+
+// A run of draws makes the draws RandomBelow makes and leaves the source as it would:
+// from a fresh seed (the first draw of the run reseeds), with the bounds of the case
+// writers, a negative one, and bounds of 2^29 and more, whose draws the fractions
+// always decline.
+TEST(RandomTest, RunOfDrawsDrawsAsTheSourceDoes) {
+  SysLoadFloatSetting();
+  const int32_t bounds[] = {10001, 20001, 51, -981, 1 << 29, 2147483647, 0, 1};
+  for (uint32_t seed : {ProgramSeed, 1000003u, 4294967295u}) {
+    randomState.seed = seed;
+    randomState.reseedPending = true;
+    std::vector<int32_t> direct;
+    for (int32_t k = 0; k < 4000; ++k) direct.push_back(RandomBelow(bounds[k % 8]));
+    const RandomState after = randomState;
+    const uint64_t drawsAfter = randomDraws;
+
+    randomState.seed = seed;
+    randomState.reseedPending = true;
+    DrawRun run = TakeDraws();
+    std::vector<int32_t> fromRun;
+    for (int32_t k = 0; k < 4000; ++k) fromRun.push_back(DrawBelow(run, bounds[k % 8]));
+    GiveBackDraws(run);
+    EXPECT_EQ(fromRun, direct) << seed;
+    EXPECT_TRUE(SameState(randomState, after)) << seed;
+    EXPECT_EQ(randomDraws, drawsAfter + 4000) << seed;
+  }
 }
 
 // ---- The two forms side by side ----
