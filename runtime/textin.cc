@@ -412,8 +412,10 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
   int32_t groups = end / groupSize;
   // A line end before the number k (the starts below it are k) stops the groups at
   // k when k begins a group. A buffer of a case line rarely holds any.
+  uint64_t anyLineEnd = 0;
+  for (int32_t w = 0; w < Words; ++w) anyLineEnd |= lineEnds[w];
   int32_t startsBefore = 0;
-  for (int32_t w = 0; w < Words; ++w) {
+  for (int32_t w = 0; anyLineEnd != 0 && w < Words; ++w) {
     for (uint64_t e = lineEnds[w]; e != 0; e &= e - 1) {
       const int32_t at = __builtin_ctzll(e);
       const int32_t k =
