@@ -71,4 +71,18 @@ void RunOfDraws(benchmark::State& run) {
 
 BENCHMARK(RunOfDraws)->Arg(10001)->Arg(20001);
 
+// The three stream steps of a draw and nothing else, 300 a run: what any form of the
+// draw costs at least, as each draw's steps wait for the steps before it.
+void StepsAlone(benchmark::State& run) {
+  RandomState state = {24102003, 24102003, false, 17, 23};
+  uint64_t sum = 0;
+  for (auto _ : run) {
+    for (int32_t k = 0; k < 300; ++k) sum += StepStreams(state);
+    benchmark::DoNotOptimize(sum);
+  }
+  run.SetItemsProcessed(run.iterations() * 300);
+}
+
+BENCHMARK(StepsAlone);
+
 }  // namespace
