@@ -31,9 +31,10 @@ void WriteRandomCase(uint16_t n);
 // in ten, go item by item, and those are the ones that transfer and can fail.
 [[gnu::always_inline]] inline void WriteCaseLine(TextChannel& channel, const GenPoint* pts,
                                                  int32_t n) {
-  // A blank and a point of three integers and two blanks: each integer starts at most
-  // 7 bytes after the one before, and must find MaxIntegerText bytes free; so 26
-  // free bytes are enough for the whole statement pair, and 32 are asked for.
+  // A blank, then a point of three integers and two blanks: a 16-bit coordinate has
+  // at most 6 characters, so each integer starts at most 7 bytes after the one
+  // before, and each must find MaxIntegerText bytes free; 26 free bytes are enough
+  // for the statement pair, and 32 are asked for.
   constexpr int32_t PairRoom = 32;
   static_assert(PairRoom >= 1 + 2 * 7 + MaxIntegerText);
   int32_t i = 1;
