@@ -3,10 +3,10 @@
 // answer file's, line by line.
 #include <cstdio>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "kit/commands.h"
+#include "kit/files.h"
 #include "kit/parallel.h"
 
 namespace nolpkit {
@@ -55,12 +55,8 @@ bool CheckTest(const std::filesystem::path& dir, bool here, int k, std::string* 
 }  // namespace
 
 int RunCheck(const CheckOptions& options) {
-  std::error_code error;
   const std::filesystem::path dir = options.dir;
-  if (!std::filesystem::is_directory(dir, error)) {
-    std::fprintf(stderr, "nolpkit check: %s: not a folder\n", options.dir.c_str());
-    return ExitUsage;
-  }
+  if (!RequireFolder("check", dir)) return ExitUsage;
   const bool here = dir == ".";
   // The tests are checked side by side and told in their order.
   std::vector<std::string> reports(TestCount);

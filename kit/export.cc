@@ -375,11 +375,8 @@ int RunExport(const ExportOptions& options) {
   fs::path out = options.out;
   while (out.has_filename() == false && out.has_parent_path() && out != out.root_path())
     out = out.parent_path();  // "pkg/" is the folder pkg
+  if (!RequireFolder("export", dir)) return ExitUsage;
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) {
-    std::fprintf(stderr, "nolpkit export: %s: not a folder\n", dir.c_str());
-    return ExitUsage;
-  }
   std::string message;
   int status = CheckOut(out, &message);
   fs::path zipPath = out;

@@ -52,6 +52,14 @@ struct Fd {
 
 }  // namespace
 
+bool RequireFolder(const char* subcommand, const fs::path& dir) {
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return true;
+  std::fprintf(stderr, "nolpkit %s: %s: %s\n", subcommand, dir.c_str(),
+               ec ? ec.message().c_str() : "not a folder");
+  return false;
+}
+
 bool CompareFiles(const fs::path& first, const fs::path& second, Difference* difference,
                   std::string* message) {
   Fd a(open(first.c_str(), O_RDONLY | O_CLOEXEC));

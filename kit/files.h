@@ -24,6 +24,11 @@ struct Difference {
   int second = -1;           // the byte of the second file there, -1 where it has ended
 };
 
+// True when dir is a folder. Otherwise says "nolpkit SUBCOMMAND: DIR: why" on standard
+// error, why being the system's reason where it gave one and "not a folder" otherwise,
+// and answers false: the subcommand then ends with its usage status.
+bool RequireFolder(const char* subcommand, const std::filesystem::path& dir);
+
 // Compares two files byte for byte, reading both in chunks, so that a file of any size
 // costs a fixed amount of memory. False with message "PATH: why" when one cannot be read.
 bool CompareFiles(const std::filesystem::path& first, const std::filesystem::path& second,

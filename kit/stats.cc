@@ -138,12 +138,7 @@ std::vector<std::string> Warnings(const std::vector<TestStats>& tests) {
 
 int RunStats(const StatsOptions& options) {
   fs::path dir = options.dir;
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) {
-    std::fprintf(stderr, "nolpkit stats: %s: %s\n", dir.c_str(),
-                 ec ? ec.message().c_str() : "not a folder");
-    return ExitUsage;
-  }
+  if (!RequireFolder("stats", dir)) return ExitUsage;
   std::vector<TestStats> tests(TestCount);
   for (int k = 1; k <= TestCount; ++k) {
     std::string message;

@@ -64,12 +64,7 @@ int CompareSets(const fs::path& fresh, const fs::path& dir, std::FILE* out, std:
 int RunVerify(const VerifyOptions& options) {
   SignalGuard guard;
   fs::path dir = options.dir;
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) {
-    std::fprintf(stderr, "nolpkit verify: %s: %s\n", dir.c_str(),
-                 ec ? ec.message().c_str() : "not a folder");
-    return ExitUsage;
-  }
+  if (!RequireFolder("verify", dir)) return ExitUsage;
   TempFolder fresh;
   fs::path generator;
   std::string message;

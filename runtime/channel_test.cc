@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/channel_state.h"
 #include "testing/test_support.h"
 
 namespace {

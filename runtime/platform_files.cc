@@ -159,9 +159,16 @@ struct AheadSlot {
 OpenRecord openRecords[8];
 AheadSlot aheadSlots[2];
 
+// A refill asks for its handle's record twice (its kind, then its bytes read ahead),
+// so the record found last is tried first.
 OpenRecord* RecordOf(OsHandle handle) {
+  static OpenRecord* found = nullptr;
+  if (found != nullptr && found->used && found->handle == handle) return found;
   for (OpenRecord& record : openRecords) {
-    if (record.used && record.handle == handle) return &record;
+    if (record.used && record.handle == handle) {
+      found = &record;
+      return found;
+    }
   }
   return nullptr;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/channel.h"
+#include "testing/channel_state.h"
 #include "testing/test_support.h"
 
 namespace {

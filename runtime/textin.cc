@@ -291,7 +291,6 @@ void ClassifyBuffer(const uint8_t* buffer, uint64_t* blanks, uint64_t* lineEnds)
 
 void textin::ConvertNumbersBase(const uint8_t* buffer, int32_t filled, const int16_t* starts,
                                 int32_t count, int32_t* values, uint64_t* accepted) {
-  for (int32_t w = 0; w < (count + 63) / 64; ++w) accepted[w] = 0;
   uint64_t acceptedWord = 0;  // stored once a word, as in the AVX2 form
   for (int32_t k = 0; k < count; ++k) {
     const int32_t first = starts[k];

@@ -19,9 +19,9 @@ void textin::ConvertNumbersAvx2(const uint8_t* buffer, int32_t filled, const int
   const __m256i hundreds = _mm256_set1_epi32(0x00010064);  // 100 x first pair + second
   const __m256i tenThousand = _mm256_set1_epi64x(10000);
   const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-  for (int32_t w = 0; w < (count + 63) / 64; ++w) accepted[w] = 0;
-  // The bits of a word of `accepted` gather in a register and are stored once: an OR
-  // into memory at every step would make each step wait for the one before.
+  // The bits of a word of `accepted` gather in a register and are stored once, which
+  // sets the whole word: an OR into memory at every step would make each step wait
+  // for the one before.
   uint64_t acceptedWord = 0;
   for (int32_t k = 0; k < count; k += 4) {
     // The four starts, and a word a lane loaded from each: the number's first byte

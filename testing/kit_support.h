@@ -1,6 +1,7 @@
-// Helpers of the kit's tests: temporary folders, whole files, programs run as real
-// subprocesses, and the real test set, written once by nolpgen and shared. Standard
-// library and POSIX only: the kit's tests see nothing of the program's own code.
+// Helpers of the kit's tests: temporary folders, programs run as real subprocesses,
+// and the real test set, written once by nolpgen and shared; whole files as every
+// test reads and writes them (test_support.h). Standard library and POSIX only: the
+// kit's tests see nothing of the program's own code.
 #pragma once
 
 #include <fcntl.h>
@@ -9,11 +10,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "testing/test_support.h"
 
 namespace kittest {
 
@@ -40,17 +41,9 @@ class TempFolder {
   fs::path path_;
 };
 
-inline std::string ReadWhole(const fs::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline bool WriteWhole(const fs::path& name, const std::string& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
-}
+using testsupport::ReadWhole;
+using testsupport::TwoDigits;
+using testsupport::WriteWhole;
 
 struct RunResult {
   int exitCode = -1;  // -1 when a signal ended it
@@ -97,10 +90,6 @@ inline RunResult Run(const std::vector<std::string>& argv, const fs::path& folde
 // A shell command line, for pipes.
 inline RunResult RunShell(const std::string& command, const fs::path& folder = ".") {
   return Run({"/bin/sh", "-c", command}, folder);
-}
-
-inline std::string TwoDigits(int k) {
-  return (k < 10 ? "0" : "") + std::to_string(k);
 }
 
 // The folder of the real test set. ctest writes it once before the kit's tests (the

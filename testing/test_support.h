@@ -1,5 +1,7 @@
 // Helpers shared by the tests: temporary folders, whole files, and programs run as
-// real subprocesses with their standard output captured.
+// real subprocesses with their standard output captured. Standard library and POSIX
+// only, so that the kit's tests share them too (testing/kit_support.h); what touches
+// the run-time's state is in testing/channel_state.h.
 #pragma once
 
 #include <fcntl.h>
@@ -10,8 +12,6 @@
 
 #include <string>
 #include <vector>
-
-#include "runtime/channel.h"
 
 namespace testsupport {
 
@@ -48,16 +48,6 @@ inline bool WriteWhole(const std::string& name, const std::string& text) {
   if (fd < 0) return false;
   bool whole = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   return close(fd) == 0 && whole;
-}
-
-// The channels' program-wide state as a launch leaves it, with the real system calls.
-inline void ResetChannelState() {
-  sysCalls = sysDefaultCalls;
-  IoError = 0;
-  osError = 0;
-  stdInHandle = 0;
-  stdOutHandle = 1;
-  stdErrHandle = 2;
 }
 
 inline bool Exists(const std::string& name) {
