@@ -29,19 +29,18 @@
 
 namespace {
 
+using testsupport::AnswerName;
 using testsupport::CheckReport;
 using testsupport::Exists;
+using testsupport::Finish;
+using testsupport::InputName;
 using testsupport::ReadWhole;
 using testsupport::RunProgram;
 using testsupport::RunResult;
 using testsupport::Start;
 using testsupport::Started;
-using testsupport::Finish;
 using testsupport::TempFolder;
-using testsupport::AnswerName;
-using testsupport::InputName;
 using testsupport::TwoDigits;
-
 
 // The console of a run that stops during test k: the marks of the tests before it and
 // the "-" of test k.

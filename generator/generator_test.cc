@@ -16,15 +16,14 @@
 
 namespace {
 
+using testsupport::AnswerName;
 using testsupport::CheckReport;
 using testsupport::Exists;
+using testsupport::InputName;
 using testsupport::ReadWhole;
 using testsupport::RunProgram;
 using testsupport::RunResult;
 using testsupport::TempFolder;
-using testsupport::AnswerName;
-using testsupport::InputName;
-
 
 std::string Md5(const std::string& file) {
   std::string command = "md5sum '" + file + "'";

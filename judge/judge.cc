@@ -19,7 +19,9 @@ namespace {
 
 }  // namespace
 
-bool PointLess(const JudgePoint& a, const JudgePoint& b) { return Before(a, b); }
+bool PointLess(const JudgePoint& a, const JudgePoint& b) {
+  return Before(a, b);
+}
 
 void SortPoints(JudgePoint* points, int32_t l, int32_t r) {
   int32_t i = l;
@@ -220,8 +222,7 @@ bool CentrallySymmetric(JudgePoint* points, int32_t m) {
   // from the back.
   int32_t j = 1;
   while (j <= m) {
-    if (points[j].x != -points[m].x || points[j].y != -points[m].y ||
-        points[j].z != -points[m].z) {
+    if (points[j].x != -points[m].x || points[j].y != -points[m].y || points[j].z != -points[m].z) {
       break;
     }
     j += 1;

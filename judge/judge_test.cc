@@ -26,7 +26,8 @@ void WriteFile(const std::string& name, const std::string& text) {
 }
 
 // Judges `input` as nolp.i01 in a fresh folder through the real launch.
-RunResult Judge(const std::string& input, std::string* answers, const std::string& suffix = ".i01") {
+RunResult Judge(const std::string& input, std::string* answers,
+                const std::string& suffix = ".i01") {
   TempFolder folder;
   WriteFile(folder / "nolp.i01", input);
   RunResult run = RunProgram({NOLP_JUDGE_PROBE_PATH, suffix}, folder.path);
@@ -59,8 +60,8 @@ TEST(JudgeTestFile, AnswersSmallCases) {
       // Sums and centred values leave 32 bits here; the judge still answers rightly.
       {"near the 32-bit limits, symmetric",
        "1\r\n2147483647 2147483647 0 -2147483647 -2147483647 0 0 0 0\r\n", "YES\r\n"},
-      {"near the 32-bit limits, not symmetric",
-       "1\r\n2147483647 0 0 -2147483648 0 0 0 0 0\r\n", "NO\r\n"},
+      {"near the 32-bit limits, not symmetric", "1\r\n2147483647 0 0 -2147483648 0 0 0 0 0\r\n",
+       "NO\r\n"},
       // In 32 bits the centred values wrap to -2147483645, 0 and 2147483645: a false YES.
       {"wrapping would pair these", "1\r\n2147483647 0 0 -2 0 0 2147483645 0 0\r\n", "NO\r\n"},
   };

@@ -27,14 +27,14 @@ inline constexpr int ExitInvalid = 43;  // validate: a file is not
 
 // What the validator learns of a valid input file on its way through it.
 struct InputStats {
-  std::uint32_t cases = 0;        // T
-  std::uint32_t minPoints = 0;    // least n of a case
-  std::uint32_t maxPoints = 0;    // most n of a case
-  std::uint64_t points = 0;       // sum of n over the cases
-  std::int32_t minCoord = 0;      // least coordinate of the file
-  std::int32_t maxCoord = 0;      // greatest coordinate of the file
-  std::uint64_t bytes = 0;        // the file's length
-  std::vector<std::uint32_t> n;   // n of each case, in file order
+  std::uint32_t cases = 0;       // T
+  std::uint32_t minPoints = 0;   // least n of a case
+  std::uint32_t maxPoints = 0;   // most n of a case
+  std::uint64_t points = 0;      // sum of n over the cases
+  std::int32_t minCoord = 0;     // least coordinate of the file
+  std::int32_t maxCoord = 0;     // greatest coordinate of the file
+  std::uint64_t bytes = 0;       // the file's length
+  std::vector<std::uint32_t> n;  // n of each case, in file order
 };
 
 // Reads one input file strictly (line ends CR LF, or LF alone when lf). True when it is

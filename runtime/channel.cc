@@ -51,7 +51,9 @@ void MapOsError() {
   osError = 0;
 }
 
-bool IsCharDevice(OsHandle handle) { return SysIsCharDevice(handle); }
+bool IsCharDevice(OsHandle handle) {
+  return SysIsCharDevice(handle);
+}
 
 void OsOpen(TextChannel& channel) {
   // The names are written with either separator; this system's own is "/".
@@ -240,13 +242,19 @@ void WriteBlock(TextChannel& channel, const uint8_t* bytes, int32_t n) {
   PutBytes(channel, bytes, n);
 }
 
-void PadWithBlanks(TextChannel& channel, int32_t n) { PutBytes(channel, nullptr, n); }
+void PadWithBlanks(TextChannel& channel, int32_t n) {
+  PutBytes(channel, nullptr, n);
+}
 
 }  // namespace
 
-void OpenForReading(TextChannel& channel) { OpenChannel(channel, ChannelReading); }
+void OpenForReading(TextChannel& channel) {
+  OpenChannel(channel, ChannelReading);
+}
 
-void OpenForWriting(TextChannel& channel) { OpenChannel(channel, ChannelWriting); }
+void OpenForWriting(TextChannel& channel) {
+  OpenChannel(channel, ChannelWriting);
+}
 
 void CloseChannel(TextChannel& channel) {
   if (IoError != 0) return;

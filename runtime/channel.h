@@ -101,8 +101,8 @@ void MapOsError();
 // The slot operations.
 void OpenNamedFile(TextChannel& channel);  // onOpen of every channel
 void RefillBuffer(TextChannel& channel);   // onTransfer of input channels
-void DrainBuffer(TextChannel& channel);    // onTransfer of output channels, statement end of consoles
-void ReleaseFile(TextChannel& channel);    // onClose of every channel; see CloseChannel
+void DrainBuffer(TextChannel& channel);  // onTransfer of output channels, statement end of consoles
+void ReleaseFile(TextChannel& channel);  // onClose of every channel; see CloseChannel
 
 // The system services behind the slots, each storing its failure through
 // osError and MapOsError; OsClose only leaves its code in osError, for the slot to
@@ -141,8 +141,8 @@ constexpr int32_t MaxIntegerText = 11;
 [[gnu::always_inline]] inline void WriteChar(TextChannel& channel, char c, int32_t width) {
   // A buffer that this byte would fill is written out first, by the general form.
   const int32_t cursor = channel.cursor;
-  if (IoError == 0 && channel.mode == ChannelWriting && width <= 1 &&
-      cursor + 1 < channel.capacity) [[likely]] {
+  if (IoError == 0 && channel.mode == ChannelWriting && width <= 1 && cursor + 1 < channel.capacity)
+      [[likely]] {
     channel.buffer[cursor] = static_cast<uint8_t>(c);
     channel.cursor = cursor + 1;
     return;

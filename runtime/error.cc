@@ -137,7 +137,9 @@ NolpCallWithFrameEnd:
 )");
 #else
 // Elsewhere the walk ends where the frames leave the recorded stack.
-extern "C" void NolpCallWithFrameEnd(void (*routine)()) { routine(); }
+extern "C" void NolpCallWithFrameEnd(void (*routine)()) {
+  routine();
+}
 #endif
 
 void LaunchProgram(void (*mainProgram)()) {

@@ -23,8 +23,9 @@ TEST(HexText, KeepsLeadingZerosInUpperCase) {
     int32_t digits;
     const char* text;
   } cases[] = {
-      {255, 8, "000000FF"}, {0xDEADBEEF, 8, "DEADBEEF"}, {0xABC, 2, "BC"},
-      {0x12345678, 10, "0012345678"}, {0, 1, "0"},
+      {255, 8, "000000FF"}, {0xDEADBEEF, 8, "DEADBEEF"},
+      {0xABC, 2, "BC"},     {0x12345678, 10, "0012345678"},
+      {0, 1, "0"},
   };
   for (const Case& c : cases) {
     ShortText text = HexText(c.value, c.digits);
@@ -37,7 +38,7 @@ TEST(HexText, KeepsLeadingZerosInUpperCase) {
 struct ProbeCase {
   const char* name;
   int exitCode;
-  size_t frames;  // backtrace lines: one per routine from the failing one outward
+  size_t frames;            // backtrace lines: one per routine from the failing one outward
   const char* before = "";  // what the console holds before the report
 };
 
@@ -128,7 +129,8 @@ TEST(Report, IsShorterOnATerminal) {
   std::string socket = folder / "tmux.sock";
   std::string tmux = "tmux -S '" + socket + "' ";
   ASSERT_EQ(system((tmux + "new-session -d -x 100 -y 60 \"sh '" + script +
-                    "'; sleep 30\" >/dev/null 2>&1").c_str()),
+                    "'; sleep 30\" >/dev/null 2>&1")
+                       .c_str()),
             0);
   for (int i = 0; i < 100 && !testsupport::Exists(folder / "exit"); ++i) usleep(50000);
   ASSERT_EQ(system((tmux + "capture-pane -p >'" + (folder / "screen") + "'").c_str()), 0);

@@ -128,11 +128,11 @@ void SysLoadFloatSetting();
 // faulting instruction, the frame of the faulting routine and the faulting
 // thread's saved state.
 struct SysFault {
-  uint32_t code;           // fault table code, e.g. 0xC0000094 for integer division by zero
-  uintptr_t instruction;   // address of the faulting instruction
-  uintptr_t frame;         // frame pointer of the routine that faulted
-  uintptr_t dataAddress;   // the address that was accessed, where the fault has one
-  void* context;           // the saved thread state, for SysRedirectFault
+  uint32_t code;          // fault table code, e.g. 0xC0000094 for integer division by zero
+  uintptr_t instruction;  // address of the faulting instruction
+  uintptr_t frame;        // frame pointer of the routine that faulted
+  uintptr_t dataAddress;  // the address that was accessed, where the fault has one
+  void* context;          // the saved thread state, for SysRedirectFault
 };
 
 // What a filter answers.

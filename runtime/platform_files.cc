@@ -14,8 +14,12 @@
 
 namespace {
 
-int SysOpenCall(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
-int SysStatCall(const char* path, struct stat* info) { return ::stat(path, info); }
+int SysOpenCall(const char* path, int flags, mode_t mode) {
+  return ::open(path, flags, mode);
+}
+int SysStatCall(const char* path, struct stat* info) {
+  return ::stat(path, info);
+}
 
 }  // namespace
 
@@ -32,7 +36,9 @@ namespace {
 uint32_t sysLastError = 0;
 
 // Keeps the system code of a failed call made with `error` in errno.
-void KeepErrno(int error, bool reading) { sysLastError = SysCodeOfErrno(error, reading); }
+void KeepErrno(int error, bool reading) {
+  sysLastError = SysCodeOfErrno(error, reading);
+}
 
 struct ErrnoRow {
   int error;
@@ -71,7 +77,9 @@ const ErrnoRow errnoRows[] = {
 
 }  // namespace
 
-uint32_t SysLastError() { return sysLastError; }
+uint32_t SysLastError() {
+  return sysLastError;
+}
 
 uint32_t SysCodeOfErrno(int error, bool reading) {
   if (error == EIO) return reading ? SysReadFault : SysWriteFault;
@@ -343,4 +351,6 @@ bool SysIsCharDevice(OsHandle handle) {
   return result == 0 && S_ISCHR(info.st_mode);
 }
 
-OsHandle SysStdHandle(uint32_t which) { return which; }
+OsHandle SysStdHandle(uint32_t which) {
+  return which;
+}

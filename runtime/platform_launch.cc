@@ -57,12 +57,18 @@ void SysPrepareProcess() {
   RecordStack();
 }
 
-uintptr_t SysStackLow() { return stackLow; }
-uintptr_t SysStackHigh() { return stackHigh; }
+uintptr_t SysStackLow() {
+  return stackLow;
+}
+uintptr_t SysStackHigh() {
+  return stackHigh;
+}
 
 extern "C" char __executable_start;
 
-uintptr_t SysImageBase() { return reinterpret_cast<uintptr_t>(&__executable_start); }
+uintptr_t SysImageBase() {
+  return reinterpret_cast<uintptr_t>(&__executable_start);
+}
 
 void SysLoadFloatSetting() {
 #if defined(__i386__) || defined(__x86_64__)
@@ -71,4 +77,6 @@ void SysLoadFloatSetting() {
 #endif
 }
 
-void SysExit(uint32_t code) { _exit(static_cast<int>(code & 0xFF)); }
+void SysExit(uint32_t code) {
+  _exit(static_cast<int>(code & 0xFF));
+}

@@ -75,7 +75,9 @@ __attribute__((noinline)) void ProbeDeepError(int depth) {
   CheckPendingIo();
 }
 
-void ProbeDeep() { ProbeDeepError(20); }
+void ProbeDeep() {
+  ProbeDeepError(20);
+}
 
 void ProbeNormalEnd() {
   WriteShortText(StdOutChannel, MakeShortText("done"), 0);
