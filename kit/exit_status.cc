@@ -23,8 +23,8 @@ const ExitMeaning exitMeanings[] = {
     {"stats", ExitUsage, "a usage or input/output error"},
     {"export", ExitOk, "the package is written"},
     {"export", ExitFailed,
-     "refused: OUT is not an empty folder, OUT.zip exists, the set differs from nolpgen's, or "
-     "a file of it is not valid"},
+     "refused: OUT is not an empty folder, OUT.zip exists,\n"
+     "or the set differs from nolpgen's or is not valid"},
     {"export", ExitUsage, "a usage or input/output error"},
 };
 const std::size_t exitMeaningCount = sizeof exitMeanings / sizeof exitMeanings[0];
@@ -47,7 +47,11 @@ std::string ExitStatusHelp(std::string_view subcommand) {
     }
     char status[8];
     std::snprintf(status, sizeof status, "%2d", row.status);
-    text += std::string(status) + "  " + row.meaning;
+    text += std::string(status) + "  ";
+    // A meaning's further lines under its first.
+    const std::size_t indent = (subcommand.empty() ? width + 2 : 0) + 2 + 2 + 2;
+    for (const char* c = row.meaning; *c != '\0'; ++c)
+      text += *c == '\n' ? "\n" + std::string(indent, ' ') : std::string(1, *c);
   }
   return text;
 }

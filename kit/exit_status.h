@@ -19,7 +19,7 @@ inline constexpr int ExitInvalid = 43;  // validate: a file is not
 struct ExitMeaning {
   const char* subcommand;
   int status;
-  const char* meaning;
+  const char* meaning;  // a line feed where a long one goes on, on a line of its own
 };
 
 // Every row, subcommand by subcommand in the order of nolpkit --help.
