@@ -39,7 +39,9 @@ std::string ExitStatusHelp(std::string_view subcommand) {
   for (std::size_t i = 0; i < exitMeaningCount; ++i) {
     const ExitMeaning& row = exitMeanings[i];
     if (!subcommand.empty() && row.subcommand != subcommand) continue;
-    text += "\n  ";
+    text += "\n";
+    const std::size_t lineStart = text.size();
+    text += "  ";
     if (subcommand.empty()) {
       std::string_view name = row.subcommand == last ? "" : row.subcommand;
       text += std::string(name) + std::string(width - name.size() + 2, ' ');
@@ -49,7 +51,7 @@ std::string ExitStatusHelp(std::string_view subcommand) {
     std::snprintf(status, sizeof status, "%2d", row.status);
     text += std::string(status) + "  ";
     // A meaning's further lines under its first.
-    const std::size_t indent = (subcommand.empty() ? width + 2 : 0) + 2 + 2 + 2;
+    const std::size_t indent = text.size() - lineStart;
     for (const char* c = row.meaning; *c != '\0'; ++c)
       text += *c == '\n' ? "\n" + std::string(indent, ' ') : std::string(1, *c);
   }
