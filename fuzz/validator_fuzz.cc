@@ -15,7 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/commands.h"
+#include "second_judge.h"
+#include "validator.h"
 
 namespace {
 

@@ -1,13 +1,23 @@
 // nolpkit check: the one command to run before a contest. Every input file of the set
 // is validated and judged again in one pass, and the answers are compared with the
 // answer file's, line by line.
+#include "check.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "kit/commands.h"
-#include "kit/files.h"
-#include "kit/parallel.h"
+#include "answer_file.h"
+#include "exit_status.h"
+#include "messages.h"
+#include "parallel.h"
+#include "second_judge.h"
+#include "test_set.h"
+#include "validator.h"
 
 namespace nolpkit {
 namespace {
@@ -75,6 +85,12 @@ int RunCheck(const CheckOptions& options) {
   }
   std::printf("%d of %d tests do not agree\n", TestCount - agreeing, TestCount);
   return ExitFailed;
+}
+
+Runner DeclareCheck(CLI::App& command, const Context&) {
+  auto options = std::make_shared<CheckOptions>();
+  command.add_option("DIR", options->dir, "the folder of the set")->capture_default_str();
+  return [options] { return RunCheck(*options); };
 }
 
 }  // namespace nolpkit

@@ -10,10 +10,13 @@
 // fresh run of the generator is exported. The package is built in a private folder
 // beside OUT and renamed into place when it is whole, so an OUT that exists after a
 // failure was there before; a failure removes what it made.
+#include "export.h"
+
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -23,8 +26,17 @@
 #include <string>
 #include <vector>
 
-#include "kit/commands.h"
-#include "kit/files.h"
+#include "compare_sets.h"
+#include "exit_status.h"
+#include "fresh_set.h"
+#include "messages.h"
+#include "program_run.h"
+#include "safe_write.h"
+#include "temp_folder.h"
+#include "test_set.h"
+#include "validator.h"
+#include "validator_source.h"
+#include "version.h"
 
 namespace nolpkit {
 
@@ -319,25 +331,6 @@ int CheckOut(const fs::path& out, std::string* message) {
   return ExitFailed;
 }
 
-// The private folder beside OUT in which the package is built.
-bool MakeStaging(const fs::path& out, fs::path* staging, std::string* message) {
-  fs::path parent = out.parent_path();
-  if (parent.empty()) parent = ".";
-  std::string pattern = (parent / ("." + out.filename().string() + ".partial-XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (mkdtemp(name.data()) == nullptr) {
-    *message = parent.string() + ": " + std::strerror(errno) + " (making the package's folder)";
-    return false;
-  }
-  *staging = name.data();
-  // mkdtemp makes it for its owner alone; the package is an ordinary folder.
-  mode_t mask = umask(0);
-  umask(mask);
-  chmod(name.data(), 0777 & ~mask);
-  return true;
-}
-
 // Writes the whole package into staging.
 int Build(const fs::path& dir, Package* package, bool lf, std::string* message) {
   const fs::path& staging = package->root();
@@ -369,7 +362,7 @@ int Build(const fs::path& dir, Package* package, bool lf, std::string* message) 
 
 }  // namespace
 
-int RunExport(const ExportOptions& options) {
+int RunExport(const ExportOptions& options, const Context& context) {
   SignalGuard guard;
   const fs::path dir = options.dir;
   fs::path out = options.out;
@@ -394,7 +387,7 @@ int RunExport(const ExportOptions& options) {
   {
     TempFolder fresh;
     fs::path generator;
-    if (!MakeFreshSet(&fresh, &generator, &message)) {
+    if (!MakeFreshSet(context.self, &fresh, &generator, &message)) {
       fresh.Remove();
       if (PendingSignal() != 0) RaisePendingSignal();
       std::fprintf(stderr, "nolpkit export: %s", message.c_str());
@@ -417,7 +410,7 @@ int RunExport(const ExportOptions& options) {
   }
 
   fs::path staging;
-  if (!MakeStaging(out, &staging, &message)) {
+  if (!MakeStagingFolder(out, &staging, &message)) {
     std::fprintf(stderr, "nolpkit export: %s\n", message.c_str());
     return ExitUsage;
   }
@@ -472,6 +465,20 @@ int RunExport(const ExportOptions& options) {
       "submissions (submissions/accepted/), and problem.yaml's name, author, source and "
       "license\n");
   return ExitOk;
+}
+
+Runner DeclareExport(CLI::App& command, const Context& context) {
+  auto options = std::make_shared<ExportOptions>();
+  command.add_option("OUT", options->out, "the package folder to make")->required();
+  command.add_option("-C,--dir", options->dir, "the folder of the set")
+      ->type_name("DIR")
+      ->capture_default_str();
+  command.add_flag("--zip", options->zip, "also write OUT.zip");
+  command.add_flag("--lf", options->lf, "write the data with line feed line ends");
+  command.footer(
+      "Only a set identical to a fresh run of nolpgen is exported; a failure removes what it "
+      "wrote.");
+  return [options, context] { return RunExport(*options, context); };
 }
 
 }  // namespace nolpkit

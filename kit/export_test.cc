@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "testing/kit_support.h"
+#include "kit_support.h"
 
 namespace {
 

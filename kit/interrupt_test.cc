@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "testing/kit_support.h"
+#include "kit_support.h"
 
 namespace {
 

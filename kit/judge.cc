@@ -1,90 +1,19 @@
-// nolpkit judge: the kit's second judge. It shares nothing with the program's own
-// judge and takes another road: the centre of a symmetric set is its mean S / n, so
-// the set is symmetric exactly when the multiset of the points n*p equals the
-// multiset of their mirrors 2S - n*p. Both are kept as whole numbers (no division)
-// and compared through a hash table of counts, without sorting.
-#include <array>
+// nolpkit judge: the answers of one input file by the kit's second judge
+// (second_judge.h), printed only once the whole file is known to be valid.
+#include "judge.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "kit/commands.h"
+#include "exit_status.h"
+#include "second_judge.h"
+#include "validator.h"
 
 namespace nolpkit {
-namespace {
-
-// The counts of one case: n*p adds one, a mirror 2S - n*p takes one away. A table of
-// 4096 slots for at most 1000 distinct keys stays under a quarter full; the stamp
-// tells the slots of the current case from those of earlier ones, so nothing is
-// cleared between cases.
-class Counts {
- public:
-  void Start() { ++stamp_; }
-
-  void Add(const std::array<std::int64_t, 3>& key) { ++Find(key).count; }
-
-  // Takes one away; false when the key's count is already zero, that is, when the
-  // mirrors hold it more often than the points.
-  bool Take(const std::array<std::int64_t, 3>& key) {
-    Slot& slot = Find(key);
-    if (slot.count == 0) return false;
-    --slot.count;
-    return true;
-  }
-
- private:
-  static constexpr int Bits = 12;
-  static constexpr std::size_t Mask = (std::size_t{1} << Bits) - 1;
-  struct Slot {
-    std::array<std::int64_t, 3> key{};
-    std::uint32_t stamp = 0;
-    std::int32_t count = 0;
-  };
-
-  Slot& Find(const std::array<std::int64_t, 3>& key) {
-    std::uint64_t h = static_cast<std::uint64_t>(key[0]) * 0x9E3779B97F4A7C15ull;
-    h = (h ^ static_cast<std::uint64_t>(key[1])) * 0xC2B2AE3D27D4EB4Full;
-    h = (h ^ static_cast<std::uint64_t>(key[2])) * 0x165667B19E3779F9ull;
-    std::size_t i = static_cast<std::size_t>(h >> (64 - Bits));
-    for (;; i = (i + 1) & Mask) {
-      Slot& slot = slots_[i];
-      if (slot.stamp != stamp_) {
-        slot = Slot{key, stamp_, 0};
-        return slot;
-      }
-      if (slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2]) return slot;
-    }
-  }
-
-  std::uint32_t stamp_ = 0;
-  std::vector<Slot> slots_ = std::vector<Slot>(std::size_t{1} << Bits);
-};
-
-}  // namespace
-
-bool IsSymmetric(const std::int32_t* coords, std::uint32_t n) {
-  thread_local Counts counts;
-  std::array<std::int64_t, 3> sum{};
-  for (std::uint32_t i = 0; i < n; ++i) {
-    for (int c = 0; c < 3; ++c) sum[c] += coords[3 * i + c];
-  }
-  const auto scale = static_cast<std::int64_t>(n);
-  counts.Start();
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const std::int32_t* p = coords + 3 * i;
-    counts.Add({scale * p[0], scale * p[1], scale * p[2]});
-  }
-  // Both multisets have n members, so when every mirror finds a count to take, all
-  // counts end at zero and the two are equal.
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const std::int32_t* p = coords + 3 * i;
-    if (!counts.Take(
-            {2 * sum[0] - scale * p[0], 2 * sum[1] - scale * p[1], 2 * sum[2] - scale * p[2]})) {
-      return false;
-    }
-  }
-  return true;
-}
 
 int RunJudge(const JudgeOptions& options) {
   std::vector<bool> answers;
@@ -100,6 +29,13 @@ int RunJudge(const JudgeOptions& options) {
   }
   for (bool yes : answers) std::fputs(yes ? "YES\n" : "NO\n", stdout);
   return ExitOk;
+}
+
+Runner DeclareJudge(CLI::App& command, const Context&) {
+  auto options = std::make_shared<JudgeOptions>();
+  command.add_option("FILE", options->file, "a valid input file")->required();
+  command.add_flag("--lf", options->lf, "lines end in line feed alone, not CR LF");
+  return [options] { return RunJudge(*options); };
 }
 
 }  // namespace nolpkit

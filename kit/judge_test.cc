@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/commands.h"
-#include "testing/kit_support.h"
+#include "kit_support.h"
+#include "second_judge.h"
+#include "test_set.h"
+#include "validator.h"
 
 namespace {
 

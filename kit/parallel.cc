@@ -1,4 +1,4 @@
-#include "kit/parallel.h"
+#include "parallel.h"
 
 #include <atomic>
 #include <system_error>

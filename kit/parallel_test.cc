@@ -1,4 +1,4 @@
-#include "kit/parallel.h"
+#include "parallel.h"
 
 #include <gtest/gtest.h>
 

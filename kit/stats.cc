@@ -1,39 +1,26 @@
 // nolpkit stats: what the set holds, test by test, as a table, as tab-separated values
 // or as a picture. Every figure comes through the strict readers, so a file that is not
 // valid is reported instead of being half described.
+#include "stats.h"
+
+#include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "kit/commands.h"
-#include "kit/files.h"
-#include "kit/stats_svg.h"
+#include "exit_status.h"
+#include "messages.h"
+#include "stats_svg.h"
+#include "test_set.h"
+#include "validator.h"
 
 namespace nolpkit {
 
 namespace fs = std::filesystem;
-
-int ReadTestStats(const fs::path& dir, int k, TestStats* stats, std::string* message) {
-  TestStats s;
-  s.test = k;
-  bool readable = true;
-  if (!ValidateInputFile(dir / InputName(k), false, &s.input, message, &readable))
-    return readable ? ExitFailed : ExitUsage;
-  fs::path answerFile = dir / AnswerName(k);
-  std::error_code ec;
-  s.answerBytes = fs::file_size(answerFile, ec);
-  if (ec) {
-    *message = PathError(answerFile, ec);
-    return ExitUsage;
-  }
-  std::vector<bool> answers;
-  if (!ReadAnswerFile(answerFile, s.input.cases, &answers, message)) return ExitFailed;
-  s.yes = static_cast<std::uint32_t>(std::count(answers.begin(), answers.end(), true));
-  s.no = static_cast<std::uint32_t>(answers.size()) - s.yes;
-  *stats = std::move(s);
-  return ExitOk;
-}
 
 namespace {
 
@@ -166,6 +153,16 @@ int RunStats(const StatsOptions& options) {
     }
   }
   return ExitOk;
+}
+
+Runner DeclareStats(CLI::App& command, const Context&) {
+  auto options = std::make_shared<StatsOptions>();
+  command.add_option("DIR", options->dir, "the folder of the set")->capture_default_str();
+  command.add_flag("--tsv", options->tsv, "tab-separated values with a header line");
+  command.add_option("--svg", options->svg, "also draw the set as an SVG picture in this file")
+      ->type_name("FILE");
+  command.footer("Warnings (a file whose answers are all the same) go to standard error.");
+  return [options] { return RunStats(*options); };
 }
 
 }  // namespace nolpkit

@@ -1,13 +1,15 @@
 // The picture of stats --svg: two panels over the same row of tests. Above, each test's
 // cases as a bar, YES at the foot and NO on top; below, each test's range of n as a
 // line from the least to the most. A test whose answers are all the same is marked.
-#include "kit/stats_svg.h"
+#include "stats_svg.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
-#include "kit/files.h"
+#include "messages.h"
+#include "safe_write.h"
+#include "test_set.h"
 
 namespace nolpkit {
 
@@ -180,18 +182,7 @@ bool WriteStatsSvg(const fs::path& file, const std::vector<TestStats>& tests, co
   svg.Add("</svg>");
 
   // Written beside its place and renamed over it, so a reader never sees half a picture.
-  fs::path partial = file;
-  partial += ".partial";
-  std::error_code ec;
-  fs::remove(partial, ec);
-  if (!WriteNewFile(partial, svg.text(), message)) return false;
-  fs::rename(partial, file, ec);
-  if (ec) {
-    *message = PathError(file, ec);
-    fs::remove(partial, ec);
-    return false;
-  }
-  return true;
+  return ReplaceFile(file, svg.text(), message);
 }
 
 }  // namespace nolpkit

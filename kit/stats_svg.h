@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/commands.h"
+#include "test_set.h"
 
 namespace nolpkit {
 

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "testing/kit_support.h"
+#include "kit_support.h"
 
 namespace {
 

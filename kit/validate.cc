@@ -1,11 +1,16 @@
 // nolpkit validate: every file named (none: standard input) through the validator.
+#include "validate.h"
+
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "kit/commands.h"
-#include "kit/parallel.h"
+#include "exit_status.h"
+#include "parallel.h"
+#include "validator.h"
 
 namespace nolpkit {
 
@@ -46,6 +51,14 @@ int RunValidate(const ValidateOptions& options) {
   if (invalid > 0) std::printf("%zu of %zu %s invalid\n", invalid, count, files_word);
   if (unreadable > 0) std::printf("%zu of %zu %s unreadable\n", unreadable, count, files_word);
   return unreadable > 0 ? ExitUsage : ExitInvalid;
+}
+
+Runner DeclareValidate(CLI::App& command, const Context&) {
+  auto options = std::make_shared<ValidateOptions>();
+  command.add_option("FILE", options->files, "input files (none: standard input)");
+  command.add_flag("--lf", options->lf, "lines end in line feed alone, not CR LF");
+  command.footer("Faults go to standard error as FILE:LINE:COLUMN: what.");
+  return [options] { return RunValidate(*options); };
 }
 
 }  // namespace nolpkit

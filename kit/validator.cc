@@ -11,7 +11,7 @@
 // number is given up after a few digits and a case after 1000 points.
 //
 // Built into nolpkit (NOLPKIT defined) the same reader provides ValidateInputFile of
-// kit/commands.h and the main program below is left out.
+// validator.h and the main program below is left out.
 //
 // What is accepted: the first line T (1 to 100), then exactly T case lines, each a
 // positive multiple of 3 integers (1 to 1000 points) from -15000 to 15000, the points
@@ -37,7 +37,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "kit/commands.h"
+#include "validator.h"
 #endif
 
 namespace nolpvalidator {

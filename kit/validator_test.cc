@@ -1,13 +1,15 @@
 // The strict reader of input files: every fault it names, at its line and column,
 // whatever the seams between reads; the real set; the stand-alone program.
+#include "validator.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "kit/commands.h"
-#include "testing/kit_support.h"
+#include "kit_support.h"
+#include "test_set.h"
 
 namespace {
 

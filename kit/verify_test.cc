@@ -2,7 +2,7 @@
 // and a generator that fails. Its private folder must be gone after every run.
 #include <gtest/gtest.h>
 
-#include "testing/kit_support.h"
+#include "kit_support.h"
 
 namespace {
 

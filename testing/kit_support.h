@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "testing/test_support.h"
+#include "test_support.h"
 
 namespace kittest {
 

@@ -1,17 +1,14 @@
 // The byte comparison behind verify, where it is easiest to get wrong: line and column
 // of the first difference when it lies beyond the first chunk read, a file that ends
 // early on either side, a carriage return as the last column of its line.
-#include "kit/files.h"
+#include "compare_files.h"
 
 #include <gtest/gtest.h>
 
-#include "kit/commands.h"
-#include "testing/kit_support.h"
+#include <string>
+#include <vector>
 
-// The program's own path, which main sets; files.cc looks beside it for nolpgen.
-namespace nolpkit {
-std::filesystem::path selfPath;
-}
+#include "kit_support.h"
 
 namespace {
 
@@ -74,19 +71,6 @@ TEST(CompareFiles, NamesAFileThatCannotBeRead) {
   std::string message;
   EXPECT_FALSE(nolpkit::CompareFiles(folder / "a", folder / "missing", &d, &message));
   EXPECT_EQ(message, folder / "missing" + ": No such file or directory");
-}
-
-TEST(Shown, BytesAndNumbersAsAReaderSeesThem) {
-  EXPECT_EQ(nolpkit::ShowByte('7'), "'7'");
-  EXPECT_EQ(nolpkit::ShowByte('\r'), "\\r");
-  EXPECT_EQ(nolpkit::ShowByte(0x1a), "\\x1a");
-  EXPECT_EQ(nolpkit::ShowByte(0xff), "\\xff");
-  EXPECT_EQ(nolpkit::ShowByte(-1), "end of file");
-  EXPECT_EQ(nolpkit::WithThousands(0), "0");
-  EXPECT_EQ(nolpkit::WithThousands(999), "999");
-  EXPECT_EQ(nolpkit::WithThousands(1000), "1,000");
-  EXPECT_EQ(nolpkit::WithThousands(46995520), "46,995,520");
-  EXPECT_EQ(nolpkit::WithThousands(-14987), "-14,987");
 }
 
 }  // namespace

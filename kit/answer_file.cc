@@ -1,21 +1,13 @@
-// The names of a test's files, and the strict reader of an answer file.
+#include "answer_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "kit/commands.h"
-
 namespace nolpkit {
-
-std::string InputName(int k) {
-  return "nolp.i" + std::to_string(100 + k).substr(1);
-}
-
-std::string AnswerName(int k) {
-  return "nolp.o" + std::to_string(100 + k).substr(1);
-}
 
 namespace {
 

@@ -1,0 +1,17 @@
+// The strict reader of an answer file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace nolpkit {
+
+// Reads an answer file of exactly expectedLines lines, each "YES" or "NO" ended by
+// CR LF. True with answers filled in (true for YES); otherwise false with message set to
+// "NAME:LINE: what is wrong" or "NAME: why".
+bool ReadAnswerFile(const std::filesystem::path& path, std::uint32_t expectedLines,
+                    std::vector<bool>* answers, std::string* message);
+
+}  // namespace nolpkit

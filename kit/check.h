@@ -1,0 +1,20 @@
+// nolpkit check: every input file of a set validated and judged again, and the
+// answers compared with the answer files'.
+#pragma once
+
+#include <string>
+
+#include "subcommand.h"
+
+namespace nolpkit {
+
+struct CheckOptions {
+  std::string dir = ".";
+};
+
+int RunCheck(const CheckOptions& options);
+
+// Declares check's options on command; the runner runs RunCheck on them.
+Runner DeclareCheck(CLI::App& command, const Context& context);
+
+}  // namespace nolpkit

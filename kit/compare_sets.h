@@ -1,0 +1,17 @@
+// verify's comparison, which export repeats before it writes anything.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace nolpkit {
+
+// The 96 files of dir against those of a fresh run of the generator in fresh. Prints a
+// line on out for each file missing from dir or differing (where, and what stands there
+// on each side). ExitOk when all 96 are identical, ExitFailed when not, ExitUsage when
+// a file cannot be read (message set) or a signal is pending (program_run.h).
+int CompareSets(const std::filesystem::path& fresh, const std::filesystem::path& dir,
+                std::FILE* out, std::string* message);
+
+}  // namespace nolpkit

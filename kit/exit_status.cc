@@ -1,0 +1,61 @@
+#include "exit_status.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace nolpkit {
+
+const ExitMeaning exitMeanings[] = {
+    {"validate", ExitValid, "every file is valid"},
+    {"validate", ExitInvalid, "a file is not valid"},
+    {"validate", ExitUsage, "a usage error, or a file that cannot be read"},
+    {"judge", ExitOk, "the file is valid and its answers are printed"},
+    {"judge", ExitFailed, "the file is not valid"},
+    {"judge", ExitUsage, "a usage error, or the file cannot be read"},
+    {"check", ExitOk, "all 48 tests agree"},
+    {"check", ExitFailed, "a test does not"},
+    {"check", ExitUsage, "a usage error"},
+    {"verify", ExitOk, "all 96 files are identical"},
+    {"verify", ExitFailed, "they are not"},
+    {"verify", ExitUsage, "a usage error, a file that cannot be read, or nolpgen failed"},
+    {"stats", ExitOk, "done"},
+    {"stats", ExitFailed, "a file of the set is not valid"},
+    {"stats", ExitUsage, "a usage or input/output error"},
+    {"export", ExitOk, "the package is written"},
+    {"export", ExitFailed,
+     "refused: OUT is not an empty folder, OUT.zip exists,\n"
+     "or the set differs from nolpgen's or is not valid"},
+    {"export", ExitUsage, "a usage or input/output error"},
+};
+const std::size_t exitMeaningCount = sizeof exitMeanings / sizeof exitMeanings[0];
+
+std::string ExitStatusHelp(std::string_view subcommand) {
+  // The name column is as wide as the longest name.
+  std::size_t width = 0;
+  for (std::size_t i = 0; i < exitMeaningCount; ++i)
+    width = std::max(width, std::string_view(exitMeanings[i].subcommand).size());
+  std::string text = "Exit status:";
+  std::string_view last;
+  for (std::size_t i = 0; i < exitMeaningCount; ++i) {
+    const ExitMeaning& row = exitMeanings[i];
+    if (!subcommand.empty() && row.subcommand != subcommand) continue;
+    text += "\n";
+    const std::size_t lineStart = text.size();
+    text += "  ";
+    if (subcommand.empty()) {
+      std::string_view name = row.subcommand == last ? "" : row.subcommand;
+      text += std::string(name) + std::string(width - name.size() + 2, ' ');
+      last = row.subcommand;
+    }
+    char status[8];
+    std::snprintf(status, sizeof status, "%2d", row.status);
+    text += std::string(status) + "  ";
+    // A meaning's further lines under its first.
+    const std::size_t indent = text.size() - lineStart;
+    for (const char* c = row.meaning; *c != '\0'; ++c)
+      text += *c == '\n' ? "\n" + std::string(indent, ' ') : std::string(1, *c);
+  }
+  return text;
+}
+
+}  // namespace nolpkit

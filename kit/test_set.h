@@ -1,0 +1,32 @@
+// The test set as the kit reads it: the names of a test's two files, and what one
+// test holds, read through the strict readers.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "validator.h"
+
+namespace nolpkit {
+
+// The file names of test k (1 to 48) of the set.
+inline constexpr int TestCount = 48;
+std::string InputName(int k);   // "nolp.iNN"
+std::string AnswerName(int k);  // "nolp.oNN"
+
+// What stats shows of one test, and export writes into its description.
+struct TestStats {
+  int test = 0;           // k, 1 to 48
+  InputStats input;       // from the validator
+  std::uint32_t yes = 0;  // answers YES
+  std::uint32_t no = 0;   // answers NO
+  std::uint64_t answerBytes = 0;
+};
+
+// Reads test k of the set in dir through ValidateInputFile and ReadAnswerFile. ExitOk
+// with stats filled in; ExitFailed with message set (the validator's or the answer
+// reader's) when a file is not valid; ExitUsage when one cannot be read.
+int ReadTestStats(const std::filesystem::path& dir, int k, TestStats* stats, std::string* message);
+
+}  // namespace nolpkit
