@@ -57,6 +57,8 @@ table.matrix th.solution small { display: block; font-weight: 400; color: var(--
 .o-failed { background: var(--failed); }
 .survivor { outline: 3px solid #b71c1c; outline-offset: -3px; }
 .mark { font-weight: 700; }
+table.matrix th .mark { font-weight: 400; font-size: 0.85em; color: var(--muted); }
+table.matrix th.survivor .mark { font-weight: 700; color: #b71c1c; }
 .legend { display: flex; flex-wrap: wrap; gap: 0.4em 1.4em; padding: 0; list-style: none; }
 .swatch { display: inline-block; min-width: 2.4em; text-align: center; border: 1px solid #999;
           font-weight: 600; margin-right: 0.3em; }
@@ -66,8 +68,11 @@ table.matrix th.solution small { display: block; font-weight: 400; color: var(--
 .viewer-body { display: flex; flex-wrap: wrap; gap: 1.2em; align-items: flex-start; }
 #viewer-canvas { border: 1px solid var(--rule); max-width: 100%; touch-action: none;
                  cursor: grab; background: #fff; }
-#viewer-facts dt { font-weight: 600; margin-top: 0.4em; }
-#viewer-facts dd { margin: 0; font-size: 1.2em; }
+.viewer-body > div { flex: 0 1 24em; min-width: 16em; }
+#viewer-facts { display: grid; grid-template-columns: auto auto; gap: 0.3em 1em; margin: 0; }
+#viewer-facts dt { font-weight: 600; }
+#viewer-facts dd { margin: 0; font-size: 1.15em; text-align: right;
+                   font-variant-numeric: tabular-nums; }
 .dot { display: inline-block; width: 0.8em; height: 0.8em; border-radius: 50%;
        background: var(--matched); vertical-align: middle; }
 .square { display: inline-block; width: 0.8em; height: 0.8em; background: var(--unmatched);
@@ -195,7 +200,7 @@ const char* const Script = R"js(
     if (!shown) return;
     var cy = Math.cos(view.yaw), sy = Math.sin(view.yaw);
     var cp = Math.cos(view.pitch), sp = Math.sin(view.pitch);
-    var scale = 0.38 * Math.min(width, height) * view.zoom;
+    var scale = 0.45 * Math.min(width, height) * view.zoom;
     function project(x, y, z) {
       var x1 = cy * x + sy * z, z1 = -sy * x + cy * z;
       var y1 = cp * y - sp * z1, z2 = sp * y + cp * z1;
@@ -224,37 +229,37 @@ const char* const Script = R"js(
       p.matched = shown.matched[i];
       points.push(p);
     }
-    // Far points first; the unmatched ones over all the others, so that they stand out.
-    points.sort(function (a, b) {
-      if (a.matched !== b.matched) return a.matched ? -1 : 1;
-      return b.depth - a.depth;
-    });
+    // Far points first, then the centroid's mark, then the unmatched points over all
+    // of it, so that they stand out.
+    points.sort(function (a, b) { return b.depth - a.depth; });
     points.forEach(function (p) {
-      if (p.matched) {
-        context.fillStyle = 'rgba(21, 101, 192, 0.75)';
-        context.beginPath();
-        context.arc(p.x, p.y, 2.4 * p.f, 0, 2 * Math.PI);
-        context.fill();
-      } else {
-        var side = 7 * p.f;
-        context.fillStyle = '#d84315';
-        context.strokeStyle = '#000000';
-        context.fillRect(p.x - side / 2, p.y - side / 2, side, side);
-        context.strokeRect(p.x - side / 2, p.y - side / 2, side, side);
-      }
+      if (!p.matched) return;
+      context.fillStyle = 'rgba(21, 101, 192, 0.75)';
+      context.beginPath();
+      context.arc(p.x, p.y, 2.4 * p.f, 0, 2 * Math.PI);
+      context.fill();
     });
     var c = project(0, 0, 0);
     context.strokeStyle = '#000000';
     context.lineWidth = 2;
     context.beginPath();
-    context.moveTo(c.x - 9, c.y);
-    context.lineTo(c.x + 9, c.y);
-    context.moveTo(c.x, c.y - 9);
-    context.lineTo(c.x, c.y + 9);
+    context.moveTo(c.x - 10, c.y);
+    context.lineTo(c.x + 10, c.y);
+    context.moveTo(c.x, c.y - 10);
+    context.lineTo(c.x, c.y + 10);
     context.stroke();
     context.beginPath();
     context.arc(c.x, c.y, 6, 0, 2 * Math.PI);
     context.stroke();
+    context.lineWidth = 1;
+    points.forEach(function (p) {
+      if (p.matched) return;
+      var side = 7 * p.f;
+      context.fillStyle = '#d84315';
+      context.strokeStyle = '#000000';
+      context.fillRect(p.x - side / 2, p.y - side / 2, side, side);
+      context.strokeRect(p.x - side / 2, p.y - side / 2, side, side);
+    });
   }
 
   function say(id, text) { document.getElementById(id).textContent = text; }
