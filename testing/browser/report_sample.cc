@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -177,6 +178,20 @@ std::vector<Solution> Catalogue() {
          if (n % 2 == 0) return true;
          std::vector<Point> p = Sorted(c);
          return std::binary_search(p.begin(), p.end(), p[n / 2]) && SamePairSum(p, 0, n / 2);
+       }},
+      // For odd n the middle point must be the centre; nothing here makes a case
+      // where only that is wrong, so this one survives.
+      {"no middle", "compares every sorted pair, never the middle point of odd n", false,
+       [](const std::vector<std::int32_t>& c) {
+         std::vector<Point> p = Sorted(c);
+         for (std::size_t i = 0; i < p.size() / 2; ++i)
+           if (!SamePairSum(p, 0, i)) return false;
+         return true;
+       }},
+      {"short buffer", "reads -15000 as -1500 (six bytes for a number and its end)", false,
+       [](std::vector<std::int32_t> c) {
+         std::replace(c.begin(), c.end(), -15000, -1500);
+         return CountUnmatched(c) == 0;
        }},
       {"every tenth pair", "compares every tenth sorted pair with the first", false,
        [](const std::vector<std::int32_t>& c) {
@@ -352,10 +367,14 @@ int main(int argc, char** argv) {
       "it has one), and every case of the supplementary tests; " +
       std::to_string(d.cases.size()) + " cases, " + std::to_string(embeddedPoints) + " points.";
 
+  auto start = std::chrono::steady_clock::now();
   std::string html = nolpkit::RenderReport(d);
+  auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
   const fs::path file = out / "report.html";
   std::ofstream(file, std::ios::binary) << html;
-  std::printf("%s: %zu bytes, %zu cases embedded\n", file.c_str(), html.size(), d.cases.size());
+  std::printf("%s: %zu bytes, %zu cases embedded, rendered in %.1f ms\n", file.c_str(), html.size(),
+              d.cases.size(), took.count() / 1000.0);
   fs::remove_all(set);
   return 0;
 }
