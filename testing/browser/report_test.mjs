@@ -170,7 +170,11 @@ try {
     check((await canvasPixels()).signature !== dragged.signature, 'an arrow key turns it');
     const turned = await canvasPixels();
     await page.click('#viewer-zoom-in');
-    check((await canvasPixels()).signature !== turned.signature, 'the + button zooms');
+    const zoomed = await canvasPixels();
+    check(zoomed.signature !== turned.signature, 'the + button zooms');
+    await page.mouse.move(x, y);
+    await page.mouse.wheel({ deltaY: 200 });
+    check((await canvasPixels()).signature !== zoomed.signature, 'the wheel zooms');
     await page.click('#viewer-reset');
     check((await canvasPixels()).signature === shown.signature, 'reset brings back the first view');
   }
