@@ -396,6 +396,14 @@ Summary Summarize(const Solution& s) {
   return m;
 }
 
+// The line of the compiler's messages that says what is wrong: the first error.
+std::string CompilerError(const std::string& lines) {
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);)
+    if (line.find("error") != std::string::npos) return line;
+  return FirstLines(lines, 1);
+}
+
 std::string OneLine(std::string text) {
   for (char& ch : text)
     if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
@@ -417,7 +425,7 @@ void PrintLines(const std::vector<Solution>& solutions, const std::vector<TestPa
     std::fprintf(out, "%-*s  %-3s", static_cast<int>(width), s.name.c_str(),
                  VerdictName(m.verdict));
     if (m.verdict == Verdict::CE) {
-      std::fprintf(out, "  compile error");
+      std::fprintf(out, "  %s", CompilerError(s.compilerLines).c_str());
     } else if (m.slowest >= 0) {
       std::fprintf(out, "  %6s s (%s)", Seconds(m.seconds).c_str(), tests[m.slowest].name.c_str());
       if (m.firstFailure >= 0)
@@ -458,7 +466,7 @@ void PrintTsv(const std::vector<Solution>& solutions, const std::vector<TestPair
       if (s.compileError) {
         std::fprintf(out, "%s\t%s\tCE\t\t\t%s\n", OneLine(s.name).c_str(),
                      OneLine(tests[t].name).c_str(),
-                     OneLine(FirstLines(s.compilerLines, 1)).c_str());
+                     OneLine(CompilerError(s.compilerLines)).c_str());
         continue;
       }
       const Cell& c = s.cells[t];
