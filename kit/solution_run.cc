@@ -665,6 +665,10 @@ int RunSolutions(const RunOptions& options, const std::vector<TestPair>& tests, 
     std::fprintf(err, "nolpkit run: no solution given\n");
     return RunUsageError;
   }
+  if (tests.empty()) {
+    std::fprintf(err, "nolpkit run: no test to run the solutions on\n");
+    return RunUsageError;
+  }
   if (!(options.timeLimit > 0) || options.memoryMiB == 0 || options.outputMiB == 0) {
     std::fprintf(err, "nolpkit run: the time, memory and output limits must be positive\n");
     return RunUsageError;

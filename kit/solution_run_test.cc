@@ -78,6 +78,11 @@ class SolutionRunTest : public ::testing::Test {
     }
     return w;
   }
+  // Where bubblewrap cannot start (no user namespaces), only the refusal is tested.
+  static bool NoSandbox() {
+    std::string why;
+    return !SandboxAvailable(SandboxOptions(), &why);
+  }
   std::filesystem::path dir_;
   std::vector<TestPair> tests_;
   std::string marker_;
@@ -97,6 +102,7 @@ constexpr const char* Prints = "#include <cstdio>\nint main() { std::printf(";
 class VerdictTest : public SolutionRunTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(VerdictTest, EachVerdictIsGiven) {
+  if (!GetParam() && NoSandbox()) GTEST_SKIP() << "bubblewrap cannot start here";
   int listener = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(listener, 0);
   sockaddr_in address{};
@@ -268,6 +274,7 @@ TEST(PackageTimeLimit, SlowestAcceptedTimesFiveInWholeSeconds) {
 }
 
 TEST_F(SolutionRunTest, ExpectationsFromFoldersAndOption) {
+  if (NoSandbox()) GTEST_SKIP() << "bubblewrap cannot start here";
   std::string ok = std::string(Prints) + "\"YES\\nNO\\n\"); }\n";
   std::string wrong = std::string(Prints) + "\"NO\\nNO\\n\"); }\n";
   RunOptions options;
@@ -313,6 +320,7 @@ TEST_F(SolutionRunTest, UsageAndSetErrors) {
        "neither an executable nor a source"},
       {"missing answer", [&](auto*, std::vector<TestPair>* t) { (*t)[1].answer = dir_ / "gone"; },
        "gone"},
+      {"no test", [](auto*, std::vector<TestPair>* t) { t->clear(); }, "no test"},
       {"no sandbox", [](RunOptions* o, auto*) { o->bwrap = "/nonexistent/bwrap"; },
        "cannot run solutions in a sandbox"},
   };
