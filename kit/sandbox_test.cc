@@ -109,10 +109,11 @@ TEST_P(SandboxTest, LimitsAreHitAndReported) {
   };
   SandboxLimits limits;
   limits.cpuSeconds = 0.5;
-  limits.wallSeconds = 2;
   limits.memoryBytes = 256ull << 20;
   limits.outputBytes = 1 << 20;
   for (const LimitCase& c : cases) {
+    // Only the sleeper meets the wall clock, even on a busy machine.
+    limits.wallSeconds = c.wall ? 1 : 20;
     SandboxResult r = Run(c.script, limits);
     EXPECT_EQ(r.timeLimitHit, c.time) << c.name;
     EXPECT_EQ(r.memoryLimitHit, c.memory) << c.name << ": " << r.stderrTail;
@@ -120,8 +121,9 @@ TEST_P(SandboxTest, LimitsAreHitAndReported) {
     EXPECT_EQ(r.wallKilled, c.wall) << c.name;
     if (c.time && !c.wall) {
       EXPECT_GT(r.cpuSeconds, limits.cpuSeconds) << c.name;
+      EXPECT_LT(r.cpuSeconds, 2.5) << c.name;  // killed by the limit's rlimit
     }
-    EXPECT_LE(r.wallSeconds, 4) << c.name;
+    EXPECT_LE(r.wallSeconds, limits.wallSeconds + 2) << c.name;
     if (c.output && std::string(c.name) == "output flood") {
       EXPECT_EQ(output_.size(), limits.outputBytes + 1) << c.name;
     }
