@@ -282,20 +282,25 @@ bool Prepare(Solution* s, const SandboxOptions& sandbox) {
       s->argv = {seen + "/" + name};
       break;
     }
-    case Language::Python:
-      if (!CopyFile(s->path, s->folder / "solution.py", &s->failure)) return false;
-      s->argv = {"python3", seen + "/solution.py"};
+    case Language::Python: {
+      std::string name = s->path.filename().string();
+      if (!CopyFile(s->path, s->folder / name, &s->failure)) return false;
+      s->argv = {"python3", seen + "/" + name};
       break;
+    }
     case Language::Cpp:
     case Language::C: {
       bool cpp = s->language == Language::Cpp;
-      std::string source = cpp ? "solution.cpp" : "solution.c";
+      // The source keeps its name, which the compiler's messages then give; the
+      // program is "solution" beside it.
+      std::string source = s->path.filename().string();
+      if (source == "solution") source += cpp ? ".cpp" : ".c";
       if (!CopyFile(s->path, s->folder / source, &s->failure)) return false;
       std::vector<std::string> command =
           cpp ? Words(std::getenv("CXX"), "g++") : Words(std::getenv("CC"), "cc");
       if (cpp) command.push_back("-std=c++17");
       for (const char* w : {"-O2", "-o", "solution"}) command.push_back(w);
-      command.push_back(source);
+      command.push_back("./" + source);  // never read as an option
       if (!cpp) command.push_back("-lm");
       bool ok = false;
       std::string messages;
