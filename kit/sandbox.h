@@ -55,7 +55,8 @@ struct SandboxResult {
   int exitCode = -1;              // its status, when it exited
   int signal = 0;                 // the signal that ended it, 0 when it exited
   bool wallKilled = false;        // killed at the wall-clock limit
-  double cpuSeconds = 0;          // user + system time of the program and its children
+  double cpuSeconds = 0;          // user + system time of the program and its children,
+                                  // bubblewrap's own setup (about 0.01 s) included
   double wallSeconds = 0;         // from start to end
   std::uint64_t peakKib = 0;      // the largest resident size of any of its processes
   std::uint64_t outputBytes = 0;  // the length of standard output
