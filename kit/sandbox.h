@@ -1,0 +1,98 @@
+// One run of an untrusted program, as `nolpkit run` makes it: standard input from a
+// file, standard output to a private file, standard error kept (its last part), limits
+// on processor time, wall-clock time, memory, output and processes, and everything the
+// program started killed when the run ends.
+//
+// The sandbox is bubblewrap's: a private mount namespace holding read-only binds of the
+// system (/usr and its links, the dynamic linker's files of /etc), the solution's
+// folder read-only at /solution, a private /proc and /dev, and a small private tmpfs
+// on /tmp, the working folder and the only writable place; every namespace unshared
+// (no network but a loopback of its own), no user namespaces below it, a session of its
+// own, and the sandbox killed with its parent. Run as root, the kit starts bubblewrap
+// under a user id of the run's own, so that the limit on processes binds (it never
+// binds root) and the program owns no file of the host.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace nolpkit {
+
+// What a run may use.
+struct SandboxLimits {
+  double cpuSeconds = 2.0;                    // processor time of the program
+  double wallSeconds = 0;                     // killed after this long; 0: 2 * cpu + 1
+  std::uint64_t memoryBytes = 1024ull << 20;  // address space (and stack) per process
+  std::uint64_t outputBytes = 16ull << 20;    // standard output, and any file written
+  std::uint64_t processes = 64;               // processes and threads at once
+  std::uint64_t tmpBytes = 64ull << 20;       // the private /tmp
+  std::size_t stderrKept = 64 << 10;          // the last bytes of standard error kept
+};
+
+// How runs are made.
+struct SandboxOptions {
+  bool unsafe = false;  // no sandbox: the same limits, the program's own process group
+  std::string bwrap;    // bubblewrap; empty: $NOLPKIT_BWRAP, else bwrap on PATH
+};
+
+// One run.
+struct SandboxJob {
+  std::filesystem::path folder;   // the solution's files, readable (may be empty)
+  std::vector<std::string> argv;  // the program and its arguments; argv[0] is a path
+                                  // (see SolutionFolderSeenAs) or a name on PATH
+  std::filesystem::path input;    // standard input: a copy of it is given
+  std::filesystem::path output;   // standard output, made here (must not exist)
+  SandboxLimits limits;
+};
+
+// What a run came to.
+struct SandboxResult {
+  bool exited = false;            // the program ended by exit
+  int exitCode = -1;              // its status, when it exited
+  int signal = 0;                 // the signal that ended it, 0 when it exited
+  bool wallKilled = false;        // killed at the wall-clock limit
+  double cpuSeconds = 0;          // user + system time of the program and its children,
+                                  // bubblewrap's own setup (about 0.01 s) included
+  double wallSeconds = 0;         // from start to end
+  std::uint64_t peakKib = 0;      // the largest resident size of any of its processes
+  std::uint64_t outputBytes = 0;  // the length of standard output
+  bool timeLimitHit = false;      // over the processor time or killed at the wall clock
+  bool outputLimitHit = false;    // more output than allowed, or a file too long
+  bool memoryLimitHit = false;    // ended for want of memory, as far as can be told
+  std::string stderrTail;         // the last limits.stderrKept bytes of standard error
+  std::uint64_t stderrBytes = 0;  // all of standard error's length
+};
+
+// The bubblewrap program the options name.
+std::string BwrapProgram(const SandboxOptions& options);
+
+// Where a run's program sees job.folder: /solution in the sandbox, the folder itself
+// without it.
+std::string SolutionFolderSeenAs(const SandboxOptions& options,
+                                 const std::filesystem::path& folder);
+
+// Makes folder and what lies in it readable by the run's own user (a run as root starts
+// the program under another user id). False with message when it cannot.
+bool ShareWithRuns(const std::filesystem::path& folder, std::string* message);
+
+// True when a sandbox can be started here: it starts one with a trivial program (and
+// folder bound in, when given) and checks that it ran. Otherwise false with why saying
+// what stood in the way (bubblewrap missing, user namespaces refused, a folder the
+// run's user cannot reach, ...). With options.unsafe always true.
+bool SandboxAvailable(const SandboxOptions& options, std::string* why,
+                      const std::filesystem::path& folder = {});
+
+// Runs job. True when the program was run (whatever it came to), with result filled in;
+// false with message when the run could not be made (a file that cannot be read or
+// made, no process to be had). Nothing the run started is left running on return.
+bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxResult* result,
+                  std::string* message);
+
+// "SIGSEGV" for 11; "signal N" for one without a name here.
+std::string SignalName(int signal);
+
+}  // namespace nolpkit
