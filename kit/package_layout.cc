@@ -39,9 +39,11 @@ bool IsTextLine(std::string_view text) {
       if ((next & 0xc0) != 0x80) return false;
       code = code << 6 | (next & 0x3f);
     }
-    // No overlong form, no surrogate, nothing above U+10FFFF.
+    // No overlong form, no surrogate, nothing above U+10FFFF; no C1 control and neither
+    // of U+FFFE and U+FFFF, which YAML does not take in a file.
     if ((more == 2 && code < 0x800) || (more == 3 && code < 0x10000) || code > 0x10ffff ||
-        (code >= 0xd800 && code <= 0xdfff))
+        (code >= 0xd800 && code <= 0xdfff) || (code >= 0x80 && code <= 0x9f) || code == 0xfffe ||
+        code == 0xffff)
       return false;
     i += static_cast<std::size_t>(more) + 1;
   }

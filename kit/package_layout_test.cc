@@ -228,6 +228,8 @@ TEST(PackageLayout, RefusesWhatTheFormatDoesNotTake) {
       {"no UTF-8", [](PackageContent* c) { c->metadata.source = "\xc3("; }, "the source holds"},
       {"overlong UTF-8", [](PackageContent* c) { c->metadata.author = "\xc0\xaf"; },
        "the author holds"},
+      {"C1 control", [](PackageContent* c) { c->metadata.rightsOwner = "a\xc2\x85"; },
+       "the rights owner holds"},
       {"cut UTF-8", [](PackageContent* c) { c->metadata.author = "x\xe2\x82"; },
        "the author holds"},
       {"time limit", [](PackageContent* c) { c->metadata.timeLimit = 0; }, "1 s at least"},
