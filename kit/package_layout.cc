@@ -268,6 +268,17 @@ std::string Yaml2023(const PackageContent& content, const std::string& uuid) {
   return y;
 }
 
+// True when the package carries the kit's own samples, which the statements' notes
+// explain.
+bool HasOwnSamples(const PackageContent& content) {
+  std::vector<PackageTest> own = PackageSamples();
+  return content.samples.size() == own.size() &&
+         std::equal(own.begin(), own.end(), content.samples.begin(),
+                    [](const PackageTest& a, const PackageTest& b) {
+                      return a.input == b.input && a.answer == b.answer;
+                    });
+}
+
 // The task's facts, as the validator enforces them, in LaTeX.
 std::string LatexStatement(const PackageContent& content) {
   const std::string name = content.metadata.name;
@@ -293,17 +304,18 @@ std::string LatexStatement(const PackageContent& content) {
        "($1 \\le n \\le 1000$), with $-15000 \\le x_i, y_i, z_i \\le 15000$. The number $n$\n"
        "is not given: a line holds a multiple of three integers, and each three in turn are\n"
        "a point. The points of a case are pairwise distinct.\n\n"
-       "The integers are written in decimal with no plus sign and no leading zero, one blank\n"
-       "between two of them and none at the start or the end of a line. Every line, the\n"
-       "last one too, ends with ";
+       "The integers are written in their shortest decimal form (no plus sign, no leading\n"
+       "zero, zero never as $-0$), one blank between two of them and none at the start or the\n"
+       "end of a line. Every line, the last one too, ends with ";
   s += content.crlf ? "a carriage return and a line feed" : "a line feed";
   s += ", and nothing follows\n"
        "the last line.\n\n"
        "\\section*{Output}\n\n"
        "For each case, in the order of the input, print one line: \\texttt{YES} when its\n"
        "points form a centrally symmetric set, otherwise \\texttt{NO}. Upper and lower case\n"
-       "are told apart: \\texttt{yes} is a wrong answer.\n\n"
-       "\\section*{Notes}\n\n"
+       "are told apart: \\texttt{yes} is a wrong answer.\n";
+  if (!HasOwnSamples(content)) return s;
+  s += "\n\\section*{Notes}\n\n"
        "In the first sample, two points are always symmetric about their midpoint; the\n"
        "three points of the second case are symmetric about the middle one, $(0, 0, 0)$;\n"
        "the three corners of the third case are not symmetric. In the second sample both\n"
@@ -332,17 +344,18 @@ std::string MarkdownStatement(const PackageContent& content) {
       "($1 \\le n \\le 1000$), with $-15000 \\le x_i, y_i, z_i \\le 15000$. The number $n$\n"
       "is not given: a line holds a multiple of three integers, and each three in turn are\n"
       "a point. The points of a case are pairwise distinct.\n\n"
-      "The integers are written in decimal with no plus sign and no leading zero, one blank\n"
-      "between two of them and none at the start or the end of a line. Every line, the\n"
-      "last one too, ends with ";
+      "The integers are written in their shortest decimal form (no plus sign, no leading\n"
+      "zero, zero never as -0), one blank between two of them and none at the start or the\n"
+      "end of a line. Every line, the last one too, ends with ";
   s += content.crlf ? "a carriage return and a line feed" : "a line feed";
   s += ", and nothing follows\n"
        "the last line.\n\n"
        "## Output\n\n"
        "For each case, in the order of the input, print one line: `YES` when its points\n"
        "form a centrally symmetric set, otherwise `NO`. Upper and lower case are told\n"
-       "apart: `yes` is a wrong answer.\n\n"
-       "## Notes\n\n"
+       "apart: `yes` is a wrong answer.\n";
+  if (!HasOwnSamples(content)) return s;
+  s += "\n## Notes\n\n"
        "In the first sample, two points are always symmetric about their midpoint; the\n"
        "three points of the second case are symmetric about the middle one, $(0, 0, 0)$;\n"
        "the three corners of the third case are not symmetric. In the second sample both\n"

@@ -174,6 +174,21 @@ TEST(PackageLayout, LineFeedsByDefaultCrLfKept) {
             std::string::npos);
 }
 
+// The notes explain the kit's own samples, and are left out with any others.
+TEST(PackageLayout, NotesOnlyForTheKitsSamples) {
+  for (PackageFormat format : {PackageFormat::Legacy, PackageFormat::V2023_07}) {
+    PackageContent c = Small(format);
+    const std::string statement = format == PackageFormat::Legacy
+                                      ? "problem_statement/problem.en.tex"
+                                      : "statement/problem.en.md";
+    EXPECT_NE(Bytes(Lay(c), statement).find("In the first sample"), std::string::npos);
+    c.samples.pop_back();
+    std::string text = Bytes(Lay(c), statement);
+    EXPECT_EQ(text.find("sample,"), std::string::npos) << text;
+    EXPECT_EQ(text.back(), '\n');
+  }
+}
+
 TEST(PackageLayout, NameThatLatexMustEscapeIsAlsoGivenPlain) {
   PackageContent c = Small(PackageFormat::Legacy);
   std::string tex = Bytes(Lay(c), "problem_statement/problem.en.tex");
