@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/solution_run.h"
+#include "solution_run.h"
 
 namespace {
 

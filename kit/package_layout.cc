@@ -1,7 +1,7 @@
 // The problem package's files in memory. Every key written below is one that the
 // version's document defines and that Kattis' verifier (problemtools' verifyproblem)
 // reads without a warning; where the two differ the verifier, the real client, wins.
-#include "kit/package_layout.h"
+#include "package_layout.h"
 
 #include <openssl/evp.h>
 

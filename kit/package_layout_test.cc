@@ -1,14 +1,14 @@
 // The package's layout in memory: the files of each format version, the keys of its
 // problem.yaml, the uuid, the line ends, the samples as the kit's own validator and
 // judge see them, and every content the format would not take.
-#include "kit/package_layout.h"
+#include "package_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <regex>
 
-#include "testing/kit_support.h"
+#include "kit_support.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "kit/package_layout.h"
-#include "testing/kit_support.h"
-#include "testing/package_writer.h"
+#include "package_layout.h"
+#include "kit_support.h"
+#include "package_writer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // as JSON in a data block, their coordinates packed little-endian in base64 (two bytes
 // each while every coordinate fits, four otherwise) so that a page of some hundred
 // thousand points stays under a megabyte or two.
-#include "kit/report_page.h"
+#include "report_page.h"
 
 #include <algorithm>
 #include <array>

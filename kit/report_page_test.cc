@@ -1,4 +1,4 @@
-#include "kit/report_page.h"
+#include "report_page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Runs of untrusted programs: bubblewrap's sandbox, rlimits set inside it by prlimit,
 // a wall-clock watch from outside, and a kill of everything the run's user owns at the
 // end.
-#include "kit/sandbox.h"
+#include "sandbox.h"
 
 #include <fcntl.h>
 #include <grp.h>

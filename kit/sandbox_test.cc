@@ -1,4 +1,4 @@
-#include "kit/sandbox.h"
+#include "sandbox.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // `nolpkit run`'s engine: solutions prepared in private folders, runs side by side on a
 // pool of threads, verdicts as a judging system gives them, and the three reports.
-#include "kit/solution_run.h"
+#include "solution_run.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,7 +22,7 @@
 #include <sstream>
 #include <thread>
 
-#include "kit/sandbox.h"
+#include "sandbox.h"
 
 extern char** environ;
 
@@ -658,46 +658,46 @@ bool CompareTokens(const std::filesystem::path& output, const std::filesystem::p
   }
 }
 
-int RunSolutions(const RunOptions& options, const std::vector<TestPair>& tests, std::FILE* out,
-                 std::FILE* err) {
+namespace {
+
+// Prepares and runs every solution on every test. False with message set (without the
+// program's name) on a usage error, a file that cannot be read, or no sandbox.
+bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
+             std::vector<Solution>* prepared, std::string* message) {
   Expect common = Expect::None;
   if (!options.expect.empty() && !ParseExpect(options.expect, &common)) {
-    std::fprintf(err, "nolpkit run: --expect %s: not one of AC, WA, TLE, RTE, rejected\n",
-                 options.expect.c_str());
-    return RunUsageError;
+    *message = "--expect " + options.expect + ": not one of AC, WA, TLE, RTE, rejected";
+    return false;
   }
   if (options.solutions.empty()) {
-    std::fprintf(err, "nolpkit run: no solution given\n");
-    return RunUsageError;
+    *message = "no solution given";
+    return false;
   }
   if (tests.empty()) {
-    std::fprintf(err, "nolpkit run: no test to run the solutions on\n");
-    return RunUsageError;
+    *message = "no test to run the solutions on";
+    return false;
   }
   if (!(options.timeLimit > 0) || options.memoryMiB == 0 || options.outputMiB == 0) {
-    std::fprintf(err, "nolpkit run: the time, memory and output limits must be positive\n");
-    return RunUsageError;
+    *message = "the time, memory and output limits must be positive";
+    return false;
   }
   for (const TestPair& t : tests)
     for (const std::filesystem::path& p : {t.input, t.answer}) {
       int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) {
-        std::fprintf(err, "nolpkit run: %s\n", Errno(p.string()).c_str());
-        return RunUsageError;
+        *message = Errno(p.string());
+        return false;
       }
       close(fd);
     }
-  std::vector<Solution> solutions(options.solutions.size());
+  std::vector<Solution>& solutions = *prepared;
+  solutions.assign(options.solutions.size(), Solution{});
   for (std::size_t i = 0; i < solutions.size(); ++i) {
     Solution& s = solutions[i];
     s.path = options.solutions[i];
     s.name = s.path.string();
     s.expect = common != Expect::None ? common : ExpectOfFolder(s.path);
-    std::string message;
-    if (!LanguageOf(s.path, &s.language, &message)) {
-      std::fprintf(err, "nolpkit run: %s\n", message.c_str());
-      return RunUsageError;
-    }
+    if (!LanguageOf(s.path, &s.language, message)) return false;
   }
 
   // One private folder for the whole run: a folder per solution, reachable by the
@@ -705,8 +705,8 @@ int RunSolutions(const RunOptions& options, const std::vector<TestPair>& tests, 
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/nolpkit-run-XXXXXX";
   if (!mkdtemp(pattern.data())) {
-    std::fprintf(err, "nolpkit run: %s\n", Errno(pattern).c_str());
-    return RunUsageError;
+    *message = Errno(pattern);
+    return false;
   }
   std::filesystem::path root = pattern;
   struct RootGuard {
@@ -724,8 +724,8 @@ int RunSolutions(const RunOptions& options, const std::vector<TestPair>& tests, 
     std::filesystem::create_directory(solutions[i].folder, ec);
   }
   if (ec) {
-    std::fprintf(err, "nolpkit run: %s: %s\n", root.c_str(), ec.message().c_str());
-    return RunUsageError;
+    *message = root.string() + ": " + ec.message();
+    return false;
   }
 
   SandboxOptions sandbox;
@@ -733,11 +733,9 @@ int RunSolutions(const RunOptions& options, const std::vector<TestPair>& tests, 
   sandbox.bwrap = options.bwrap;
   std::string why;
   if (!SandboxAvailable(sandbox, &why, solutions[0].folder)) {
-    std::fprintf(err,
-                 "nolpkit run: cannot run solutions in a sandbox: %s\n"
-                 "nolpkit run: a solution is untrusted code; --unsafe runs it without one\n",
-                 why.c_str());
-    return RunUsageError;
+    *message = "cannot run solutions in a sandbox: " + why +
+               "\na solution is untrusted code; --unsafe runs it without one";
+    return false;
   }
 
   unsigned jobs = options.jobs ? options.jobs : UsableProcessors();
@@ -745,8 +743,8 @@ int RunSolutions(const RunOptions& options, const std::vector<TestPair>& tests, 
   OnThreads(solutions.size(), jobs, [&](std::size_t i) { Prepare(&solutions[i], sandbox); });
   for (const Solution& s : solutions)
     if (!s.failure.empty()) {
-      std::fprintf(err, "nolpkit run: %s: %s\n", s.name.c_str(), s.failure.c_str());
-      return RunUsageError;
+      *message = s.name + ": " + s.failure;
+      return false;
     }
 
   SandboxLimits limits;
@@ -769,10 +767,10 @@ int RunSolutions(const RunOptions& options, const std::vector<TestPair>& tests, 
     job.output = root / "out" / (std::to_string(i + 1) + "-" + std::to_string(t + 1));
     job.limits = limits;
     SandboxResult result;
-    std::string message;
+    std::string why;
     Cell& cell = s.cells[t];
-    if (!RunSandboxed(sandbox, job, &result, &message)) {
-      cell.failure = message;
+    if (!RunSandboxed(sandbox, job, &result, &why)) {
+      cell.failure = why;
     } else {
       cell = Judge(result, limits, job.output, tests[t]);
     }
@@ -782,11 +780,48 @@ int RunSolutions(const RunOptions& options, const std::vector<TestPair>& tests, 
   for (const Solution& s : solutions)
     for (std::size_t t = 0; t < tests.size(); ++t)
       if (!s.cells[t].failure.empty()) {
-        std::fprintf(err, "nolpkit run: %s on %s: %s\n", s.name.c_str(), tests[t].name.c_str(),
-                     s.cells[t].failure.c_str());
-        return RunUsageError;
+        *message = s.name + " on " + tests[t].name + ": " + s.cells[t].failure;
+        return false;
       }
+  return true;
+}
 
+}  // namespace
+
+bool RunTrial(const RunOptions& options, const std::vector<TestPair>& tests, Trial* trial,
+              std::string* message) {
+  std::vector<Solution> solutions;
+  if (!Conduct(options, tests, &solutions, message)) return false;
+  trial->solutions.clear();
+  for (Solution& s : solutions) {
+    Summary m = Summarize(s);
+    TrialSolution t;
+    t.path = s.path;
+    t.name = s.name;
+    t.expected = ExpectName(s.expect);
+    t.compileError = s.compileError;
+    t.compilerLines = s.compilerLines;
+    t.verdict = m.verdict;
+    t.firstFailure = m.firstFailure;
+    t.slowest = m.slowest;
+    t.seconds = m.seconds;
+    t.asExpected = Meets(s.expect, m.verdict);
+    for (const Cell& c : s.cells) t.cells.push_back({c.verdict, c.seconds, c.peakKib, c.detail});
+    trial->solutions.push_back(std::move(t));
+  }
+  return true;
+}
+
+int RunSolutions(const RunOptions& options, const std::vector<TestPair>& tests, std::FILE* out,
+                 std::FILE* err) {
+  std::vector<Solution> solutions;
+  std::string message;
+  if (!Conduct(options, tests, &solutions, &message)) {
+    std::istringstream lines(message);
+    for (std::string line; std::getline(lines, line);)
+      std::fprintf(err, "nolpkit run: %s\n", line.c_str());
+    return RunUsageError;
+  }
   if (options.tsv) {
     PrintTsv(solutions, tests, out);
     PrintLimit(solutions, tests, err);

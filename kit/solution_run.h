@@ -50,6 +50,39 @@ inline constexpr int RunUsageError = 2;  // a bad option, a missing file, no san
 int RunSolutions(const RunOptions& options, const std::vector<TestPair>& tests, std::FILE* out,
                  std::FILE* err);
 
+// What one solution came to on one test.
+struct TrialCell {
+  Verdict verdict = Verdict::AC;
+  double seconds = 0;         // processor time
+  std::uint64_t peakKib = 0;  // peak resident memory
+  std::string detail;         // why, for any verdict but AC
+};
+
+// What one solution came to on the whole list of tests.
+struct TrialSolution {
+  std::filesystem::path path;
+  std::string name;               // as given
+  std::string expected;           // "", AC, WA, TLE, RTE or rejected
+  bool compileError = false;      // then cells are all AC and unused
+  std::string compilerLines;      // the compiler's first lines, for CE
+  std::vector<TrialCell> cells;   // one per test, in the tests' order
+  Verdict verdict = Verdict::AC;  // the first verdict that is not AC, as judging systems give it
+  int firstFailure = -1;          // that test's index, or -1
+  int slowest = -1;               // the slowest test's index, or -1
+  double seconds = 0;             // its processor time
+  bool asExpected = true;         // the verdict meets the expectation (none: true, but CE)
+};
+
+struct Trial {
+  std::vector<TrialSolution> solutions;  // in the order of options.solutions
+};
+
+// RunSolutions without the reports: every solution run on every test (options.table,
+// options.tsv and the printing aside). False with message set on a usage error, a file
+// that cannot be read, or no sandbox (unless options.unsafe).
+bool RunTrial(const RunOptions& options, const std::vector<TestPair>& tests, Trial* trial,
+              std::string* message);
+
 // Compares a program's output with the answer token by token: blanks and line ends
 // separate tokens and do not matter, case does. True when they agree; otherwise false
 // with detail "case K: A expected, B given" (K counting tokens from 1, "nothing" for a

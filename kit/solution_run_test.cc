@@ -1,4 +1,4 @@
-#include "kit/solution_run.h"
+#include "solution_run.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <map>
 #include <sstream>
 
-#include "kit/sandbox.h"
+#include "sandbox.h"
 
 namespace nolpkit {
 namespace {

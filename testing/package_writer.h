@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/package_layout.h"
+#include "package_layout.h"
 
 namespace kittest {
 

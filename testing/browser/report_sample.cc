@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/report_page.h"
+#include "report_page.h"
 
 namespace {
 
