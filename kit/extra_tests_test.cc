@@ -172,8 +172,14 @@ TEST_F(ExtraTestsTest, TheBoundsAreReached) {
   EXPECT_EQ(mostNo, 100u);
 }
 
-// Every wrong solution of the catalogue answers some case of the supplementary tests
-// wrongly (or crashes on one); the accepted ones answer all of them right.
+// The wrong solutions that the supplementary tests let through. They were added to the
+// catalogue after the tests, as a measure of the tests beyond the mistakes they were
+// built against; the tests were not changed for them.
+const std::set<std::string> SurvivorsOfTheExtraTests = {"wrong_answer/small_radix_key.cpp"};
+
+// Every wrong solution of the catalogue but the known survivors answers some case of the
+// supplementary tests wrongly (or crashes on one); the accepted ones answer all of them
+// right.
 TEST_F(ExtraTestsTest, TheyRejectEveryWrongSolutionOfTheCatalogue) {
   kittest::TempFolder bin;
   kittest::TempFolder files;
@@ -202,6 +208,8 @@ TEST_F(ExtraTestsTest, TheyRejectEveryWrongSolutionOfTheCatalogue) {
                 rejectedBy.empty() ? " none" : rejectedBy.c_str());
     if (runs[r].folder == "accepted") {
       EXPECT_TRUE(rejectedBy.empty()) << runs[r].name << " rejected by" << rejectedBy;
+    } else if (SurvivorsOfTheExtraTests.count(runs[r].name)) {
+      EXPECT_TRUE(rejectedBy.empty()) << runs[r].name << " is rejected now: update the list";
     } else {
       EXPECT_FALSE(rejectedBy.empty()) << runs[r].name << " survives every supplementary test";
     }

@@ -42,6 +42,12 @@ constexpr Counterexample Counterexamples[] = {
     {"forgets_z.py", "0 0 0 2 2 1 1 1 5", "symmetric in x and y only"},
     {"farthest_partner.cpp", "1 0 0 -1 0 0 0 10 0 0 -10 0",
      "the point farthest from (1,0,0) is (0,10,0), not its mirror"},
+    // Written after the supplementary tests, to measure them beyond their own targets.
+    {"planes_projections.py", "1 1 1 1 -1 -1 -1 1 -1 -1 -1 1",
+     "a tetrahedron: each of its three shadows is a square"},
+    {"half_order.cpp", "0 0 0 1 0 0 2 0 0 3 0 0", "symmetric, but not as first half and mirrors"},
+    {"small_radix_key.cpp", "-1 1 -1000 0 0 0 1 0 0",
+     "the mirror (0,1,-1000) of the origin has the origin's key"},
 };
 
 // The wrong solutions that answer every case of the 48 files right.
@@ -50,7 +56,8 @@ const std::set<std::string> SurvivorsOfTheSet = {
     "wrong_answer/distance_pairs.py",    "wrong_answer/forgets_z.py",
     "wrong_answer/outer_pairs.cpp",      "wrong_answer/packed_key32.cpp",
     "wrong_answer/rounded_mirror.py",    "wrong_answer/sample_points.py",
-    "wrong_answer/truncated_centre.cpp",
+    "wrong_answer/truncated_centre.cpp", "wrong_answer/planes_projections.py",
+    "wrong_answer/half_order.cpp",       "wrong_answer/small_radix_key.cpp",
 };
 
 std::vector<std::int32_t> Parse(const std::string& line) {
