@@ -125,8 +125,9 @@ Case DrawSymmetric(Draws& draws, std::uint32_t n, const Box& box, const Case& fi
 // DrawBox (ignored for odd n).
 Case DrawAny(Draws& draws, std::uint32_t n, int halfAxes) {
   const std::int32_t r = draws.Between(n < 50 ? 3 : 60, 9000);
-  Box box = DrawBox(draws, {r, draws.Between(3, 9000), draws.Between(3, 9000)},
-                    n % 2 == 1 ? 0 : halfAxes);
+  const std::int32_t ry = draws.Between(3, 9000);
+  const std::int32_t rz = draws.Between(3, 9000);
+  const Box box = DrawBox(draws, {r, ry, rz}, n % 2 == 1 ? 0 : halfAxes);
   return DrawSymmetric(draws, n, box);
 }
 
@@ -158,8 +159,9 @@ Box BoundingBox(const Case& c) {
 
 // One point moved by one unit along one axis.
 Case MoveOne(Draws& draws, Case c) {
-  c[draws.Below(static_cast<std::uint32_t>(c.size()))][draws.Below(3)] +=
-      draws.Below(2) == 0 ? 1 : -1;
+  const std::size_t i = draws.Below(static_cast<std::uint32_t>(c.size()));
+  const std::size_t k = draws.Below(3);
+  c[i][k] += draws.Below(2) == 0 ? 1 : -1;
   return c;
 }
 
@@ -354,10 +356,13 @@ Built MostNo(Draws& draws) {
           return ShiftPair(draws, c, d);
         case 2:
           return Exchange(draws, c, i / 5 % 3);
-        case 3:
-          c.insert(c.begin() + draws.Below(static_cast<std::uint32_t>(c.size()) + 1),
-                   DrawIn(draws, BoundingBox(c)));
+        case 3: {
+          const auto at =
+              static_cast<std::ptrdiff_t>(draws.Below(static_cast<std::uint32_t>(c.size()) + 1));
+          const Point p = DrawIn(draws, BoundingBox(c));
+          c.insert(c.begin() + at, p);
           return c.size() <= MaxPoints ? c : Case{};
+        }
         default:
           c.erase(c.begin() + draws.Below(static_cast<std::uint32_t>(c.size())));
           return c;
@@ -382,8 +387,9 @@ Built Shortcuts(Draws& draws) {
           const std::int32_t half = draws.Between(100, 9000);
           const Box box = DrawBox(draws, {half, half, half}, 0);
           const Point centre = {box.d[0] / 2, box.d[1] / 2, box.d[2] / 2};
-          return AddTetrahedron(draws, DrawSymmetric(draws, n, box), centre,
-                                draws.Between(1, half));
+          Case c = DrawSymmetric(draws, n, box);
+          const std::int32_t a = draws.Between(1, half);
+          return AddTetrahedron(draws, c, centre, a);
         }));
         break;
       case 1:
@@ -400,8 +406,10 @@ Built Shortcuts(Draws& draws) {
           return PackedTwin(draws, DrawSymmetric(draws, 8 * r, box), box.d);
         }));
         break;
-      default:
-        b.cases.push_back(DrawAny(draws, 8 * r - draws.Below(2), static_cast<int>(draws.Below(8))));
+      default: {
+        const std::uint32_t n = 8 * r - draws.Below(2);
+        b.cases.push_back(DrawAny(draws, n, static_cast<int>(draws.Below(8))));
+      }
     }
   }
   return b;
