@@ -166,6 +166,22 @@ TEST_F(SolutionsTest, RightSolutionsAnswerEveryCounterexample) {
   }
 }
 
+// Judging hosts run .py under pypy3: every Python solution gives the same answers there.
+TEST_F(SolutionsTest, PythonSolutionsAnswerAlikeUnderPypy3) {
+  if (!fs::exists("/usr/bin/pypy3")) GTEST_SKIP() << "no /usr/bin/pypy3";
+  std::vector<std::string> lines;
+  for (const auto& c : Counterexamples) lines.push_back(c.points);
+  const std::string input = files_ / "all";
+  kittest::WriteWhole(input, InputOf(lines, "\r\n"));
+  for (const auto& [name, s] : *solutions_) {
+    if (fs::path(name).extension() != ".py") continue;
+    auto python = catalogue::RunLimited(s.argv, input, 20);
+    auto pypy = catalogue::RunLimited({"/usr/bin/pypy3", s.argv.back()}, input, 20);
+    EXPECT_EQ(pypy.exitCode, 0) << name;
+    EXPECT_EQ(catalogue::Tokens(pypy.out), catalogue::Tokens(python.out)) << name;
+  }
+}
+
 TEST_F(SolutionsTest, TheCrashingOneDiesOfASignalOnAValidCase) {
   std::string line = "0 0 0";
   for (int i = 1; i <= 250; ++i) {
