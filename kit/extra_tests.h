@@ -1,0 +1,26 @@
+// The supplementary tests: a small second set, apart from the 48 that nolpgen writes,
+// built against the shortcuts that the 48 let through (symmetric projections, the
+// centroid at the box centre, partial checks, centres off the lattice, rounded or
+// packed mirrors, ...) and reaching the task's bounds, which the 48 never do.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace nolpkit {
+
+// One supplementary test: its two files' names and bytes, and what it is for.
+struct ExtraTest {
+  std::string inputName;    // "extra.i01"
+  std::string answerName;   // "extra.o01"
+  std::string input;        // in the format of the 48
+  std::string answer;       // one line YES or NO per case, from the kit's judge
+  std::string description;  // one line: what the test targets
+};
+
+// The supplementary tests, in order. The same bytes on every run, machine and compiler:
+// a fixed seed, a small integer generator of its own, integer arithmetic only. Lines end
+// in CR LF, or in LF alone when lf.
+std::vector<ExtraTest> ExtraTests(bool lf);
+
+}  // namespace nolpkit
