@@ -92,6 +92,11 @@ TEST(Report, AddressesNameTheSourceLine) {
       {"missing-input", 2, ""},
       {"failed-close", 160, "// the failed close's check"},
   };
+  if (system("command -v addr2line >/dev/null 2>&1") != 0) GTEST_SKIP() << "no addr2line";
+  // A build without -g (a plain Release build) leaves the probe no line table to read.
+  if (system("readelf -S " NOLP_PROBE_PATH " 2>/dev/null | grep -q '\\.debug_line'") != 0) {
+    GTEST_SKIP() << "the probe has no line table (built without -g) for addr2line to read";
+  }
   for (const auto& c : cases) {
     TempFolder folder;
     RunResult run = RunProgram({NOLP_PROBE_PATH, c.name}, folder.path);
