@@ -1,7 +1,8 @@
 // The platform layer's process on POSIX: what is prepared at launch (signals that
 // would kill a refused write, the standard descriptors, the floating-point unit),
-// the main thread's stack that the report's frame walk stays inside, the load
-// address report addresses count from, and the exit.
+// the main thread's stack (the report's frame walk stays inside it, the fault
+// handling tells a stack overflow by it), the load address report addresses count
+// from, and the exit.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
