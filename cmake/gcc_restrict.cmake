@@ -3,7 +3,7 @@
 # ("nolp.i" + TwoDigits(k), (k == 0 ? "" : " ") + std::to_string(v)): once
 # operator+ is inlined, the optimizer sees the memcpy of the string's insert with a
 # length range it cannot narrow and assumes the ranges may overlap. They cannot
-# (GCC bugs 105329 and 105651). The warning is turned off for the test sources that
+# (GCC bug 105329). The warning is turned off for the test sources that
 # build such strings and for nothing else, so that -Werror still holds everywhere.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set_property(SOURCE
