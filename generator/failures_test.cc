@@ -306,7 +306,9 @@ Contents StoppedContents(const Stop& stop, const Contents& setUp) {
     if (holds == AsSetUp) expected[name] = setUp.at(name);
     if (holds == Prefix || holds == Transfers) {
       EXPECT_LT(stop.length, bytes.size()) << name << ": a prefix, shorter than the whole";
-      if (holds == Transfers) EXPECT_EQ(stop.length % 256, 0u) << name;
+      if (holds == Transfers) {
+        EXPECT_EQ(stop.length % 256, 0u) << name;
+      }
       expected[name] = FileFingerprint(bytes.substr(0, stop.length));
     }
   }

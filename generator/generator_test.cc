@@ -155,7 +155,9 @@ TEST(WholeRun, EveryCaseHasTheShapeOfItsWriter) {
           EXPECT_LE(std::abs(v[3 * i + d]), 5000);
           EXPECT_LE(std::abs(v[3 * (i + h) + d]), 15000);
           EXPECT_EQ(sum, v[d] + v[3 * h + d]) << "every pair adds up to 2C";
-          if (n % 2 == 1) EXPECT_EQ(sum, 2 * v[3 * (n - 1) + d]) << "the last point is C";
+          if (n % 2 == 1) {
+            EXPECT_EQ(sum, 2 * v[3 * (n - 1) + d]) << "the last point is C";
+          }
         }
       }
     }

@@ -112,7 +112,9 @@ TEST(JudgeTestFile, RefusesWhatItCannotAnswer) {
     RunResult run = Judge(c.input, &answers, c.suffix);
     EXPECT_EQ(run.exitCode, c.code) << c.name;
     EXPECT_EQ(CheckReport(run.out, c.code, 2), "") << c.name;
-    if (c.answersBefore != nullptr) EXPECT_EQ(answers, c.answersBefore) << c.name;
+    if (c.answersBefore != nullptr) {
+      EXPECT_EQ(answers, c.answersBefore) << c.name;
+    }
   }
   // Exactly 1000 points are read and answered: evenly spaced on a line, symmetric.
   std::string answers;

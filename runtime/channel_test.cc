@@ -362,7 +362,9 @@ TEST_F(ChannelTest, AFailedCloseIsAnErrorOfAFileBeingWrittenOnly) {
     EXPECT_EQ(channel.mode, ChannelClosed) << c.error;
     EXPECT_EQ(channel.osHandle, NoHandle) << c.error;
     EXPECT_EQ(fcntl(static_cast<int>(handle), F_GETFD), -1) << "descriptor still open";
-    if (!c.reading) EXPECT_EQ(FileText("out.txt"), "kept") << "the bytes before the close stand";
+    if (!c.reading) {
+      EXPECT_EQ(FileText("out.txt"), "kept") << "the bytes before the close stand";
+    }
     IoError = 0;
   }
 }

@@ -92,6 +92,8 @@ TEST(Report, AddressesNameTheSourceLine) {
       {"missing-input", 2, ""},
       {"failed-close", 160, "// the failed close's check"},
   };
+  std::string missing = testsupport::MissingLineTable(NOLP_PROBE_PATH);
+  if (!missing.empty()) GTEST_SKIP() << missing;
   for (const auto& c : cases) {
     TempFolder folder;
     RunResult run = RunProgram({NOLP_PROBE_PATH, c.name}, folder.path);
@@ -104,7 +106,6 @@ TEST(Report, AddressesNameTheSourceLine) {
     size_t got = fread(where, 1, sizeof where - 1, pipe);
     pclose(pipe);
     std::string line(where, got);
-    if (line.find("not found") != std::string::npos || line.empty()) GTEST_SKIP() << "no addr2line";
     size_t file = line.find("runtime_probe.cc:");
     ASSERT_NE(file, std::string::npos) << c.name << ": " << line;
     if (*c.checkMarker == 0) continue;

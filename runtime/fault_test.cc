@@ -162,6 +162,8 @@ TEST(Faults, ReportAddressesNameTheFaultingStatement) {
   std::string head = report.out.substr(0, report.out.find("\r\n") + 2);
   EXPECT_EQ(plain.out, head);
 
+  std::string missing = testsupport::MissingLineTable(NOLP_PROBE_PATH);
+  if (!missing.empty()) GTEST_SKIP() << missing;
   std::string command = "addr2line -e " NOLP_PROBE_PATH " " + head.substr(head.find("0x"), 10);
   FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
   ASSERT_NE(pipe, nullptr);
@@ -170,12 +172,10 @@ TEST(Faults, ReportAddressesNameTheFaultingStatement) {
   pclose(pipe);
   std::string place(where, got);
   size_t colon = place.rfind(':');
-  // Without line tables (a plain Release build) addr2line names the file but no line.
-  if (colon == std::string::npos || place.find("runtime_probe.cc") == std::string::npos ||
-      atoi(place.c_str() + colon + 1) <= 0) {
-    GTEST_SKIP() << "addr2line gave: " << place;
-  }
+  ASSERT_NE(colon, std::string::npos) << place;
+  ASSERT_NE(place.find("runtime_probe.cc"), std::string::npos) << place;
   int line = atoi(place.c_str() + colon + 1);
+  ASSERT_GT(line, 0) << place;
   std::string text = testsupport::ReadWhole(NOLP_SOURCE_DIR "/testing/runtime_probe.cc");
   size_t start = 0;
   for (int i = 1; i < line && start < text.size(); ++i) start = text.find('\n', start) + 1;

@@ -8,6 +8,7 @@
 // test may replace to fail a chosen call with a chosen errno.
 #pragma once
 
+#include <errno.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <sys/types.h>
@@ -37,6 +38,19 @@ struct SysCalls {
 extern SysCalls sysCalls;
 // The real system calls.
 extern const SysCalls sysDefaultCalls;
+
+// Makes `call` (a call of `sysCalls` that fails with -1 and errno) again for as long
+// as a signal interrupts it, and gives its last result: nothing above this layer
+// ever sees EINTR. Every call of the layer that may be retried goes through here;
+// close never does, as Linux releases the descriptor even when close is interrupted.
+template <typename Call>
+auto SysRetried(Call call) -> decltype(call()) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
 
 // How a file is opened by name.
 enum SysOpenKind : uint32_t {
@@ -69,7 +83,6 @@ enum SysCode : uint32_t {
   SysBusy = 170,
   SysFilenameTooLong = 206,
   SysFileTooLarge = 223,
-  SysNoData = 232,
 };
 
 // The system code of the last call of this layer that failed; left alone by calls
@@ -131,7 +144,6 @@ struct SysFault {
   uint32_t code;          // fault table code, e.g. 0xC0000094 for integer division by zero
   uintptr_t instruction;  // address of the faulting instruction
   uintptr_t frame;        // frame pointer of the routine that faulted
-  uintptr_t dataAddress;  // the address that was accessed, where the fault has one
   void* context;          // the saved thread state, for SysRedirectFault
 };
 
@@ -152,8 +164,11 @@ void SysSetFaultFilter(SysFaultFilter filter);
 // (x87 exception bits, AC, TF and DF flags).
 void SysRedirectFault(const SysFault& fault, void (*resume)());
 
-// The lowest and highest addresses of the main thread's stack as recorded at launch
-// (a frame outside them is not followed).
+// The main thread's stack as the kernel lays it out, found once (at launch, before
+// any fault handler is installed): SysStackHigh is the end of its mapping, where the
+// kernel put the program's path name last, SysStackLow the lowest address the stack
+// limit lets it grow to (0 with no limit). Both are 0 where the kernel does not tell.
+// A frame outside them is not followed; a fault below them is a stack overflow.
 uintptr_t SysStackLow();
 uintptr_t SysStackHigh();
 

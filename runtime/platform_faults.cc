@@ -12,8 +12,6 @@
 #include <signal.h>
 #include <stdint.h>
 #include <string.h>
-#include <sys/auxv.h>
-#include <sys/resource.h>
 #include <ucontext.h>
 
 #include "runtime/platform.h"
@@ -57,45 +55,15 @@ constexpr uintptr_t FaultGuardSpan = 1u << 20;
 // How close to the stack pointer an access must be to count as the stack's own.
 constexpr uintptr_t FaultNearStackPointer = 64u << 10;
 
-uintptr_t faultStackTop = 0;    // the end of the main stack's mapping; 0 until recorded
-uintptr_t faultStackFloor = 0;  // the lowest address the stack may grow to; 0: no limit
-
-uintptr_t PageRoundUp(uintptr_t address) {
-  uintptr_t page = getauxval(AT_PAGESZ);
-  if (page == 0) page = 4096;
-  return (address + page - 1) & ~(page - 1);
-}
-
-// The stack limit counts from the end of the stack's mapping, which the kernel marks:
-// the program's path name is the last thing on the stack, one pointer below that end.
-// Where it cannot be had, the recorded high end of the stack stands in.
-void RecordStackGrowth() {
-  uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  const char* path = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
-  uintptr_t top = 0;
-  if (path != nullptr) top = PageRoundUp(reinterpret_cast<uintptr_t>(path) + strlen(path) + 1);
-  if (top <= here) top = SysStackHigh();
-  faultStackTop = top;
-  faultStackFloor = 0;
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      limit.rlim_cur < top) {
-    faultStackFloor = PageRoundUp(top - static_cast<uintptr_t>(limit.rlim_cur));
-  }
-}
-
 // A segmentation fault is a stack overflow when the access fell into the guard span
 // below the lowest address the stack may grow to, or lay close to a stack pointer on
 // the main stack: every address there is mapped or free for the stack to grow into,
 // so a fault there means the stack could grow no further (with no limit set, it ran
 // into another mapping).
 bool IsStackOverflow(uintptr_t address, uintptr_t sp) {
-  if (faultStackFloor != 0 && address < faultStackFloor &&
-      faultStackFloor - address <= FaultGuardSpan) {
-    return true;
-  }
-  bool spOnStack =
-      sp <= faultStackTop && (faultStackFloor == 0 || sp + FaultGuardSpan >= faultStackFloor);
+  uintptr_t floor = SysStackLow();
+  if (floor != 0 && address < floor && floor - address <= FaultGuardSpan) return true;
+  bool spOnStack = sp <= SysStackHigh() && (floor == 0 || sp + FaultGuardSpan >= floor);
   return spOnStack && address < sp + FaultNearStackPointer && sp < address + FaultNearStackPointer;
 }
 
@@ -285,8 +253,6 @@ void FaultSignal(int signal, siginfo_t* info, void* context) {
     fault.code = FaultCode(signal, *info, state);
     fault.instruction = static_cast<uintptr_t>(regs[REG_RIP]);
     fault.frame = static_cast<uintptr_t>(regs[REG_RBP]);
-    fault.dataAddress =
-        signal == SIGSEGV || signal == SIGBUS ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
     fault.context = context;
     if (fault.code != 0 && filter(fault) == SysFaultContinue) return;
   }
@@ -305,7 +271,7 @@ void SysSetFaultFilter(SysFaultFilter filter) {
   if (filter == nullptr) {
     action.sa_handler = SIG_DFL;
   } else {
-    if (faultStackTop == 0) RecordStackGrowth();
+    SysStackHigh();  // the stack found now: the handler only reads it
     stack_t alternate;
     alternate.ss_sp = faultHandlerStack;
     alternate.ss_size = sizeof faultHandlerStack;

@@ -1,6 +1,7 @@
 // The platform layer's files and descriptors on POSIX: the system-call table, the
 // mapping of errno to system codes, and opening, reading, writing, seeking and
-// closing by handle. EINTR is retried here, so nothing above this layer ever sees it.
+// closing by handle. Every call but close is made through SysRetried, so nothing
+// above this layer ever sees EINTR.
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
@@ -104,11 +105,7 @@ uint32_t MissingCode(const char* name) {
   memcpy(folder, name, length);
   folder[length] = 0;
   struct stat info;
-  int result;
-  do {
-    result = sysCalls.stat(folder, &info);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) return SysPathNotFound;
+  if (SysRetried([&] { return sysCalls.stat(folder, &info); }) != 0) return SysPathNotFound;
   return S_ISDIR(info.st_mode) ? SysFileNotFound : SysPathNotFound;
 }
 
@@ -130,11 +127,7 @@ OsHandle RefuseOpen(int fd, uint32_t code) {
 // Takes the exclusive lock that stands for opening without sharing. A file system
 // without locks lets the open go on without one.
 bool LockWhole(int fd) {
-  int result;
-  do {
-    result = sysCalls.flock(fd, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result == 0) return true;
+  if (SysRetried([&] { return sysCalls.flock(fd, LOCK_EX | LOCK_NB); }) == 0) return true;
   if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return true;
   sysLastError = errno == EWOULDBLOCK ? SysSharingViolation : SysCodeOfErrno(errno, false);
   return false;
@@ -227,10 +220,7 @@ void ForgetRecord(OsHandle handle) {
 
 // One read of at most `count` bytes, EINTR retried; the errno is kept on failure.
 bool ReadOnce(int fd, uint8_t* bytes, uint32_t count, uint32_t* done) {
-  ssize_t got;
-  do {
-    got = sysCalls.read(fd, bytes, count);
-  } while (got < 0 && errno == EINTR);
+  ssize_t got = SysRetried([&] { return sysCalls.read(fd, bytes, count); });
   if (got < 0) {
     *done = 0;
     KeepErrno(errno, true);
@@ -265,10 +255,7 @@ bool ReadAhead(AheadSlot& slot, int fd, uint8_t* bytes, uint32_t count, uint32_t
 OsHandle SysOpenFile(const char* name, SysOpenKind kind) {
   int flags = (kind == SysOpenRead ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NOCTTY;
   if (kind == SysOpenMake) flags |= O_CREAT;
-  int fd;
-  do {
-    fd = sysCalls.open(name, flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  int fd = SysRetried([&] { return sysCalls.open(name, flags, 0666); });
   if (fd < 0) {
     // A file being made is missing only when its folder is, the current one
     // included once it has been removed.
@@ -280,19 +267,15 @@ OsHandle SysOpenFile(const char* name, SysOpenKind kind) {
     return NoHandle;
   }
   struct stat info;
-  int result;
-  do {
-    result = sysCalls.fstat(fd, &info);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) return RefuseOpen(fd, SysCodeOfErrno(errno, false));
+  if (SysRetried([&] { return sysCalls.fstat(fd, &info); }) != 0) {
+    return RefuseOpen(fd, SysCodeOfErrno(errno, false));
+  }
   // A folder is no file: refused as the original system refuses it.
   if (S_ISDIR(info.st_mode)) return RefuseOpen(fd, SysAccessDenied);
   if (!LockWhole(fd)) return RefuseOpen(fd, sysLastError);
-  if (kind == SysOpenMake && S_ISREG(info.st_mode) && info.st_size != 0) {
-    do {
-      result = sysCalls.ftruncate(fd, 0);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) return RefuseOpen(fd, SysCodeOfErrno(errno, false));
+  if (kind == SysOpenMake && S_ISREG(info.st_mode) && info.st_size != 0 &&
+      SysRetried([&] { return sysCalls.ftruncate(fd, 0); }) != 0) {
+    return RefuseOpen(fd, SysCodeOfErrno(errno, false));
   }
   RecordOpen(fd, info, kind);
   return static_cast<OsHandle>(fd);
@@ -307,10 +290,7 @@ bool SysReadFile(OsHandle handle, uint8_t* bytes, uint32_t count, uint32_t* done
 }
 
 bool SysWriteFile(OsHandle handle, const uint8_t* bytes, uint32_t count, uint32_t* done) {
-  ssize_t put;
-  do {
-    put = sysCalls.write(static_cast<int>(handle), bytes, count);
-  } while (put < 0 && errno == EINTR);
+  ssize_t put = SysRetried([&] { return sysCalls.write(static_cast<int>(handle), bytes, count); });
   if (put < 0) {
     *done = 0;
     KeepErrno(errno, false);
@@ -322,11 +302,7 @@ bool SysWriteFile(OsHandle handle, const uint8_t* bytes, uint32_t count, uint32_
 
 bool SysSeekEnd(OsHandle handle) {
   DropAhead(handle);  // bytes read ahead lie before the new position
-  off_t at;
-  do {
-    at = sysCalls.lseek(static_cast<int>(handle), 0, SEEK_END);
-  } while (at < 0 && errno == EINTR);
-  if (at < 0) {
+  if (SysRetried([&] { return sysCalls.lseek(static_cast<int>(handle), 0, SEEK_END); }) < 0) {
     KeepErrno(errno, false);
     return false;
   }
@@ -344,11 +320,8 @@ bool SysIsCharDevice(OsHandle handle) {
   const OpenRecord* record = RecordOf(handle);
   if (record != nullptr) return record->charDevice;
   struct stat info;
-  int result;
-  do {
-    result = sysCalls.fstat(static_cast<int>(handle), &info);
-  } while (result != 0 && errno == EINTR);
-  return result == 0 && S_ISCHR(info.st_mode);
+  return SysRetried([&] { return sysCalls.fstat(static_cast<int>(handle), &info); }) == 0 &&
+         S_ISCHR(info.st_mode);
 }
 
 OsHandle SysStdHandle(uint32_t which) {

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,6 +232,95 @@ TEST_F(PlatformTest, AFailingFstatFailsTheOpen) {
   EXPECT_EQ(opened, static_cast<OsHandle>(probe + 1)) << "no descriptor left behind";
   SysCloseFile(opened);
   ::close(probe);
+}
+
+// Each call slot of the layer refuses its first two calls with EINTR, as a signal
+// arriving during the call would; the close releases the descriptor and then says
+// EINTR, as Linux does.
+enum RetrySlot {
+  RetryOpen,
+  RetryRead,
+  RetryWrite,
+  RetryLseek,
+  RetryFstat,
+  RetryStat,
+  RetryFlock,
+  RetryFtruncate,
+  RetrySlots
+};
+int interrupted[RetrySlots];
+int closeCalls = 0;
+
+template <RetrySlot slot>
+bool Interrupt() {
+  if (interrupted[slot] == 2) return false;
+  ++interrupted[slot];
+  errno = EINTR;
+  return true;
+}
+
+void InterruptEveryCall() {
+  for (int& count : interrupted) count = 0;
+  closeCalls = 0;
+  sysCalls.open = [](const char* path, int flags, mode_t mode) {
+    return Interrupt<RetryOpen>() ? -1 : ::open(path, flags, mode);
+  };
+  sysCalls.read = [](int fd, void* bytes, size_t count) -> ssize_t {
+    return Interrupt<RetryRead>() ? -1 : ::read(fd, bytes, count);
+  };
+  sysCalls.write = [](int fd, const void* bytes, size_t count) -> ssize_t {
+    return Interrupt<RetryWrite>() ? -1 : ::write(fd, bytes, count);
+  };
+  sysCalls.lseek = [](int fd, off_t offset, int whence) -> off_t {
+    return Interrupt<RetryLseek>() ? -1 : ::lseek(fd, offset, whence);
+  };
+  sysCalls.fstat = [](int fd, struct stat* info) {
+    return Interrupt<RetryFstat>() ? -1 : ::fstat(fd, info);
+  };
+  sysCalls.stat = [](const char* path, struct stat* info) {
+    return Interrupt<RetryStat>() ? -1 : ::stat(path, info);
+  };
+  sysCalls.flock = [](int fd, int operation) {
+    return Interrupt<RetryFlock>() ? -1 : ::flock(fd, operation);
+  };
+  sysCalls.ftruncate = [](int fd, off_t length) {
+    return Interrupt<RetryFtruncate>() ? -1 : ::ftruncate(fd, length);
+  };
+  sysCalls.close = [](int fd) {
+    ++closeCalls;
+    ::close(fd);
+    errno = EINTR;
+    return -1;
+  };
+}
+
+// Every call but close is made again after EINTR until it goes through; an
+// interrupted close has released the descriptor, counts as done and is not made again.
+TEST_F(PlatformTest, InterruptedCallsAreMadeAgainButCloseIsNot) {
+  std::string name = folder / "file";
+  MakeFile(name, "old text");
+  InterruptEveryCall();
+  OsHandle handle = SysOpenFile(name.c_str(), SysOpenMake);  // open, fstat, flock, ftruncate
+  ASSERT_NE(handle, NoHandle);
+  uint32_t done = 0;
+  EXPECT_TRUE(SysWriteFile(handle, reinterpret_cast<const uint8_t*>("xy"), 2, &done));
+  EXPECT_EQ(done, 2u);
+  EXPECT_TRUE(SysCloseFile(handle));
+  EXPECT_EQ(closeCalls, 1);
+  handle = SysOpenFile(name.c_str(), SysOpenExisting);
+  EXPECT_TRUE(SysSeekEnd(handle));
+  SysCloseFile(handle);
+  handle = SysOpenFile(name.c_str(), SysOpenRead);
+  uint8_t bytes[8] = {};
+  EXPECT_TRUE(SysReadFile(handle, bytes, sizeof bytes, &done));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), done), "xy");
+  SysCloseFile(handle);
+  EXPECT_EQ(SysOpenFile((folder / "missing/file").c_str(), SysOpenRead), NoHandle);  // stat
+  EXPECT_EQ(SysLastError(), SysPathNotFound);
+  for (int slot = 0; slot < RetrySlots; ++slot) {
+    EXPECT_EQ(interrupted[slot], 2) << "call slot " << slot << " was not retried";
+  }
+  EXPECT_EQ(closeCalls, 3);
 }
 
 }  // namespace

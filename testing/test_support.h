@@ -195,4 +195,16 @@ inline std::string CheckReport(const std::string& report, int code, size_t frame
   return "";
 }
 
+// What is missing for addr2line to turn addresses of `program` into source lines:
+// "" when nothing is, otherwise addr2line itself or the line table that a build
+// without -g (a plain Release build) leaves out.
+inline std::string MissingLineTable(const std::string& program) {
+  if (system("command -v addr2line >/dev/null 2>&1") != 0) return "no addr2line";
+  std::string command = "readelf -S '" + program + "' 2>/dev/null | grep -q '\\.debug_line'";
+  if (system(command.c_str()) != 0) {
+    return program + " has no line table (built without -g) for addr2line to read";
+  }
+  return "";
+}
+
 }  // namespace testsupport

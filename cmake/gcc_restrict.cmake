@@ -1,0 +1,20 @@
+# GCC 12 at -O2 and above warns -Wrestrict inside the standard library's
+# std::string when a literal or a short string is put before another string
+# ("nolp.i" + TwoDigits(k), (k == 0 ? "" : " ") + std::to_string(v)): once
+# operator+ is inlined, the optimizer sees the memcpy of the string's insert with a
+# length range it cannot narrow and assumes the ranges may overlap. They cannot
+# (GCC bug 105329). The warning is turned off for the test sources that
+# build such strings and for nothing else, so that -Werror still holds everywhere.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set_property(SOURCE
+      generator/generator_test.cc
+      judge/judge_test.cc
+      runtime/textin_test.cc
+      testing/injection_harness.cc
+    DIRECTORY ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/testing
+    APPEND PROPERTY COMPILE_OPTIONS -Wno-restrict)
+  # The kit's tests, which build their case lines and file names the same way.
+  file(GLOB nolp_kit_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/kit/*_test.cc)
+  set_property(SOURCE ${nolp_kit_tests} DIRECTORY ${CMAKE_SOURCE_DIR}/kit
+               APPEND PROPERTY COMPILE_OPTIONS -Wno-restrict)
+endif()
