@@ -21,6 +21,21 @@ std::string AnswerName(int k) {
   return "nolp.o" + std::to_string(100 + k).substr(1);
 }
 
+std::string ExtraInputName(int k) {
+  return "extra.i" + std::to_string(100 + k).substr(1);
+}
+
+std::string ExtraAnswerName(int k) {
+  return "extra.o" + std::to_string(100 + k).substr(1);
+}
+
+int CountExtraTests(const fs::path& dir) {
+  int k = 0;
+  std::error_code ec;
+  while (k < 99 && fs::exists(dir / ExtraInputName(k + 1), ec)) ++k;
+  return k;
+}
+
 int ReadTestStats(const fs::path& dir, int k, TestStats* stats, std::string* message) {
   TestStats s;
   s.test = k;

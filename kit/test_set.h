@@ -15,6 +15,14 @@ inline constexpr int TestCount = 48;
 std::string InputName(int k);   // "nolp.iNN"
 std::string AnswerName(int k);  // "nolp.oNN"
 
+// The file names of supplementary test k (from 1), as `nolpkit extra` writes them.
+std::string ExtraInputName(int k);   // "extra.iNN"
+std::string ExtraAnswerName(int k);  // "extra.oNN"
+
+// How many supplementary tests dir holds: extra.i01, extra.i02, ... up to the first
+// number whose input is not there (0: none). Their answer files are not looked at.
+int CountExtraTests(const std::filesystem::path& dir);
+
 // What stats shows of one test, and export writes into its description.
 struct TestStats {
   int test = 0;           // k, 1 to 48
