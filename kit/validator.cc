@@ -524,10 +524,23 @@ bool ValidateInputBytes(std::string_view bytes, bool lf, std::size_t piece, Inpu
 
 int main(int argc, char** argv) {
   bool lf = NOLP_VALIDATOR_LF_DEFAULT != 0;
-  // Judging systems may pass flags of their own; those not known here are ignored.
+  // Judging systems give the input on standard input and the package's validator
+  // flags as arguments; this package has none but the line ends. Anything else is a
+  // mistake of the caller's, told as such: never an answer on the input.
+  const char* self = argc > 0 ? argv[0] : "validator";
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--lf") == 0) lf = true;
-    if (std::strcmp(argv[i], "--crlf") == 0) lf = false;
+    if (std::strcmp(argv[i], "--lf") == 0) {
+      lf = true;
+    } else if (std::strcmp(argv[i], "--crlf") == 0) {
+      lf = false;
+    } else {
+      std::fprintf(stderr,
+                   argv[i][0] == '-' && argv[i][1] != '\0'
+                       ? "%s: unknown option %s (the options are --lf and --crlf)\n"
+                       : "%s: unexpected argument %s (the input is read from standard input)\n",
+                   self, argv[i]);
+      return 2;
+    }
   }
   nolpvalidator::Source source;
   source.file = stdin;

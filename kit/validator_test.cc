@@ -319,8 +319,12 @@ TEST(StandAloneValidator, ReadsStandardInputAndExits42Or43) {
       {NOLP_VALIDATOR_PATH, {}, "lf", 43},
       {NOLP_VALIDATOR_PATH, {"--lf"}, "lf", 42},
       {NOLP_VALIDATOR_PATH, {"--lf"}, "crlf", 43},
-      // Flags a judging system passes of its own are ignored.
-      {NOLP_VALIDATOR_PATH, {"--some-flag", "7"}, "crlf", 42},
+      // An option it does not know, or a stray argument, is the caller's mistake.
+      {NOLP_VALIDATOR_PATH, {"--some-flag", "7"}, "crlf", 2},
+      {NOLP_VALIDATOR_PATH, {"--bogus"}, "crlf", 2},
+      {NOLP_VALIDATOR_PATH, {"nolp.i01"}, "crlf", 2},
+      {NOLP_VALIDATOR_PATH, {"-"}, "crlf", 2},
+      {NOLP_VALIDATOR_PATH, {"--lf", "x"}, "lf", 2},
       {NOLP_VALIDATOR_LF_PATH, {}, "lf", 42},
       {NOLP_VALIDATOR_LF_PATH, {}, "crlf", 43},
       {NOLP_VALIDATOR_LF_PATH, {"--crlf"}, "crlf", 42},
@@ -331,6 +335,14 @@ TEST(StandAloneValidator, ReadsStandardInputAndExits42Or43) {
     kittest::RunResult run = kittest::Run(argv, folder.path(), folder / c.input);
     EXPECT_EQ(run.exitCode, c.exit) << c.program << " " << c.input;
     EXPECT_EQ(run.err.empty(), c.exit == 42) << run.err;
+    if (c.exit != 2) continue;
+    // The first argument it does not take is named.
+    std::string refused;
+    for (const std::string& f : c.flags)
+      if (refused.empty() && f != "--lf" && f != "--crlf") refused = f;
+    const std::string said =
+        refused.size() > 1 && refused[0] == '-' ? "unknown option " : "unexpected argument ";
+    EXPECT_NE(run.err.find(said + refused), std::string::npos) << run.err;
   }
   kittest::RunResult real = kittest::Run({NOLP_VALIDATOR_PATH}, folder.path(),
                                          (kittest::TestSet() / "nolp.i48").string());
