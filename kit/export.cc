@@ -374,8 +374,9 @@ int RunExport(const ExportOptions& options, const Context& context) {
   int status = CheckOut(out, &message);
   fs::path zipPath = out;
   zipPath += ".zip";
-  if (status == ExitOk && options.zip && fs::exists(fs::symlink_status(zipPath, ec))) {
-    message = zipPath.string() + ": exists; nothing exported";
+  // OUT.zip is a new file (safe_write.h); libzip checks again as it opens it.
+  if (status == ExitOk && options.zip && !IsFreePlace(zipPath, &message)) {
+    message += "; nothing exported";
     status = ExitFailed;
   }
   if (status != ExitOk) {

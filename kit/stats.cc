@@ -14,6 +14,7 @@
 
 #include "exit_status.h"
 #include "messages.h"
+#include "safe_write.h"
 #include "stats_svg.h"
 #include "test_set.h"
 #include "validator.h"
@@ -126,6 +127,15 @@ std::vector<std::string> Warnings(const std::vector<TestStats>& tests) {
 int RunStats(const StatsOptions& options) {
   fs::path dir = options.dir;
   if (!RequireFolder("stats", dir)) return ExitUsage;
+  const std::vector<fs::path> inputs = SetFiles(dir);
+  if (!options.svg.empty()) {
+    // Refused before the set is read, and checked again when the picture is written.
+    std::string message;
+    if (!MayReplace(options.svg, inputs, &message)) {
+      std::fprintf(stderr, "nolpkit stats: %s; nothing written\n", message.c_str());
+      return ExitUsage;
+    }
+  }
   std::vector<TestStats> tests(TestCount);
   for (int k = 1; k <= TestCount; ++k) {
     std::string message;
@@ -147,7 +157,7 @@ int RunStats(const StatsOptions& options) {
     std::fprintf(stderr, "nolpkit stats: warning: %s\n", w.c_str());
   if (!options.svg.empty()) {
     std::string message;
-    if (!WriteStatsSvg(options.svg, tests, all, warnings, &message)) {
+    if (!WriteStatsSvg(options.svg, tests, all, warnings, inputs, &message)) {
       std::fprintf(stderr, "nolpkit stats: %s\n", message.c_str());
       return ExitUsage;
     }

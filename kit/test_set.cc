@@ -21,6 +21,15 @@ std::string AnswerName(int k) {
   return "nolp.o" + std::to_string(100 + k).substr(1);
 }
 
+std::vector<fs::path> SetFiles(const fs::path& dir) {
+  std::vector<fs::path> files;
+  for (int k = 1; k <= TestCount; ++k) {
+    files.push_back(dir / InputName(k));
+    files.push_back(dir / AnswerName(k));
+  }
+  return files;
+}
+
 int ReadTestStats(const fs::path& dir, int k, TestStats* stats, std::string* message) {
   TestStats s;
   s.test = k;

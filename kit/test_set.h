@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "validator.h"
 
@@ -14,6 +15,9 @@ namespace nolpkit {
 inline constexpr int TestCount = 48;
 std::string InputName(int k);   // "nolp.iNN"
 std::string AnswerName(int k);  // "nolp.oNN"
+
+// The 96 files of the set in dir: dir / NAME, inputs and answers in turn.
+std::vector<std::filesystem::path> SetFiles(const std::filesystem::path& dir);
 
 // What stats shows of one test, and export writes into its description.
 struct TestStats {
