@@ -152,7 +152,7 @@ int RunStats(const StatsOptions& options) {
   } else {
     PrintTable(tests, all);
   }
-  std::fflush(stdout);
+  FlushStandardOutput();
   for (const std::string& w : warnings)
     std::fprintf(stderr, "nolpkit stats: warning: %s\n", w.c_str());
   if (!options.svg.empty()) {

@@ -43,7 +43,7 @@ int RunVerify(const VerifyOptions& options, const Context& context) {
   if (status == ExitOk)
     std::printf("verify: all %d files of %s are identical to a fresh run of %s\n", 2 * TestCount,
                 dir.c_str(), generator.c_str());
-  std::fflush(stdout);
+  FlushStandardOutput();
   return status;
 }
 
