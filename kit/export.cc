@@ -281,6 +281,13 @@ bool WriteZip(const fs::path& zipPath, const Package& package, std::string* mess
     zip_discard(archive);
     return false;
   };
+  // Every entry a Unix one of an ordinary mode, whatever the owner's umask made of the
+  // files on disk: folders rwxr-xr-x, files rw-r--r--.
+  auto setMode = [&](zip_int64_t index, mode_t mode) {
+    return zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
+                                            ZIP_OPSYS_UNIX,
+                                            static_cast<zip_uint32_t>(mode) << 16) == 0;
+  };
   std::vector<std::string> names;
   for (const PackageFile& f : package.files()) names.push_back(f.name);
   std::sort(names.begin(), names.end());
@@ -291,7 +298,8 @@ bool WriteZip(const fs::path& zipPath, const Package& package, std::string* mess
       std::string folder = name.substr(0, slash + 1);
       if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
       folders.push_back(folder);
-      if (zip_dir_add(archive, folder.c_str(), ZIP_FL_ENC_UTF_8) < 0) return fail(folder);
+      zip_int64_t entry = zip_dir_add(archive, folder.c_str(), ZIP_FL_ENC_UTF_8);
+      if (entry < 0 || !setMode(entry, S_IFDIR | 0755)) return fail(folder);
     }
     fs::path file = package.root() / name;
     zip_source_t* source = zip_source_file(archive, file.c_str(), 0, -1);
@@ -302,7 +310,9 @@ bool WriteZip(const fs::path& zipPath, const Package& package, std::string* mess
       return fail(name);
     }
     // The quickest deflate: the digits compress well at any level.
-    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) < 0)
+    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) <
+            0 ||
+        !setMode(index, S_IFREG | 0644))
       return fail(name);
   }
   // libzip writes the archive beside its place and renames it there on close.

@@ -61,14 +61,16 @@ int RunValidator(const fs::path& package, const fs::path& input, const Folder& w
   return Shell("'" + program.string() + "' < '" + input.string() + "'", ".").exitCode;
 }
 
-// One package with its zip, exported once for the tests that only read it.
+// One package with its zip, exported once for the tests that only read it, by an owner
+// whose umask keeps everything to himself: the zip's modes must not follow it.
 class ExportedPackage : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_FALSE(kittest::TestSet().empty());
     parent_ = new Folder;
-    run_ = new kittest::RunResult(kittest::Run(
-        {NOLPKIT_PATH, "export", (*parent_ / "nolp"), "--zip", "-C", kittest::TestSet().string()}));
+    run_ = new kittest::RunResult(
+        kittest::Run({"/bin/sh", "-c", "umask 077; exec \"$@\"", "sh", NOLPKIT_PATH, "export",
+                      (*parent_ / "nolp"), "--zip", "-C", kittest::TestSet().string()}));
   }
   static void TearDownTestSuite() {
     delete run_;
@@ -134,6 +136,15 @@ TEST_F(ExportedPackage, ZipHoldsTheSameFilesAtItsRoot) {
   for (zip_int64_t i = 0; i < entries; ++i) {
     std::string name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
     if (name.back() != '/') files.push_back(name);
+    // Folders drwxr-xr-x, files -rw-r--r--, as unzip restores them.
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    ASSERT_EQ(zip_file_get_external_attributes(archive.get(), static_cast<zip_uint64_t>(i), 0,
+                                               &system, &attributes),
+              0);
+    EXPECT_EQ(system, ZIP_OPSYS_UNIX) << name;
+    EXPECT_EQ(attributes >> 16, name.back() == '/' ? 040755u : 0100644u)
+        << name << std::oct << " " << (attributes >> 16);
   }
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, PackageFiles());
