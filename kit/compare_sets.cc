@@ -43,7 +43,7 @@ int CompareSets(const fs::path& fresh, const fs::path& dir, std::FILE* out, std:
     for (const std::string& name : {InputName(k), AnswerName(k)}) {
       if (PendingSignal() != 0) return ExitUsage;
       // In the current folder a file is named as the user would name it.
-      fs::path file = dir == "." ? fs::path(name) : dir / name;
+      fs::path file = ShownPath(dir, name);
       std::error_code ec;
       if (!fs::exists(fs::symlink_status(file, ec))) {
         std::fprintf(out, "%s: missing\n", file.c_str());

@@ -139,7 +139,7 @@ int RunStats(const StatsOptions& options) {
   std::vector<TestStats> tests(TestCount);
   for (int k = 1; k <= TestCount; ++k) {
     std::string message;
-    int status = ReadTestStats(dir, k, &tests[k - 1], &message);
+    int status = ReadTestStats(dir, k, &tests[k - 1], &message, options.lf);
     if (status != ExitOk) {
       std::fprintf(stderr, "nolpkit stats: %s\n", message.c_str());
       return status;
@@ -169,6 +169,7 @@ Runner DeclareStats(CLI::App& command, const Context&) {
   auto options = std::make_shared<StatsOptions>();
   command.add_option("DIR", options->dir, "the folder of the set")->capture_default_str();
   command.add_flag("--tsv", options->tsv, "tab-separated values with a header line");
+  command.add_flag("--lf", options->lf, "lines end in line feed alone, not CR LF");
   command.add_option("--svg", options->svg, "also draw the set as an SVG picture in this file")
       ->type_name("FILE");
   command.footer("Warnings (a file whose answers are all the same) go to standard error.");

@@ -21,22 +21,26 @@ std::string AnswerName(int k) {
   return "nolp.o" + std::to_string(100 + k).substr(1);
 }
 
+fs::path ShownPath(const fs::path& dir, const std::string& name) {
+  return dir.empty() || dir.lexically_normal() == "." ? fs::path(name) : dir / name;
+}
+
 std::vector<fs::path> SetFiles(const fs::path& dir) {
   std::vector<fs::path> files;
   for (int k = 1; k <= TestCount; ++k) {
-    files.push_back(dir / InputName(k));
-    files.push_back(dir / AnswerName(k));
+    files.push_back(ShownPath(dir, InputName(k)));
+    files.push_back(ShownPath(dir, AnswerName(k)));
   }
   return files;
 }
 
-int ReadTestStats(const fs::path& dir, int k, TestStats* stats, std::string* message) {
+int ReadTestStats(const fs::path& dir, int k, TestStats* stats, std::string* message, bool lf) {
   TestStats s;
   s.test = k;
   bool readable = true;
-  if (!ValidateInputFile(dir / InputName(k), false, &s.input, message, &readable))
+  if (!ValidateInputFile(ShownPath(dir, InputName(k)), lf, &s.input, message, &readable))
     return readable ? ExitFailed : ExitUsage;
-  fs::path answerFile = dir / AnswerName(k);
+  fs::path answerFile = ShownPath(dir, AnswerName(k));
   std::error_code ec;
   s.answerBytes = fs::file_size(answerFile, ec);
   if (ec) {
@@ -44,7 +48,7 @@ int ReadTestStats(const fs::path& dir, int k, TestStats* stats, std::string* mes
     return ExitUsage;
   }
   std::vector<bool> answers;
-  if (!ReadAnswerFile(answerFile, s.input.cases, &answers, message)) return ExitFailed;
+  if (!ReadAnswerFile(answerFile, s.input.cases, &answers, message, lf)) return ExitFailed;
   s.yes = static_cast<std::uint32_t>(std::count(answers.begin(), answers.end(), true));
   s.no = static_cast<std::uint32_t>(answers.size()) - s.yes;
   *stats = std::move(s);

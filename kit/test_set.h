@@ -16,7 +16,11 @@ inline constexpr int TestCount = 48;
 std::string InputName(int k);   // "nolp.iNN"
 std::string AnswerName(int k);  // "nolp.oNN"
 
-// The 96 files of the set in dir: dir / NAME, inputs and answers in turn.
+// A file of the set in dir as every subcommand names it: name alone when dir is the
+// current folder (".", "./"), else dir / name with dir as given.
+std::filesystem::path ShownPath(const std::filesystem::path& dir, const std::string& name);
+
+// The 96 files of the set in dir as ShownPath names them, inputs and answers in turn.
 std::vector<std::filesystem::path> SetFiles(const std::filesystem::path& dir);
 
 // What stats shows of one test, and export writes into its description.
@@ -28,9 +32,11 @@ struct TestStats {
   std::uint64_t answerBytes = 0;
 };
 
-// Reads test k of the set in dir through ValidateInputFile and ReadAnswerFile. ExitOk
-// with stats filled in; ExitFailed with message set (the validator's or the answer
-// reader's) when a file is not valid; ExitUsage when one cannot be read.
-int ReadTestStats(const std::filesystem::path& dir, int k, TestStats* stats, std::string* message);
+// Reads test k of the set in dir through ValidateInputFile and ReadAnswerFile, lines
+// ended by CR LF (LF alone when lf). ExitOk with stats filled in; ExitFailed with
+// message set (the validator's or the answer reader's) when a file is not valid;
+// ExitUsage when one cannot be read.
+int ReadTestStats(const std::filesystem::path& dir, int k, TestStats* stats, std::string* message,
+                  bool lf = false);
 
 }  // namespace nolpkit

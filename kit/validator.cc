@@ -115,9 +115,9 @@ class Reader {
     summary_ = summary;
     fault_ = fault;
     *summary_ = Summary{};
-    if (!ReadFirstLine()) return false;
+    if (!ReadFirstLine()) return EndedShort(0);
     for (std::uint32_t k = 1; k <= cases_; ++k) {
-      if (!ReadCase(k)) return false;
+      if (!ReadCase(k)) return EndedShort(k);
     }
     return ReadEnd();
   }
@@ -299,7 +299,37 @@ class Reader {
     return Fail(column, "expected the line end after " + after + ", found " + Found(c));
   }
 
+  // A fault at the end of the input in the middle of a line (the first line when k is
+  // 0, else case k), but for the missing line end of the last case: the file was cut
+  // short, and is told so. Always false.
+  bool EndedShort(std::uint32_t k) {
+    const std::string& what = fault_->what;
+    const std::string atEnd = ", found the end of the file";
+    bool endFound = what.size() > atEnd.size() &&
+                    what.compare(what.size() - atEnd.size(), atEnd.size(), atEnd) == 0;
+    bool noLineEnd = what == "the last line has no line end" && !(k > 0 && k == cases_);
+    bool blank = what == "a blank at the end of the line";
+    if (source_->failed || fault_->line != line_ || Column() <= 1 || Peek() != EndOfInput ||
+        !(endFound || noLineEnd || blank))
+      return false;
+    fault_->column = Column();
+    fault_->what = k == 0 ? std::string("the file ends in the middle of its first line")
+                          : "the file ends in the middle of case " + std::to_string(k) + " of " +
+                                std::to_string(cases_);
+    return false;
+  }
+
   bool ReadFirstLine() {
+    // A byte order mark, as some editors put before UTF-8 text, is named as such.
+    if (Peek() == 0xEF) {
+      Advance();
+      if (Peek() == 0xBB) {
+        Advance();
+        if (Peek() == 0xBF)
+          return Fail(1, "a UTF-8 byte order mark (bytes EF BB BF) at the start of the file");
+      }
+      return Fail(1, "expected the number of cases, found " + Found(0xEF));
+    }
     if (Peek() == ' ') return Fail(Column(), "a blank at the start of the line");
     int t = 0;
     if (!ReadInteger(1, MaxCases, "the number of cases", &t)) return false;

@@ -78,6 +78,20 @@ TEST(Validator, NamesEveryFaultAtItsLineAndColumn) {
       {"CR LF where LF alone is expected", "1\r\n1 1 1\r\n",
        "-:1:2: expected a line feed alone (line ends --lf), found a carriage return", true},
       {"no line end at the end", "1\r\n1 2 3", "-:2:6: the last line has no line end"},
+      // A file cut short in the middle of a line says so.
+      {"cut in the first line", "1", "-:1:2: the file ends in the middle of its first line"},
+      {"cut after a number of a case", "2\r\n1 2 3",
+       "-:2:6: the file ends in the middle of case 1 of 2"},
+      {"cut after a blank", "1\r\n1 2 ", "-:2:5: the file ends in the middle of case 1 of 1"},
+      {"cut after a sign", "1\r\n1 2 -", "-:2:6: the file ends in the middle of case 1 of 1"},
+      {"a UTF-8 byte order mark",
+       "\xEF\xBB\xBF"
+       "1\r\n1 2 3\r\n",
+       "-:1:1: a UTF-8 byte order mark (bytes EF BB BF) at the start of the file"},
+      {"a byte order mark's first byte alone",
+       "\xEF"
+       "1\r\n1 2 3\r\n",
+       "-:1:1: expected the number of cases, found byte 239"},
       {"too few cases", "3\r\n1 2 3\r\n4 5 6\r\n", "-:4:1: the file ends after 2 of 3 cases"},
       {"an empty case line", "2\r\n1 2 3\r\n\r\n4 5 6\r\n",
        "-:3:1: expected case 2, found an empty line"},
