@@ -13,6 +13,7 @@
 
 #include "answer_file.h"
 #include "exit_status.h"
+#include "line_ends.h"
 #include "messages.h"
 #include "parallel.h"
 #include "second_judge.h"
@@ -67,6 +68,12 @@ int RunCheck(const CheckOptions& options) {
   const std::filesystem::path dir = options.dir;
   if (!RequireFolder("check", dir)) return ExitUsage;
   // The tests are checked side by side and told in their order.
+  // A set whose line ends were all converted gets one line, not a fault in each file.
+  if (!options.lf && SetLooksConvertedToLf(dir)) {
+    std::printf("%s\n", ConvertedNote(SetFilesNamed(dir), true, "nolpkit check").c_str());
+    std::printf("%d of %d tests do not agree\n", TestCount, TestCount);
+    return ExitFailed;
+  }
   std::vector<std::string> reports(TestCount);
   std::vector<char> agrees(TestCount, 0);
   ForEachIndex(TestCount, [&](std::size_t i) {

@@ -6,6 +6,7 @@
 
 #include "compare_files.h"
 #include "exit_status.h"
+#include "line_ends.h"
 #include "messages.h"
 #include "program_run.h"
 #include "test_set.h"
@@ -39,6 +40,10 @@ std::string DescribeDifference(const fs::path& file, const fs::path& fresh, cons
 int CompareSets(const fs::path& fresh, const fs::path& dir, std::FILE* out, std::string* message) {
   int missing = 0;
   int differing = 0;
+  // Every file converted to LF line ends: one line for the set, not one for each.
+  const bool converted = SetLooksConvertedToLf(dir);
+  if (converted)
+    std::fprintf(out, "%s\n", ConvertedNote(SetFilesNamed(dir), true, "nolpkit check").c_str());
   for (int k = 1; k <= TestCount; ++k) {
     for (const std::string& name : {InputName(k), AnswerName(k)}) {
       if (PendingSignal() != 0) return ExitUsage;
@@ -53,7 +58,7 @@ int CompareSets(const fs::path& fresh, const fs::path& dir, std::FILE* out, std:
       Difference d;
       if (!CompareFiles(file, fresh / name, &d, message)) return ExitUsage;
       if (d.same) continue;
-      std::fprintf(out, "%s\n", DescribeDifference(file, fresh / name, d).c_str());
+      if (!converted) std::fprintf(out, "%s\n", DescribeDifference(file, fresh / name, d).c_str());
       ++differing;
     }
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "exit_status.h"
+#include "line_ends.h"
 #include "messages.h"
 #include "safe_write.h"
 #include "stats_svg.h"
@@ -140,6 +141,8 @@ int RunStats(const StatsOptions& options) {
   for (int k = 1; k <= TestCount; ++k) {
     std::string message;
     int status = ReadTestStats(dir, k, &tests[k - 1], &message, options.lf);
+    if (status == ExitFailed && !options.lf && SetLooksConvertedToLf(dir))
+      message = ConvertedNote(SetFilesNamed(dir), true, "nolpkit stats");
     if (status != ExitOk) {
       std::fprintf(stderr, "nolpkit stats: %s\n", message.c_str());
       return status;
