@@ -211,7 +211,12 @@ TEST(JudgeCommand, PrintsTheAnswersOfAValidFileOnly) {
       {{"good"}, 0, "YES\nNO\nYES\n", ""},
       {{"bad"}, 1, "", "bad:3:7: point 2 equals point 1 (1 1 1)\n"},
       {{"--lf", "lf"}, 0, "YES\n", ""},
-      {{"lf"}, 1, "", "lf:1:2: a line feed without a carriage return\n"},
+      {{"lf"},
+       1,
+       "",
+       "lf:1:2: a line feed without a carriage return\nnolpkit judge: lf looks converted to line "
+       "feed line ends (each CR LF turned into LF, as dos2unix or a Git setting does): nolpkit "
+       "judge --lf reads it as it is; running nolpgen again writes the originals\n"},
       {{"missing"}, 2, "", "missing: No such file or directory\n"},
   };
   for (const Case& c : cases) {

@@ -72,8 +72,8 @@ TEST(ConvertedLineEnds, AreToldOnceByEverySubcommand) {
     EXPECT_EQ(run.exitCode, c.exit) << all;
     EXPECT_EQ(Count(all, c.said), 1u) << c.said << " in\n" << all;
     EXPECT_EQ(Count(all, regenerate), 1u) << all;
-    // No fault of each file besides (judge keeps the validator's one message).
-    EXPECT_LE(Count(all, "a line feed without a carriage return"), c.args[0] == "judge" ? 1u : 0u)
+    // No fault of each file besides (a file named alone keeps its one message).
+    EXPECT_LE(Count(all, "a line feed without a carriage return"), c.args.size() == 2 ? 1u : 0u)
         << all;
     EXPECT_LE(Count(all, "\n"), 3u) << all;
   }

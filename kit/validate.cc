@@ -36,8 +36,8 @@ int RunValidate(const ValidateOptions& options) {
   } else {
     ForEachIndex(files.size(), validate);
   }
-  // Files whose line ends look converted to LF are told of once, not each at its
-  // first line end.
+  // Files whose line ends look converted to LF are told of once: a file alone keeps
+  // its fault and gets the sentence too, several get the sentence alone.
   std::vector<bool> converted(files.size(), false);
   std::size_t convertedCount = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -52,7 +52,7 @@ int RunValidate(const ValidateOptions& options) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     const Outcome& o = outcomes[i];
     if (o.valid) continue;
-    if (!converted[i]) std::fprintf(stderr, "%s\n", o.message.c_str());
+    if (!converted[i] || convertedCount == 1) std::fprintf(stderr, "%s\n", o.message.c_str());
     ++(o.readable ? invalid : unreadable);
   }
   if (convertedCount > 0) {

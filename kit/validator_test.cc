@@ -248,7 +248,12 @@ TEST(ValidateCommand, ExitsAndReportsAsSettersToolsDo) {
       {{"good"}, "", 42, ""},
       {{"good", "bad", "good"}, "", 43, "bad:2:6: a blank at the end of the line\n"},
       {{"--lf", "lf"}, "", 42, ""},
-      {{"lf"}, "", 43, "lf:1:2: a line feed without a carriage return\n"},
+      {{"lf"},
+       "",
+       43,
+       "lf:1:2: a line feed without a carriage return\nnolpkit validate: lf looks converted to "
+       "line feed line ends (each CR LF turned into LF, as dos2unix or a Git setting does): "
+       "nolpkit validate --lf reads it as it is; running nolpgen again writes the originals\n"},
       {{}, "good", 42, ""},
       {{}, "bad", 43, "-:2:6: a blank at the end of the line\n"},
       {{"-"}, "lf", 43, "-:1:2: a line feed without a carriage return\n"},
