@@ -67,6 +67,11 @@ bool CheckTest(const std::filesystem::path& dir, bool lf, int k, std::string* re
 int RunCheck(const CheckOptions& options) {
   const std::filesystem::path dir = options.dir;
   if (!RequireFolder("check", dir)) return ExitUsage;
+  std::string none;
+  if (HoldsNoSet(dir, &none)) {
+    std::fprintf(stderr, "nolpkit check: %s\n", none.c_str());
+    return ExitFailed;
+  }
   // The tests are checked side by side and told in their order.
   // A set whose line ends were all converted gets one line, not a fault in each file.
   if (!options.lf && SetLooksConvertedToLf(dir)) {

@@ -49,9 +49,14 @@ int CompareSets(const fs::path& fresh, const fs::path& dir, std::FILE* out, std:
       if (PendingSignal() != 0) return ExitUsage;
       // In the current folder a file is named as the user would name it.
       fs::path file = ShownPath(dir, name);
+      // A symbolic link to nothing is missing as a file that is not there; other
+      // faults of a name are told by the comparison.
       std::error_code ec;
-      if (!fs::exists(fs::symlink_status(file, ec))) {
-        std::fprintf(out, "%s: missing\n", file.c_str());
+      if (fs::status(file, ec).type() == fs::file_type::not_found) {
+        std::error_code linkError;
+        const bool link = fs::is_symlink(fs::symlink_status(file, linkError));
+        std::fprintf(out, "%s: missing%s\n", file.c_str(),
+                     link ? " (a symbolic link to nothing)" : "");
         ++missing;
         continue;
       }

@@ -379,6 +379,11 @@ int RunExport(const ExportOptions& options, const Context& context) {
   while (out.has_filename() == false && out.has_parent_path() && out != out.root_path())
     out = out.parent_path();  // "pkg/" is the folder pkg
   if (!RequireFolder("export", dir)) return ExitUsage;
+  std::string none;
+  if (HoldsNoSet(dir, &none)) {
+    std::fprintf(stderr, "nolpkit export: %s; nothing exported\n", none.c_str());
+    return ExitFailed;
+  }
   std::error_code ec;
   std::string message;
   int status = CheckOut(out, &message);

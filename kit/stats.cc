@@ -128,6 +128,11 @@ std::vector<std::string> Warnings(const std::vector<TestStats>& tests) {
 int RunStats(const StatsOptions& options) {
   fs::path dir = options.dir;
   if (!RequireFolder("stats", dir)) return ExitUsage;
+  std::string none;
+  if (HoldsNoSet(dir, &none)) {
+    std::fprintf(stderr, "nolpkit stats: %s\n", none.c_str());
+    return ExitUsage;
+  }
   const std::vector<fs::path> inputs = SetFiles(dir);
   if (!options.svg.empty()) {
     // Refused before the set is read, and checked again when the picture is written.

@@ -23,6 +23,14 @@ std::filesystem::path ShownPath(const std::filesystem::path& dir, const std::str
 // The 96 files of the set in dir as ShownPath names them, inputs and answers in turn.
 std::vector<std::filesystem::path> SetFiles(const std::filesystem::path& dir);
 
+// True when not one of the 96 files is in dir (an empty folder, or one that holds
+// something else), with message set to "DIR holds no nolp test set (...)": the one line
+// the subcommands that read a set say of it.
+bool HoldsNoSet(const std::filesystem::path& dir, std::string* message);
+
+// The names in dir that are not of the set, sorted (a folder's with a slash after it).
+std::vector<std::string> StrayNames(const std::filesystem::path& dir);
+
 // What stats shows of one test, and export writes into its description.
 struct TestStats {
   int test = 0;           // k, 1 to 48
