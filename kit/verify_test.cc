@@ -153,3 +153,47 @@ TEST(NoSet, IsOneLineFromEverySubcommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// A generator that exits 0 but does not write the set: the files it left out are
+// named, the private folder is not, and the folder goes.
+TEST(Verify, SaysWhatAGeneratorThatEndedWellDidNotWrite) {
+  Folder bin;
+  ASSERT_TRUE(kittest::WriteWhole(bin / "nothing", "#!/bin/sh\nexit 0\n"));
+  ASSERT_TRUE(kittest::WriteWhole(bin / "one", "#!/bin/sh\necho done\n: > nolp.i01\n"));
+  for (const char* name : {"nothing", "one"})
+    std::filesystem::permissions(bin / name, std::filesystem::perms::owner_all);
+  struct Case {
+    const char* generator;
+    std::string said;
+  } cases[] = {
+      {"nothing", "ended with exit status 0 but wrote no files of the set\n"},
+      {"one",
+       "ended with exit status 0 but wrote no nolp.o01 (nor 94 more of the set's files); "
+       "what it wrote:\ndone\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* subcommand : {"verify", "export"}) {
+      Folder tmp;
+      Folder out;
+      std::vector<std::string> argv = {"/usr/bin/env", "TMPDIR=" + tmp.path().string(),
+                                       "NOLPGEN=" + (bin / c.generator), NOLPKIT_PATH, subcommand};
+      if (std::string(subcommand) == "export") argv.insert(argv.end(), {out / "pkg", "-C"});
+      argv.push_back(kittest::TestSet().string());
+      auto run = kittest::Run(argv);
+      SCOPED_TRACE(std::string(subcommand) + " " + c.generator);
+      EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+      EXPECT_NE(run.err.find("nolpkit " + std::string(subcommand) + ": " + (bin / c.generator) +
+                             " " + c.said),
+                std::string::npos)
+          << run.err;
+      EXPECT_EQ(run.err.find(tmp.path().string()), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find("nolpkit."), std::string::npos) << run.err;
+      EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+      EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+    }
+  }
+}
+
+}  // namespace
