@@ -398,6 +398,20 @@ int RunExport(const ExportOptions& options, const Context& context) {
     std::fprintf(stderr, "nolpkit export: %s\n", message.c_str());
     return status;
   }
+  // What an export that was killed left beside OUT: noted, never removed, for it is
+  // not this run's (it may even be another export's, still running).
+  std::vector<std::string> leftovers = LeftoversBeside(out, false);
+  for (const std::string& name : LeftoversBeside(zipPath, true))
+    if (std::find(leftovers.begin(), leftovers.end(), name) == leftovers.end())
+      leftovers.push_back(name);
+  if (!leftovers.empty()) {
+    std::string names;
+    for (const std::string& name : leftovers) names += (names.empty() ? "" : ", ") + name;
+    std::printf(
+        "export: note: beside %s: %s, left by an export that was killed or is still running; "
+        "nolpkit removes only what it made in this run, so remove %s when no export runs\n",
+        out.c_str(), names.c_str(), leftovers.size() == 1 ? "it" : "them");
+  }
 
   // Only the set that verify accepts.
   {

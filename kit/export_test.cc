@@ -239,3 +239,30 @@ TEST(Export, RefusesAndLeavesEverythingAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a killed export left beside OUT (its staging folder, libzip's archive under a
+// name of its own) is noted by the next one, and left in place: the kit removes only
+// what it made in the same run.
+TEST(Export, NotesWhatAKilledExportLeftBesideOutAndKeepsIt) {
+  Folder parent;
+  fs::create_directory(parent / ".nolp.partial-Ab12Cd");
+  ASSERT_TRUE(kittest::WriteWhole(parent / ".nolp.partial-Ab12Cd/problem.yaml", "half\n"));
+  ASSERT_TRUE(kittest::WriteWhole(parent / "nolp.zip.Xy34Zw", "half"));
+  ASSERT_TRUE(kittest::WriteWhole(parent / "nolp.zip.old", "mine"));  // not of that form
+  auto run = kittest::Run(
+      {NOLPKIT_PATH, "export", parent / "nolp", "--zip", "-C", kittest::TestSet().string()});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("export: note: beside " + (parent / "nolp") +
+                         ": .nolp.partial-Ab12Cd, nolp.zip.Xy34Zw, left by an export that was "
+                         "killed or is still running"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("nolp.zip.old"), std::string::npos) << run.out;
+  EXPECT_EQ(ReadWhole(parent / ".nolp.partial-Ab12Cd/problem.yaml"), "half\n");
+  EXPECT_EQ(ReadWhole(parent / "nolp.zip.Xy34Zw"), "half");
+  EXPECT_TRUE(fs::exists(parent / "nolp/problem.yaml"));
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -146,6 +147,32 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes, const std::vector
     unlink(temporary.c_str());
   }
   return ok;
+}
+
+std::vector<std::string> LeftoversBeside(const fs::path& place, bool zip) {
+  const std::string name = place.filename().string();
+  const std::string staging = "." + name + ".partial-";
+  const std::string archive = name + ".";
+  auto made = [](const std::string& entry, const std::string& start) {
+    if (entry.size() != start.size() + 6 || entry.compare(0, start.size(), start) != 0)
+      return false;
+    for (std::size_t i = start.size(); i < entry.size(); ++i) {
+      const char c = entry[i];
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+        return false;
+    }
+    return true;
+  };
+  std::vector<std::string> found;
+  fs::path parent = place.parent_path();
+  if (parent.empty()) parent = ".";
+  std::error_code ec;
+  for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (made(entry, staging) || (zip && made(entry, archive))) found.push_back(entry);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 bool MakeStagingFolder(const fs::path& out, fs::path* staging, std::string* message) {

@@ -43,6 +43,13 @@ bool IsFreePlace(const std::filesystem::path& path, std::string* message);
 bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes,
                  const std::vector<std::filesystem::path>& inputs, std::string* message);
 
+// What a write to place that was stopped short (killed: nothing could remove it) may
+// have left beside it: the names in place's folder of the form .NAME.partial-XXXXXX
+// (MakeStagingFolder's and ReplaceFile's) and, with zip, NAME.XXXXXX (where libzip
+// writes an archive before renaming it), sorted. The kit removes only what it made in
+// the same run, so these are only noted.
+std::vector<std::string> LeftoversBeside(const std::filesystem::path& place, bool zip);
+
 // Makes a private folder beside out, named .OUT.partial-XXXXXX, with the permissions of
 // an ordinary folder, for a whole folder to be built in and renamed to out. False with
 // message set when it cannot.
