@@ -299,19 +299,21 @@ class Reader {
     return Fail(column, "expected the line end after " + after + ", found " + Found(c));
   }
 
-  // A fault at the end of the input in the middle of a line (the first line when k is
-  // 0, else case k), but for the missing line end of the last case: the file was cut
-  // short, and is told so. Always false.
+  // A fault found where the input ends, in the middle of a line (the first line when
+  // k is 0, else case k): the file was cut short, and is told so. The last case keeps
+  // a fault of its own (its line end missing, a count not a multiple of 3). Always
+  // false.
   bool EndedShort(std::uint32_t k) {
     const std::string& what = fault_->what;
     const std::string atEnd = ", found the end of the file";
-    bool endFound = what.size() > atEnd.size() &&
-                    what.compare(what.size() - atEnd.size(), atEnd.size(), atEnd) == 0;
-    bool noLineEnd = what == "the last line has no line end" && !(k > 0 && k == cases_);
-    bool blank = what == "a blank at the end of the line";
-    if (source_->failed || fault_->line != line_ || Column() <= 1 || Peek() != EndOfInput ||
-        !(endFound || noLineEnd || blank))
+    const bool endFound = what.size() > atEnd.size() &&
+                          what.compare(what.size() - atEnd.size(), atEnd.size(), atEnd) == 0;
+    const bool blank = what == "a blank at the end of the line";
+    if (source_->failed || fault_->line != line_ || Column() <= 1 || Peek() != EndOfInput)
       return false;
+    const bool located = fault_->column == Column() || blank;
+    const bool lastCaseOwn = k > 0 && k == cases_ && !endFound && !blank;
+    if (!located || lastCaseOwn) return false;
     fault_->column = Column();
     fault_->what = k == 0 ? std::string("the file ends in the middle of its first line")
                           : "the file ends in the middle of case " + std::to_string(k) + " of " +

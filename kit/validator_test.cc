@@ -84,6 +84,10 @@ TEST(Validator, NamesEveryFaultAtItsLineAndColumn) {
        "-:2:6: the file ends in the middle of case 1 of 2"},
       {"cut after a blank", "1\r\n1 2 ", "-:2:5: the file ends in the middle of case 1 of 1"},
       {"cut after a sign", "1\r\n1 2 -", "-:2:6: the file ends in the middle of case 1 of 1"},
+      {"cut after a whole point", "2\r\n1 2 3 4",
+       "-:2:8: the file ends in the middle of case 1 of 2"},
+      {"the last case, not a multiple of 3", "1\r\n1 2 3 4",
+       "-:2:8: case 1 holds 4 integers, not a multiple of 3"},
       {"a UTF-8 byte order mark",
        "\xEF\xBB\xBF"
        "1\r\n1 2 3\r\n",
