@@ -39,6 +39,7 @@ TEST(CommandLine, NamesAnUnknownSubcommandOrOptionAndTakesHelp) {
       {{"stats", "--frob"}, 2, "nolpkit stats", "not expected: --frob"},
       {{"help"}, 0, "", "Usage: nolpkit [OPTIONS] SUBCOMMAND"},
       {{"help", "judge"}, 0, "", "Usage: nolpkit judge [OPTIONS] FILE"},
+      {{"help", "--help"}, 0, "", "Usage: nolpkit [OPTIONS] SUBCOMMAND"},
       {{"--version"}, 0, "", "nolpkit 1."},
   };
   for (const Case& c : cases) {

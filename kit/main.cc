@@ -75,6 +75,7 @@ int FirstWord(std::vector<std::string>* args) {
   }
   const std::string first = (*args)[0];
   if (first == "help") {
+    if (args->size() == 2 && ((*args)[1] == "--help" || (*args)[1] == "-h")) args->pop_back();
     if (args->size() > 2) {
       std::fprintf(stderr, "nolpkit help: one subcommand at most\n");
       return ExitUsage;
