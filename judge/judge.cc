@@ -233,6 +233,71 @@ bool CentrallySymmetric(JudgePoint* points, int32_t m) {
 
 namespace {
 
+// A coordinate from -2^19 to 2^19 - 1, offset by 2^19, has 20 bits; a key holds the
+// three of a point in fields of 21 bits, x highest, so that keys order as PointLess
+// orders the points, and the sum of two keys is the three sums of two offsets side
+// by side, none of which carries into the field above.
+constexpr int32_t FieldBits = 21;
+constexpr uint32_t KeyBias = uint32_t{1} << 19;
+
+// Decides on the keys of the case, ascending from `sorted`: with q_i = m p_i - S the
+// centred points in order, the pairing asks m (p_i + p_{m+1-i}) = 2S for every pair.
+// Then every pair has the same sum; and where every pair has the same sum c, adding
+// up all m of them gives m c = 2S. So the pairs need only agree with the first.
+bool PairsAgree(const uint64_t* sorted, int32_t m) {
+  const uint64_t sum = sorted[0] + sorted[m - 1];
+  for (int32_t i = 1, j = m - 2; i <= j; ++i, --j) {
+    if (sorted[i] + sorted[j] != sum) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CoordinatesSymmetric(const int32_t* coordinates, int32_t m, JudgePoint* points) {
+  if (m <= 2) return true;  // no point, one point (its own mirror) or two points
+  uint64_t keys[JudgeMaxPoints];
+  uint32_t outside = 0;  // bits above the 20 of an offset, where some coordinate has them
+  // The two least and the two greatest keys, counted as a list.
+  uint64_t least = ~uint64_t{0}, second = ~uint64_t{0};
+  uint64_t greatest = 0, next = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    const uint32_t x = static_cast<uint32_t>(coordinates[3 * i]) + KeyBias;
+    const uint32_t y = static_cast<uint32_t>(coordinates[3 * i + 1]) + KeyBias;
+    const uint32_t z = static_cast<uint32_t>(coordinates[3 * i + 2]) + KeyBias;
+    outside |= x | y | z;
+    const uint64_t key = uint64_t{x} << (2 * FieldBits) | uint64_t{y} << FieldBits | z;
+    keys[i] = key;
+    if (key < second) {
+      second = key < least ? least : key;
+      least = key < least ? key : least;
+    }
+    if (key > next) {
+      next = key > greatest ? greatest : key;
+      greatest = key > greatest ? key : greatest;
+    }
+  }
+  if (outside >> 20 != 0) {
+    for (int32_t i = 0; i < m; ++i) {
+      points[i + 1] = {coordinates[3 * i], coordinates[3 * i + 1], coordinates[3 * i + 2]};
+    }
+    return CentrallySymmetric(points, m);
+  }
+  // The first two pairs of the order are the least with the greatest and the second
+  // least with the second greatest: where they differ, no order need be made. So
+  // goes nearly every case that is not symmetric.
+  if (m >= 4 && least + greatest != second + next) return false;
+  // Otherwise the keys in order, as offsets from the least, which keeps both the
+  // order and the agreement of the pairs' sums.
+  const int32_t bits = BitsOf(greatest - least);
+  if (bits == 0) return true;  // all points alike
+  for (int32_t i = 0; i < m; ++i) keys[i] -= least;
+  uint64_t spare[JudgeMaxPoints];
+  return PairsAgree(BucketSort(keys, spare, m, bits), m);
+}
+
+namespace {
+
 // Reads one coordinate as a statement of its own. Always inlined, so that a failing
 // read is reported from the judge's own frame. The check tests IoError here and
 // calls CheckPendingIo only when a code is pending (it returns at once otherwise),
@@ -249,8 +314,10 @@ namespace {
 __attribute__((noinline)) void JudgeTestFile(const ShortText& argument) {
   TextChannel input;
   TextChannel answers;
-  JudgePoint points[JudgeMaxPoints + 1];  // entries 1 to m; entry 0 unused
-  int32_t coordinates[ChannelCapacity / 2];
+  JudgePoint points[JudgeMaxPoints + 1];  // for the cases that the keys cannot hold
+  // The coordinates of the case as read: the group reads convert up to
+  // ChannelCapacity / 2 numbers past the last one they take.
+  int32_t coordinates[3 * JudgeMaxPoints + ChannelCapacity / 2];
 
   ShortText suffix = CopyShortText(argument, 255);
   // With fewer than two characters the answer file's name would be the input's.
@@ -279,23 +346,21 @@ __attribute__((noinline)) void JudgeTestFile(const ShortText& argument) {
     for (;;) {
       // The points that lie whole in the buffer, all at once; where that stops, one
       // point as three statements, which may refill the buffer, then on again.
-      const int32_t read = ReadSignedGroups(input, coordinates, 3, JudgeMaxPoints - m);
-      for (int32_t g = 0; g < read; ++g) {
-        m += 1;
-        points[m] = {coordinates[3 * g], coordinates[3 * g + 1], coordinates[3 * g + 2]};
-      }
+      m += ReadSignedGroups(input, coordinates + 3 * m, 3, JudgeMaxPoints - m);
       if (LineEndAhead(input)) break;
       m += 1;
       if (m > JudgeMaxPoints) IoError = ErrorTooManyPoints;
       if (IoError != 0) CheckPendingIo();
-      points[m].x = ReadCoordinate(input);
-      points[m].y = ReadCoordinate(input);
-      points[m].z = ReadCoordinate(input);
+      int32_t* point = coordinates + 3 * (m - 1);
+      point[0] = ReadCoordinate(input);
+      point[1] = ReadCoordinate(input);
+      point[2] = ReadCoordinate(input);
     }
     SkipLine(input);
     CheckPendingIo();
 
-    WriteShortText(answers, MakeShortText(CentrallySymmetric(points, m) ? "YES" : "NO"), 0);
+    const bool symmetric = CoordinatesSymmetric(coordinates, m, points);
+    WriteShortText(answers, MakeShortText(symmetric ? "YES" : "NO"), 0);
     WriteLineEnd(answers);
     CheckPendingIo();
   }
