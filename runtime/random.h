@@ -145,16 +145,22 @@ inline uint32_t StepOfFraction(uint64_t fraction) {
 // the fractions (below) reads. No product reaches 2^32: every state is below 1000003
 // here (a reseed leaves the first below 1000003, a step each state below its
 // modulus), and 1000003 × 871 is below 2^32.
-[[gnu::always_inline]] inline uint64_t StepStreams(RandomState& state) {
-  ReseedTest(state);
+// The steps alone leave `lastSeed` to the caller.
+[[gnu::always_inline]] inline uint64_t StepStates(RandomState& state) {
   const uint64_t first = StepFraction<706, 500009>(state.seed);
   const uint64_t second = StepFraction<774, 600011>(state.seedB);
   const uint64_t third = StepFraction<871, 765241>(state.seedC);
   state.seed = StepOfFraction<500009>(first);
-  state.lastSeed = state.seed;
   state.seedB = StepOfFraction<600011>(second);
   state.seedC = StepOfFraction<765241>(third);
   return first + second + third;
+}
+
+[[gnu::always_inline]] inline uint64_t StepStreams(RandomState& state) {
+  ReseedTest(state);
+  const uint64_t fractions = StepStates(state);
+  state.lastSeed = state.seed;
+  return fractions;
 }
 
 // ---- The draw through the steps' fractions ----
@@ -190,9 +196,9 @@ inline uint32_t StepOfFraction(uint64_t fraction) {
   const unsigned __int128 product = static_cast<unsigned __int128>(fractions) * magnitude;
   const uint64_t whole = static_cast<uint64_t>(product >> 64);
   const uint64_t rest = static_cast<uint64_t>(product);
-  if (rest < magnitude * (uint64_t{3} << 32) + 11 * magnitude || rest >= 0 - 11 * magnitude) {
-    return false;
-  }
+  // The two bounds as one unsigned comparison: the lower lies below the upper.
+  const uint64_t lower = magnitude * (uint64_t{3} << 32) + 11 * magnitude;
+  if (rest - lower >= (0 - 11 * magnitude) - lower) return false;
   result =
       l < 0 ? static_cast<int32_t>(0 - static_cast<int64_t>(whole)) : static_cast<int32_t>(whole);
   return true;
@@ -201,14 +207,19 @@ inline uint32_t StepOfFraction(uint64_t fraction) {
 // A draw as the program makes it: the streams stepped, then the result from the
 // steps' fractions, or, where they decline, through the extended arithmetic of this
 // build.
-[[gnu::always_inline]] inline int32_t RandomBelowOn(RandomState& state, int32_t l) {
-  const uint64_t fractions = StepStreams(state);
+[[gnu::always_inline]] inline int32_t BelowOfStepped(RandomState& state, uint64_t fractions,
+                                                     int32_t l) {
   int32_t result;
   if (BelowByFractions(fractions, l, result)) [[likely]] {
     return result;
   }
   const RandomState stepped = state;  // a copy, as for the reseed
   return BelowOfStates(stepped, l);
+}
+
+[[gnu::always_inline]] inline int32_t RandomBelowOn(RandomState& state, int32_t l) {
+  const uint64_t fractions = StepStreams(state);
+  return BelowOfStepped(state, fractions, l);
 }
 
 [[gnu::always_inline]] inline int32_t RandomBelow(int32_t l) {
@@ -222,23 +233,32 @@ inline uint32_t StepOfFraction(uint64_t fraction) {
 // states then stay in registers from one draw to the next, where the program-wide
 // ones go to memory and back, which the chain of the steps would wait for each
 // time. The draws, and the source after them, are those RandomBelow would have
-// made. Nothing else may draw between TakeDraws and GiveBackDraws.
+// made. Nothing else may draw between TakeDraws and GiveBackDraws, and a run makes
+// at least one draw.
+// The reseed test is made once, as the run is taken: it is the test of the run's
+// first draw, and after it no reseed can be due until the run is given back, as
+// only the run's own steps change `seed`. So the draws step the states alone, and
+// `lastSeed` follows `seed` when the run is given back.
 struct DrawRun {
   RandomState state;
   uint64_t draws;  // made from the run, for randomDraws
 };
 
 [[gnu::always_inline]] inline DrawRun TakeDraws() {
-  return {randomState, 0};
+  DrawRun run = {randomState, 0};
+  ReseedTest(run.state);
+  return run;
 }
 
 // RandomBelow(l), from the run.
 [[gnu::always_inline]] inline int32_t DrawBelow(DrawRun& run, int32_t l) {
   run.draws += 1;
-  return RandomBelowOn(run.state, l);
+  const uint64_t fractions = StepStates(run.state);
+  return BelowOfStepped(run.state, fractions, l);
 }
 
-[[gnu::always_inline]] inline void GiveBackDraws(const DrawRun& run) {
+[[gnu::always_inline]] inline void GiveBackDraws(DrawRun& run) {
+  run.state.lastSeed = run.state.seed;
   randomState = run.state;
   randomDraws += run.draws;
 }
