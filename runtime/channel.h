@@ -194,6 +194,17 @@ constexpr int32_t MaxIntegerText = 11;
   return out + DecimalDigitsInRoom(value, reinterpret_cast<char*>(out));
 }
 
+// A text of at most eight characters, the first the lowest byte of `text`, at `out`,
+// in the buffer at least MaxIntegerText bytes before its end; gives the byte after it.
+[[gnu::always_inline]] inline uint8_t* PutTextInPlace(uint8_t* out, uint64_t text, int32_t length) {
+  if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+    memcpy(out, &text, sizeof text);
+  } else {
+    for (int32_t k = 0; k < 8; ++k) out[k] = static_cast<uint8_t>(text >> (8 * k));
+  }
+  return out + length;
+}
+
 // Ends the run: the bytes up to `end` are waiting in the buffer.
 [[gnu::always_inline]] inline void FinishInPlace(TextChannel& channel, const uint8_t* end) {
   channel.cursor = static_cast<int32_t>(end - channel.buffer);
