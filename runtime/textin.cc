@@ -263,7 +263,7 @@ void SkipLine(TextChannel& channel) {
 // numbers are taken from the masks; the numbers are then converted independently of
 // each other, each from one load.
 
-void ClassifyBuffer(const uint8_t* buffer, uint64_t* blanks, uint64_t* lineEnds) {
+void textin::ClassifyBufferBase(const uint8_t* buffer, uint64_t* blanks, uint64_t* lineEnds) {
   for (int32_t w = 0; w < ChannelCapacity / 64; ++w) {
     uint64_t blank = 0;
     uint64_t lineEnd = 0;
@@ -326,19 +326,27 @@ namespace {
 using NumberConversion = void (*)(const uint8_t* buffer, int32_t filled, const int16_t* starts,
                                   int32_t count, int32_t* values, uint64_t* accepted);
 
-NumberConversion PickNumberConversion() {
+using Classification = void (*)(const uint8_t* buffer, uint64_t* blanks, uint64_t* lineEnds);
+
+bool HasAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return ConvertNumbersAvx2;
+  return __builtin_cpu_supports("avx2") != 0;
+#else
+  return false;
 #endif
-  return ConvertNumbersBase;
 }
 
-// Chosen once, at load, as the distinctness scan is: the AVX2 form lives in a
-// translation unit of its own, built for that target.
-const NumberConversion convertNumbers = PickNumberConversion();
+// Chosen once, at load, as the distinctness scan is: the AVX2 forms live in a
+// translation unit of their own, built for that target.
+const NumberConversion convertNumbers = HasAvx2() ? ConvertNumbersAvx2 : ConvertNumbersBase;
+const Classification classifyBuffer = HasAvx2() ? ClassifyBufferAvx2 : ClassifyBufferBase;
 
 }  // namespace
+
+void ClassifyBuffer(const uint8_t* buffer, uint64_t* blanks, uint64_t* lineEnds) {
+  classifyBuffer(buffer, blanks, lineEnds);
+}
 
 int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSize,
                          int32_t mostGroups) {
@@ -354,7 +362,7 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
   // One word more, all blanks: a number that runs to the buffer's end ends there.
   uint64_t blanks[Words + 1];
   uint64_t lineEnds[Words];
-  ClassifyBuffer(channel.buffer, blanks, lineEnds);
+  classifyBuffer(channel.buffer, blanks, lineEnds);
   blanks[Words] = ~uint64_t{0};
   // The bytes before the cursor are read and those from `filled` on are no data:
   // both count as blanks here, and as no line end.

@@ -1,9 +1,36 @@
-// The AVX2 form of the conversion of a whole buffer's numbers: the only text-input
-// file built for AVX2, taken at load time where the processor has it.
+// The AVX2 forms of the classification and the conversion of a whole buffer's
+// numbers: the only text-input file built for AVX2, taken at load time where the
+// processor has it.
 #include "runtime/textin_fast.h"
 
 #if defined(__AVX2__)
 #include <immintrin.h>
+
+void textin::ClassifyBufferAvx2(const uint8_t* buffer, uint64_t* blanks, uint64_t* lineEnds) {
+  // A byte is a blank where the table, looked up by its low four bits, gives the byte
+  // itself: 32 at 0, 9, 10 and 13 at their own places, and at every other place 255,
+  // which no byte that looks it up is (255 itself looks up 0, as every byte of 128 or
+  // more does).
+  constexpr char No = -1;
+  const __m256i table =
+      _mm256_setr_epi8(32, No, No, No, No, No, No, No, No, 9, 10, No, No, 13, No, No, 32, No, No,
+                       No, No, No, No, No, No, 9, 10, No, No, 13, No, No);
+  for (int32_t w = 0; w < ChannelCapacity / 64; ++w) {
+    uint64_t blank = 0;
+    uint64_t lineEnd = 0;
+    for (int32_t half = 0; half < 2; ++half) {
+      const __m256i v =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + 64 * w + 32 * half));
+      const __m256i isBlank = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
+      const __m256i isEnd = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(LineFeed)),
+                                            _mm256_cmpeq_epi8(v, _mm256_set1_epi8(CarriageReturn)));
+      blank |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(isBlank))} << (32 * half);
+      lineEnd |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(isEnd))} << (32 * half);
+    }
+    blanks[w] = blank;
+    lineEnds[w] = lineEnd;
+  }
+}
 
 void textin::ConvertNumbersAvx2(const uint8_t* buffer, int32_t filled, const int16_t* starts,
                                 int32_t count, int32_t* values, uint64_t* accepted) {
@@ -88,7 +115,11 @@ void textin::ConvertNumbersAvx2(const uint8_t* buffer, int32_t filled, const int
 
 #else
 
-// Without AVX2 in the build this form is never taken; it is the base form.
+// Without AVX2 in the build these forms are never taken; they are the base forms.
+void textin::ClassifyBufferAvx2(const uint8_t* buffer, uint64_t* blanks, uint64_t* lineEnds) {
+  ClassifyBufferBase(buffer, blanks, lineEnds);
+}
+
 void textin::ConvertNumbersAvx2(const uint8_t* buffer, int32_t filled, const int16_t* starts,
                                 int32_t count, int32_t* values, uint64_t* accepted) {
   ConvertNumbersBase(buffer, filled, starts, count, values, accepted);

@@ -160,6 +160,12 @@ inline bool ReadDecimalInPlace(TextChannel& channel, bool isSigned, uint32_t& pa
 // where the bit is clear.
 // The base form works a number at a time; the AVX2 form, taken where the processor
 // has it, four at a time. Both give the same.
+// The bytes of the whole buffer as bit masks, as ClassifyBuffer (textin.h) gives them:
+// the base form with SSE2 where the processor has it, byte by byte elsewhere; the
+// AVX2 form 32 bytes at a time, taken where the processor has AVX2.
+void ClassifyBufferBase(const uint8_t* buffer, uint64_t* blanks, uint64_t* lineEnds);
+void ClassifyBufferAvx2(const uint8_t* buffer, uint64_t* blanks, uint64_t* lineEnds);
+
 void ConvertNumbersBase(const uint8_t* buffer, int32_t filled, const int16_t* starts, int32_t count,
                         int32_t* values, uint64_t* accepted);
 void ConvertNumbersAvx2(const uint8_t* buffer, int32_t filled, const int16_t* starts, int32_t count,

@@ -408,19 +408,29 @@ TEST(TextInputTest, EveryTokenAtEveryPlaceReadsAsItsConversion) {
 
 // ---- Whole groups from the buffer ----
 
+// The classification as the reads take it, and each form on its own where the
+// processor runs it.
 TEST(TextInputGroups, ClassifiesEveryByteAsTheReadsDo) {
+  __builtin_cpu_init();
+  const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  using Classification = void (*)(const uint8_t*, uint64_t*, uint64_t*);
+  const Classification forms[] = {ClassifyBuffer, textin::ClassifyBufferBase,
+                                  avx2 ? textin::ClassifyBufferAvx2 : nullptr};
   uint8_t buffer[ChannelCapacity];
-  for (int32_t round = 0; round < 4; ++round) {
-    for (int32_t i = 0; i < ChannelCapacity; ++i) {
-      buffer[i] = static_cast<uint8_t>(round < 2 ? i + 128 * round : (i * 37 + round) % 256);
-    }
-    uint64_t blanks[ChannelCapacity / 64];
-    uint64_t lineEnds[ChannelCapacity / 64];
-    ClassifyBuffer(buffer, blanks, lineEnds);
-    for (int32_t i = 0; i < ChannelCapacity; ++i) {
-      const uint8_t b = buffer[i];
-      ASSERT_EQ(blanks[i / 64] >> (i % 64) & 1, textin::IsNumberBlank(b) ? 1u : 0u) << int{b};
-      ASSERT_EQ(lineEnds[i / 64] >> (i % 64) & 1, b == 10 || b == 13 ? 1u : 0u) << int{b};
+  for (Classification classify : forms) {
+    if (classify == nullptr) continue;
+    for (int32_t round = 0; round < 4; ++round) {
+      for (int32_t i = 0; i < ChannelCapacity; ++i) {
+        buffer[i] = static_cast<uint8_t>(round < 2 ? i + 128 * round : (i * 37 + round) % 256);
+      }
+      uint64_t blanks[ChannelCapacity / 64];
+      uint64_t lineEnds[ChannelCapacity / 64];
+      classify(buffer, blanks, lineEnds);
+      for (int32_t i = 0; i < ChannelCapacity; ++i) {
+        const uint8_t b = buffer[i];
+        ASSERT_EQ(blanks[i / 64] >> (i % 64) & 1, textin::IsNumberBlank(b) ? 1u : 0u) << int{b};
+        ASSERT_EQ(lineEnds[i / 64] >> (i % 64) & 1, b == 10 || b == 13 ? 1u : 0u) << int{b};
+      }
     }
   }
 }
