@@ -233,12 +233,13 @@ bool CentrallySymmetric(JudgePoint* points, int32_t m) {
 
 namespace {
 
-// A coordinate from -2^19 to 2^19 - 1, offset by 2^19, has 20 bits; a key holds the
-// three of a point in fields of 21 bits, x highest, so that keys order as PointLess
-// orders the points, and the sum of two keys is the three sums of two offsets side
-// by side, none of which carries into the field above.
+// Where every coordinate lies from -2^19 to 2^19 - 1, its offset from the least of
+// the case has 20 bits; a key holds the three of a point in fields of 21 bits, x
+// highest, so that keys order as PointLess orders the points, and the sum of two keys
+// is the three sums of two offsets side by side, none of which carries into the field
+// above.
 constexpr int32_t FieldBits = 21;
-constexpr uint32_t KeyBias = uint32_t{1} << 19;
+constexpr int32_t KeyReach = int32_t{1} << 19;
 
 // Decides on the keys of the case, ascending from `sorted`: with q_i = m p_i - S the
 // centred points in order, the pairing asks m (p_i + p_{m+1-i}) = 2S for every pair.
@@ -254,44 +255,94 @@ bool PairsAgree(const uint64_t* sorted, int32_t m) {
 
 }  // namespace
 
+namespace {
+
+// Four lanes of 32 bits: SSE2 on x86. The helpers are inlined, so no call passes them.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Quad = int32_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Quad LoadQuad(const int32_t* from) {
+  Quad q;
+  memcpy(&q, from, sizeof q);
+  return q;
+}
+
+// The least and greatest value and the sum of each coordinate of the m points, the
+// sums in 32 bits (exact wherever the keys can hold the case). Four points a step as
+// three quads, x y z x, y z x y, z x y z: each lane holds one coordinate throughout.
+void Extremes(const int32_t* coordinates, int32_t m, int32_t* least, int32_t* greatest,
+              int32_t* sums) {
+  for (int32_t c = 0; c < 3; ++c) {
+    least[c] = greatest[c] = coordinates[c];
+    sums[c] = 0;
+  }
+  int32_t i = 0;
+  if (m >= 4) {
+    Quad low[3], high[3], sum[3];
+    for (int32_t r = 0; r < 3; ++r) {
+      low[r] = high[r] = LoadQuad(coordinates + 4 * r);
+      sum[r] = Quad{};
+    }
+    for (; i + 4 <= m; i += 4) {
+      for (int32_t r = 0; r < 3; ++r) {
+        const Quad q = LoadQuad(coordinates + 3 * i + 4 * r);
+        low[r] = q < low[r] ? q : low[r];
+        high[r] = q > high[r] ? q : high[r];
+        sum[r] += q;
+      }
+    }
+    for (int32_t r = 0; r < 3; ++r) {
+      for (int32_t j = 0; j < 4; ++j) {
+        const int32_t c = (4 * r + j) % 3;
+        least[c] = low[r][j] < least[c] ? low[r][j] : least[c];
+        greatest[c] = high[r][j] > greatest[c] ? high[r][j] : greatest[c];
+        sums[c] += sum[r][j];
+      }
+    }
+  }
+  for (; i < m; ++i) {
+    for (int32_t c = 0; c < 3; ++c) {
+      const int32_t v = coordinates[3 * i + c];
+      least[c] = v < least[c] ? v : least[c];
+      greatest[c] = v > greatest[c] ? v : greatest[c];
+      sums[c] += v;
+    }
+  }
+}
+
+}  // namespace
+
 bool CoordinatesSymmetric(const int32_t* coordinates, int32_t m, JudgePoint* points) {
   if (m <= 2) return true;  // no point, one point (its own mirror) or two points
-  uint64_t keys[JudgeMaxPoints];
-  uint32_t outside = 0;  // bits above the 20 of an offset, where some coordinate has them
-  // The two least and the two greatest keys, counted as a list.
-  uint64_t least = ~uint64_t{0}, second = ~uint64_t{0};
-  uint64_t greatest = 0, next = 0;
-  for (int32_t i = 0; i < m; ++i) {
-    const uint32_t x = static_cast<uint32_t>(coordinates[3 * i]) + KeyBias;
-    const uint32_t y = static_cast<uint32_t>(coordinates[3 * i + 1]) + KeyBias;
-    const uint32_t z = static_cast<uint32_t>(coordinates[3 * i + 2]) + KeyBias;
-    outside |= x | y | z;
-    const uint64_t key = uint64_t{x} << (2 * FieldBits) | uint64_t{y} << FieldBits | z;
-    keys[i] = key;
-    if (key < second) {
-      second = key < least ? least : key;
-      least = key < least ? key : least;
-    }
-    if (key > next) {
-      next = key > greatest ? greatest : key;
-      greatest = key > greatest ? key : greatest;
+  int32_t least[3], greatest[3], sums[3];
+  Extremes(coordinates, m, least, greatest, sums);
+  for (int32_t c = 0; c < 3; ++c) {
+    if (least[c] < -KeyReach || greatest[c] >= KeyReach) {
+      for (int32_t i = 0; i < m; ++i) {
+        points[i + 1] = {coordinates[3 * i], coordinates[3 * i + 1], coordinates[3 * i + 2]};
+      }
+      return CentrallySymmetric(points, m);
     }
   }
-  if (outside >> 20 != 0) {
-    for (int32_t i = 0; i < m; ++i) {
-      points[i + 1] = {coordinates[3 * i], coordinates[3 * i + 1], coordinates[3 * i + 2]};
-    }
-    return CentrallySymmetric(points, m);
+  // The reflection through the centroid c = S / m takes the least value of each
+  // coordinate to the greatest: a symmetric case has m (least + greatest) = 2S in
+  // every coordinate. Where that fails, no order need be made; so goes nearly every
+  // case that is not symmetric.
+  for (int32_t c = 0; c < 3; ++c) {
+    if (int64_t{m} * (int64_t{least[c]} + greatest[c]) != 2 * int64_t{sums[c]}) return false;
   }
-  // The first two pairs of the order are the least with the greatest and the second
-  // least with the second greatest: where they differ, no order need be made. So
-  // goes nearly every case that is not symmetric.
-  if (m >= 4 && least + greatest != second + next) return false;
-  // Otherwise the keys in order, as offsets from the least, which keeps both the
-  // order and the agreement of the pairs' sums.
-  const int32_t bits = BitsOf(greatest - least);
+  // Otherwise the keys in order: each coordinate as its offset from its least value,
+  // which keeps both the order and the agreement of the pairs' sums.
+  auto keyOf = [&](int32_t x, int32_t y, int32_t z) {
+    return uint64_t(uint32_t(x - least[0])) << (2 * FieldBits) |
+           uint64_t(uint32_t(y - least[1])) << FieldBits | uint32_t(z - least[2]);
+  };
+  const int32_t bits = BitsOf(keyOf(greatest[0], greatest[1], greatest[2]));
   if (bits == 0) return true;  // all points alike
-  for (int32_t i = 0; i < m; ++i) keys[i] -= least;
+  uint64_t keys[JudgeMaxPoints];
+  for (int32_t i = 0; i < m; ++i) {
+    keys[i] = keyOf(coordinates[3 * i], coordinates[3 * i + 1], coordinates[3 * i + 2]);
+  }
   uint64_t spare[JudgeMaxPoints];
   return PairsAgree(BucketSort(keys, spare, m, bits), m);
 }
