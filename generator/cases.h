@@ -31,8 +31,8 @@ void WriteRandomCase(uint16_t n);
 // into the buffer. Only the statements that reach the buffer's end, about one point
 // in ten, go item by item, and those are the ones that transfer and can fail.
 // The texts of all coordinates are made first, sixteen at a time where the processor
-// has AVX2 (coordtext.h), and the statements in place put them into the buffer one
-// store each; the statements item by item make their own.
+// has AVX2 (coordtext.h), and the statements put them into the buffer, those in
+// place one store each, those item by item through WriteIntegerText.
 [[gnu::always_inline]] inline void WriteCaseLine(TextChannel& channel, const GenPoint* pts,
                                                  int32_t n) {
   static_assert(sizeof(GenPoint) == 3 * sizeof(int16_t), "the coordinates follow each other");
@@ -69,11 +69,12 @@ void WriteRandomCase(uint16_t n);
       FinishWrite(channel);
       if (IoError != 0) CheckPendingIo();
     }
-    WriteInteger(channel, pts[i].x, 0);
+    const int32_t k = 3 * (i - 1);
+    WriteIntegerText(channel, texts[k], lengths[k]);
     WriteChar(channel, ' ', 0);
-    WriteInteger(channel, pts[i].y, 0);
+    WriteIntegerText(channel, texts[k + 1], lengths[k + 1]);
     WriteChar(channel, ' ', 0);
-    WriteInteger(channel, pts[i].z, 0);
+    WriteIntegerText(channel, texts[k + 2], lengths[k + 2]);
     FinishWrite(channel);
     if (IoError != 0) CheckPendingIo();
     i += 1;
