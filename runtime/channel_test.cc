@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "runtime/coordtext.h"
-#include "runtime/coordtext.h"
 #include "testing/channel_state.h"
 #include "testing/test_support.h"
 
