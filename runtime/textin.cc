@@ -389,19 +389,28 @@ inline uint64_t BitsFrom(const uint64_t* words, int32_t w, int32_t shift) {
 
 // True when every number of the buffer, inside the bytes the group reads look at, is
 // an optional sign and decimal digits, seven characters at most: no byte is anything
-// else, a sign stands only first in a number with a digit after it, and no eight bytes
+// else, a sign stands only first in a number with a digit (or the data's end) after it,
+// and no eight bytes
 // in a row are all no blank. `blanks` counts the bytes outside as blanks, `starts`
 // marks the first byte of every number, and `signs` and `others` are cleared outside.
 bool PlainNumbers(const uint64_t* blanks, const uint64_t* starts, const uint64_t* signs,
-                  const uint64_t* others) {
+                  const uint64_t* others, int32_t filled) {
   uint64_t inNumber[Words], digits[Words], pairs[Words], fours[Words];
   for (int32_t w = 0; w < Words; ++w) {
     inNumber[w] = ~blanks[w];
-    digits[w] = inNumber[w] & ~signs[w] & ~others[w];
+    // A sign may also stand last in the data: that number is cut off by the data's
+    // end, and the reads do not take it, whatever follows. So the bytes from `filled`
+    // on count as digits after a sign, and so do those past the buffer (below).
+    const int32_t low = 64 * w;
+    const uint64_t beyond = filled <= low        ? ~uint64_t{0}
+                            : filled >= low + 64 ? 0
+                                                 : ~uint64_t{0} << (filled - low);
+    digits[w] = (inNumber[w] & ~signs[w] & ~others[w]) | beyond;
   }
   uint64_t wrong = 0;
   for (int32_t w = 0; w < Words; ++w) {
-    wrong |= others[w] | (signs[w] & ~(starts[w] & BitsFrom(digits, w, 1)));
+    const uint64_t digitAfter = digits[w] >> 1 | (w + 1 < Words ? digits[w + 1] : 1) << 63;
+    wrong |= others[w] | (signs[w] & ~(starts[w] & digitAfter));
     pairs[w] = inNumber[w] & BitsFrom(inNumber, w, 1);
   }
   for (int32_t w = 0; w < Words; ++w) fours[w] = pairs[w] & BitsFrom(pairs, w, 2);
@@ -475,7 +484,7 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
   // reads skip it). So the groups end before the first of these: the group of the
   // first number refused, the group that a line end comes before.
   int32_t end = tokens;
-  if (PlainNumbers(blanks, startBits, bytes.signs, bytes.others)) {
+  if (PlainNumbers(blanks, startBits, bytes.signs, bytes.others, filled)) {
     // Every number is one the reads take, but one that the data's end cuts off: the
     // last, where the blank after it is no byte of the data.
     if (tokens > 0) {

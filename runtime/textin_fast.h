@@ -178,7 +178,9 @@ void ClassifyBufferAvx2(const uint8_t* buffer, BufferBytes& bytes);
 // seven characters at most, each ended by a tab, line end or blank: values[k] is the
 // value of the one at text[starts[k]], k from 0 to count - 1 (a multiple of four, at
 // most ChannelCapacity / 2). `text` is a copy of the buffer with eight blanks after
-// it; a start of the padding past the last number may be any start of the buffer.
+// it; a start of the padding past the last number may be any start of the buffer,
+// and so may that of a last number cut off by the data's end (a sign alone, say):
+// their values mean nothing.
 // The base form works a number at a time, the AVX2 form four at a time; both give
 // the same.
 void ConvertPlainNumbersBase(const uint8_t* text, const int16_t* starts, int32_t count,
