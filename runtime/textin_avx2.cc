@@ -53,28 +53,32 @@ void textin::ConvertPlainNumbersAvx2(const uint8_t* text, const int16_t* starts,
   const __m256i sixtyFour = _mm256_set1_epi64x(64);
   const __m256i zeros = _mm256_set1_epi8('0');
   const __m256i nine = _mm256_set1_epi8(9);
+  const __m256i ones = _mm256_set1_epi8(1);
+  const __m256i lowTwo = _mm256_set1_epi64x(0xFFFF);
+  const __m256i lowFour = _mm256_set1_epi64x(0xFFFFFFFF);
   const __m256i tens = _mm256_set1_epi16(0x010A);          // a pair: 10 x first + second
   const __m256i hundreds = _mm256_set1_epi32(0x00010064);  // 100 x first pair + second
   const __m256i tenThousand = _mm256_set1_epi64x(10000);
   const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
   for (int32_t k = 0; k < count; k += 4) {
-    uint64_t word[4];
-    for (int32_t j = 0; j < 4; ++j) memcpy(&word[j], text + starts[k + j], sizeof word[j]);
-    const __m256i v =
-        _mm256_set_epi64x(static_cast<int64_t>(word[3]), static_cast<int64_t>(word[2]),
-                          static_cast<int64_t>(word[1]), static_cast<int64_t>(word[0]));
+    // The eight bytes from each of four starts, gathered in one instruction.
+    uint64_t start4;
+    memcpy(&start4, starts + k, sizeof start4);
+    const __m128i at = _mm_cvtepi16_epi32(_mm_cvtsi64_si128(static_cast<int64_t>(start4)));
+    const __m256i v = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(text), at, 1);
     const __m256i lead = _mm256_and_si256(v, lowByte);
     const __m256i minus = _mm256_cmpeq_epi64(lead, _mm256_set1_epi64x('-'));
     const __m256i sign = _mm256_and_si256(
         _mm256_or_si256(minus, _mm256_cmpeq_epi64(lead, _mm256_set1_epi64x('+'))), one);
-    // Past the sign, the digits up to the blank that ends the number.
+    // Past the sign, the digits up to the blank that ends the number: the bytes that
+    // are digits with every byte before them, counted by a sum of bytes of one each.
     const __m256i digitWord =
         _mm256_sub_epi8(_mm256_srlv_epi64(v, _mm256_slli_epi64(sign, 3)), zeros);
-    const __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(digitWord, nine), digitWord);
-    const uint32_t digitBits = static_cast<uint32_t>(_mm256_movemask_epi8(isDigit));
-    const __m256i digits = _mm256_set_epi64x(
-        __builtin_ctz(~(digitBits >> 24)), __builtin_ctz(~(digitBits >> 16 & 0xFF)),
-        __builtin_ctz(~(digitBits >> 8 & 0xFF)), __builtin_ctz(~(digitBits & 0xFF)));
+    __m256i run = _mm256_cmpeq_epi8(_mm256_min_epu8(digitWord, nine), digitWord);
+    run = _mm256_and_si256(run, _mm256_or_si256(_mm256_slli_epi64(run, 8), lowByte));
+    run = _mm256_and_si256(run, _mm256_or_si256(_mm256_slli_epi64(run, 16), lowTwo));
+    run = _mm256_and_si256(run, _mm256_or_si256(_mm256_slli_epi64(run, 32), lowFour));
+    const __m256i digits = _mm256_sad_epu8(_mm256_and_si256(run, ones), _mm256_setzero_si256());
     // The digits moved to the top of the lane, zeros below them, then pairs, fours and
     // eights combined.
     const __m256i aligned =
