@@ -116,12 +116,12 @@ uint64_t* SortKeys(uint64_t* keys, uint64_t* spare, int32_t m, int32_t bits) {
 }
 
 // Sorts keys[0..m-1] of `bits` bits: one counting pass on their top digit, of about
-// twice as many buckets as keys, then an insertion sort, which on the cases drawn
+// as many buckets as keys (up to twice), then an insertion sort, which on the cases drawn
 // here finds a handful of keys in a bucket at most and moves few. Where the count
 // shows many keys sharing buckets (a case of many equal or near points), the keys go
 // to the full radix sort instead. Gives the array that holds the result.
 uint64_t* BucketSort(uint64_t* keys, uint64_t* spare, int32_t m, int32_t bits) {
-  int32_t topBits = BitsOf(static_cast<uint64_t>(m)) + 1;
+  int32_t topBits = BitsOf(static_cast<uint64_t>(m));
   if (topBits > MostDigitBits) topBits = MostDigitBits;
   if (topBits > bits) topBits = bits;
   const int32_t shift = bits - topBits;
