@@ -130,13 +130,13 @@ inline void ReseedTest(RandomState& state) {
 // are otherwise three multiplications, and the processor's one multiplier is what a
 // draw waits for most.
 template <uint32_t A, uint32_t M>
-inline uint64_t StepFraction(uint32_t s) {
+[[gnu::always_inline]] inline uint64_t StepFraction(uint32_t s) {
   constexpr uint64_t cTimesA = (~uint64_t{0} / M + 1) * A;
   return cTimesA * (uint64_t{s} + 1);
 }
 
 template <uint32_t M>
-inline uint32_t StepOfFraction(uint64_t fraction) {
+[[gnu::always_inline]] inline uint32_t StepOfFraction(uint64_t fraction) {
   return static_cast<uint32_t>((static_cast<unsigned __int128>(fraction) * M) >> 64);
 }
 
