@@ -197,6 +197,22 @@ int32_t TextToSigned(const ShortText& token, int32_t& failPosition) {
 
 namespace {
 
+// The 32-bit pattern of a token of an optional sign and one to nine decimal digits,
+// as TextToSigned gives it; false for any other token.
+bool PlainDecimalToken(const ShortText& token, uint32_t& pattern) {
+  const int32_t sign = token.length > 0 && (token.chars[0] == '-' || token.chars[0] == '+');
+  const int32_t digits = token.length - sign;
+  if (digits < 1 || digits > 9) return false;
+  uint32_t magnitude = 0;
+  for (int32_t i = sign; i < token.length; ++i) {
+    const uint32_t d = static_cast<uint8_t>(token.chars[i]) - uint32_t{'0'};
+    if (d > 9) return false;
+    magnitude = magnitude * 10 + d;
+  }
+  pattern = token.chars[0] == '-' ? 0u - magnitude : magnitude;
+  return true;
+}
+
 // Both number reads: the 32-bit pattern of the number, converted as `isSigned` says.
 uint32_t ReadNumber(TextChannel& channel, bool isSigned) {
   if (IoError != 0) return 0;
@@ -207,6 +223,12 @@ uint32_t ReadNumber(TextChannel& channel, bool isSigned) {
     return pattern;
   ShortText token;
   if (!GatherNumber(channel, token)) return 0;
+  // Most tokens gathered here are a coordinate split by a refill: a sign or none and
+  // at most nine digits, which no range can refuse.
+  if (isSigned) {
+    uint32_t pattern;
+    if (PlainDecimalToken(token, pattern)) return pattern;
+  }
   int32_t failPosition;
   const uint32_t value = isSigned ? static_cast<uint32_t>(TextToSigned(token, failPosition))
                                   : TextToUnsigned(token, failPosition);
