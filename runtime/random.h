@@ -183,8 +183,11 @@ template <uint32_t M>
 // h + g / 2^64. So where g >= 3 l × 2^32 + 11 l and g < 2^64 - 11 l, p lies strictly
 // between h and h + 1, and the draw is h. A bound below 0 gives the negated result,
 // as both roundings and the truncation are symmetric.
+// The test asks g >= 4 l × 2^32 + 11 l, a little more: then it needs no test of L of
+// its own, as an L below 2^34 (and l below 2^29) makes L l itself, so g, less than
+// 4 l × 2^32.
 // Elsewhere the draw is declined and made in full: for the bounds of the program
-// about once in 70000 draws, for a bound of 2^29 or more always.
+// about once in 65000 draws, for a bound of 2^29 or more always.
 
 // RandomBelow(l) from `fractions`, the sum StepStreams gave for the states as they
 // stand: false, with nothing stored, where the roundings could decide the result.
@@ -192,12 +195,12 @@ template <uint32_t M>
                                                     int32_t& result) {
   const uint64_t magnitude =
       l < 0 ? 0 - static_cast<uint64_t>(int64_t{l}) : static_cast<uint64_t>(l);  // <= 2^31
-  if (fractions < (uint64_t{1} << 34) || magnitude >= (uint64_t{1} << 29)) return false;
+  if (magnitude >= (uint64_t{1} << 29)) return false;
   const unsigned __int128 product = static_cast<unsigned __int128>(fractions) * magnitude;
   const uint64_t whole = static_cast<uint64_t>(product >> 64);
   const uint64_t rest = static_cast<uint64_t>(product);
   // The two bounds as one unsigned comparison: the lower lies below the upper.
-  const uint64_t lower = magnitude * (uint64_t{3} << 32) + 11 * magnitude;
+  const uint64_t lower = magnitude * ((uint64_t{4} << 32) + 11);
   if (rest - lower >= (0 - 11 * magnitude) - lower) return false;
   result =
       l < 0 ? static_cast<int32_t>(0 - static_cast<int64_t>(whole)) : static_cast<int32_t>(whole);
