@@ -12,7 +12,8 @@ namespace {
 // into five digits by multiplications with the reciprocals of 10000, 1000, 100 and
 // 10 (exact for every magnitude of that stage), the digits laid out as one word a
 // value, and the leading zeros shifted out of each word by its own count.
-inline void SixteenTexts(const int16_t* values, uint64_t* texts, uint8_t* lengths) {
+[[gnu::always_inline]] inline void SixteenTexts(const int16_t* values, uint64_t* texts,
+                                                uint8_t* lengths) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values));
   const __m256i negative = _mm256_cmpgt_epi16(_mm256_setzero_si256(), v);
   const __m256i magnitude = _mm256_abs_epi16(v);  // -32768 gives 32768, unsigned
