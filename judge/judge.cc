@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "judge/extremes.h"
 #include "runtime/channel.h"
 #include "runtime/error.h"
 #include "runtime/textin.h"
@@ -255,67 +256,10 @@ bool PairsAgree(const uint64_t* sorted, int32_t m) {
 
 }  // namespace
 
-namespace {
-
-// Four lanes of 32 bits: SSE2 on x86. The helpers are inlined, so no call passes them.
-#pragma GCC diagnostic ignored "-Wpsabi"
-using Quad = int32_t __attribute__((vector_size(16)));
-
-[[gnu::always_inline]] inline Quad LoadQuad(const int32_t* from) {
-  Quad q;
-  memcpy(&q, from, sizeof q);
-  return q;
-}
-
-// The least and greatest value and the sum of each coordinate of the m points, the
-// sums in 32 bits (exact wherever the keys can hold the case). Four points a step as
-// three quads, x y z x, y z x y, z x y z: each lane holds one coordinate throughout.
-void Extremes(const int32_t* coordinates, int32_t m, int32_t* least, int32_t* greatest,
-              int32_t* sums) {
-  for (int32_t c = 0; c < 3; ++c) {
-    least[c] = greatest[c] = coordinates[c];
-    sums[c] = 0;
-  }
-  int32_t i = 0;
-  if (m >= 4) {
-    Quad low[3], high[3], sum[3];
-    for (int32_t r = 0; r < 3; ++r) {
-      low[r] = high[r] = LoadQuad(coordinates + 4 * r);
-      sum[r] = Quad{};
-    }
-    for (; i + 4 <= m; i += 4) {
-      for (int32_t r = 0; r < 3; ++r) {
-        const Quad q = LoadQuad(coordinates + 3 * i + 4 * r);
-        low[r] = q < low[r] ? q : low[r];
-        high[r] = q > high[r] ? q : high[r];
-        sum[r] += q;
-      }
-    }
-    for (int32_t r = 0; r < 3; ++r) {
-      for (int32_t j = 0; j < 4; ++j) {
-        const int32_t c = (4 * r + j) % 3;
-        least[c] = low[r][j] < least[c] ? low[r][j] : least[c];
-        greatest[c] = high[r][j] > greatest[c] ? high[r][j] : greatest[c];
-        sums[c] += sum[r][j];
-      }
-    }
-  }
-  for (; i < m; ++i) {
-    for (int32_t c = 0; c < 3; ++c) {
-      const int32_t v = coordinates[3 * i + c];
-      least[c] = v < least[c] ? v : least[c];
-      greatest[c] = v > greatest[c] ? v : greatest[c];
-      sums[c] += v;
-    }
-  }
-}
-
-}  // namespace
-
 bool CoordinatesSymmetric(const int32_t* coordinates, int32_t m, JudgePoint* points) {
   if (m <= 2) return true;  // no point, one point (its own mirror) or two points
   int32_t least[3], greatest[3], sums[3];
-  Extremes(coordinates, m, least, greatest, sums);
+  CoordinateExtremes(coordinates, m, least, greatest, sums);
   for (int32_t c = 0; c < 3; ++c) {
     if (least[c] < -KeyReach || greatest[c] >= KeyReach) {
       for (int32_t i = 0; i < m; ++i) {

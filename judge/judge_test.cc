@@ -289,16 +289,22 @@ TEST(OrderPoints, GivesTheOrderOfSortPointsOnOrderedTiedAndWideCases) {
   }
 }
 
-// Cases whose least and greatest points pair up as the second least and second
-// greatest do, so that only the whole order decides; some with coordinates that the
+// Cases whose least and greatest coordinates and outer pairs agree as a symmetric
+// case's do, so that only the whole order decides; some with coordinates that the
 // keys cannot hold.
-TEST(CoordinatesSymmetric, DecidesWhereTheOuterPairsAgree) {
+TEST(CoordinatesSymmetric, DecidesWhereTheExtremesAgree) {
   constexpr int64_t Edge = 1 << 19;
   struct Case {
     const char* name;
     std::vector<JudgePoint> points;
   } cases[] = {
       {"on a line, symmetric", {{0, 0, 0}, {1, 0, 0}, {5, 0, 0}, {9, 0, 0}, {10, 0, 0}}},
+      {"the extremes agree, the inner pairs not",
+       {{0, 0, 0}, {3, 0, 0}, {3, 0, 0}, {6, 0, 0}, {8, 0, 0}, {10, 0, 0}}},
+      {"the extremes and the inner pairs agree",
+       {{0, 0, 0}, {3, 0, 0}, {2, 0, 0}, {7, 0, 0}, {8, 0, 0}, {10, 0, 0}}},
+      {"the extremes agree, the y of the inner pairs not",
+       {{0, 0, 0}, {3, 2, 0}, {3, -2, 0}, {7, 1, 0}, {7, -1, 0}, {10, 0, 0}}},
       {"on a line, the middle off", {{0, 0, 0}, {1, 0, 0}, {4, 0, 0}, {9, 0, 0}, {10, 0, 0}}},
       {"the third pair off", {{0, 0, 0}, {1, 1, 1}, {2, 5, 3}, {7, 0, 0}, {8, 1, 1}, {9, 2, 2}}},
       {"the third pair symmetric",
