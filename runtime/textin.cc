@@ -491,10 +491,12 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
     const uint64_t blank = blanks[w];
     const uint64_t bits = ~blank & (blank << 1 | previous >> 63);
     startBits[w] = bits;
+    int16_t* to = starts + tokens;
+    const int32_t low = 64 * w;
     for (uint64_t b = bits; b != 0; b &= b - 1) {
-      starts[tokens] = static_cast<int16_t>(64 * w + __builtin_ctzll(b));
-      ++tokens;
+      *to++ = static_cast<int16_t>(low + __builtin_ctzll(b));
     }
+    tokens = static_cast<int32_t>(to - starts);
     previous = blank;
   }
   // Every number of the buffer converted, four at a time.
