@@ -111,6 +111,26 @@ struct Probes {
 constexpr Lanes allLanes[ProbeCount] = {~Lanes{}, ~Lanes{}, ~Lanes{}, ~Lanes{},
                                         ~Lanes{}, ~Lanes{}, ~Lanes{}, ~Lanes{}};
 
+// The lanes of the head that each probe sees, where the probes stand in its first
+// half (0) or its second (1): those after the probe's own.
+struct HeadLanes {
+  alignas(32) uint16_t lanes[2][ProbeCount][LaneCount];
+};
+
+constexpr HeadLanes MakeHeadLanes() {
+  HeadLanes head{};
+  for (int32_t half = 0; half < 2; ++half) {
+    for (int32_t k = 0; k < ProbeCount; ++k) {
+      for (int32_t lane = 0; lane < LaneCount; ++lane) {
+        head.lanes[half][k][lane] = lane > ProbeCount * half + k ? 0xFFFF : 0;
+      }
+    }
+  }
+  return head;
+}
+
+constexpr HeadLanes headLanes = MakeHeadLanes();
+
 [[gnu::always_inline]] inline bool ScanAllDistinct(const GenPoint* pts, uint16_t n) {
   if (n < 2) return true;
   Columns c;
@@ -130,15 +150,20 @@ constexpr Lanes allLanes[ProbeCount] = {~Lanes{}, ~Lanes{}, ~Lanes{}, ~Lanes{},
   // the check, as nothing can change the outcome after it.
   const int32_t last = (n - 1) & ~(LaneCount - 1);  // the tail's first entry
   const Lanes points = ~OnesFrom(n - last);         // the tail's lanes of points
+  Lanes tailLanes[ProbeCount];                      // every probe sees them all
+  for (int32_t k = 0; k < ProbeCount; ++k) tailLanes[k] = points;
   for (int32_t t = 0; t < n; t += ProbeCount) {
     Probes p;
     for (int32_t k = 0; k < ProbeCount; ++k) p.x[k] = Lanes{} + c.x[t + k];
     const int32_t head = t & ~(LaneCount - 1);
     Lanes only[ProbeCount];
     for (int32_t k = 0; k < ProbeCount; ++k) {
-      // A probe past the last point (in the last eight) sees nothing.
-      only[k] = t + k < n ? OnesFrom(t - head + k + 1) : Lanes{};
-      if (head == last) only[k] &= points;
+      only[k] = LoadLanes(headLanes.lanes[(t - head) / ProbeCount][k]);
+    }
+    if (head == last) {
+      // Only the lanes of points, and a probe past the last point (in the last
+      // eight) sees nothing.
+      for (int32_t k = 0; k < ProbeCount; ++k) only[k] = t + k < n ? only[k] & points : Lanes{};
     }
     if (AnyLaneSet(SameXIn(p, LoadLanes(c.x + head), only)) && SamePointIn(c, head, t, only)) {
       return false;
@@ -157,8 +182,8 @@ constexpr Lanes allLanes[ProbeCount] = {~Lanes{}, ~Lanes{}, ~Lanes{}, ~Lanes{},
     if (j < last && AnyLaneSet(SameX(p, LoadLanes(c.x + j))) && SamePointIn(c, j, t, allLanes)) {
       return false;
     }
-    for (int32_t k = 0; k < ProbeCount; ++k) only[k] = points;
-    if (AnyLaneSet(SameXIn(p, LoadLanes(c.x + last), only)) && SamePointIn(c, last, t, only)) {
+    if (AnyLaneSet(SameX(p, LoadLanes(c.x + last)) & points) &&
+        SamePointIn(c, last, t, tailLanes)) {
       return false;
     }
   }
