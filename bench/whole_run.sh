@@ -5,7 +5,8 @@
 # floor (dd writing the same 46,995,520 bytes in 256-byte writes) several times, each
 # in a fresh temporary folder on one file system. Prints, for every build, the median
 # time, its ratio to the floor's median and the median of the ratios to the floor run
-# of the same round (the steadier figure on a busy machine), the median user and
+# of the same round (the steadier figure on a busy machine; the x87 and portable
+# builds of a compiler are set against each other the same way), the median user and
 # system times and the peak resident memory; then the instructions of one whole run
 # of each build under callgrind (in an empty folder of its own; callgrind shows the
 # program a processor of at most AVX2, so these are the counts of the AVX2 forms);
@@ -141,7 +142,7 @@ run_one() {
 # They take turns in an order that rotates from round to round, so that none always
 # follows the same one (each run leaves the disk and the page cache busy for a
 # moment after it).
-declare -A times rss users systems round_ms ratios
+declare -A times rss users systems round_ms ratios alike
 everything=(floor "${forms[@]}")
 echo "load before: $(uptime)"
 for round in $(seq 1 "$runs"); do
@@ -153,6 +154,12 @@ for round in $(seq 1 "$runs"); do
   for what in "${forms[@]}"; do
     ratios[$what]+="$(awk -v a="${round_ms[$what]}" -v b="${round_ms[floor]}" \
       'BEGIN { printf "%.4f", a / b }') "
+    # An x87 build against the portable build of its compiler, in the same round.
+    portable=${what%-x87}-portable
+    if [ "$what" != "$portable" ] && [ -n "${round_ms[$portable]:-}" ]; then
+      alike[$what]+="$(awk -v a="${round_ms[$what]}" -v b="${round_ms[$portable]}" \
+        'BEGIN { printf "%.4f", a / b }') "
+    fi
   done
   echo "$line"
 done
@@ -180,13 +187,13 @@ floor_ms=$(median "${times[floor]}")
 {
   echo "floor $floor_ms $(median "${users[floor]}") $(median "${systems[floor]}") $(maximum "${rss[floor]}") 1"
   for what in "${forms[@]}"; do
-    echo "$what $(median "${times[$what]}") $(median "${users[$what]}") $(median "${systems[$what]}") $(maximum "${rss[$what]}") $(median "${ratios[$what]}") ${instructions[$what]:-0}"
+    echo "$what $(median "${times[$what]}") $(median "${users[$what]}") $(median "${systems[$what]}") $(maximum "${rss[$what]}") $(median "${ratios[$what]}") ${instructions[$what]:-0} $(median "${alike[$what]:-0}")"
   done
 } | awk -v runs="$runs" -v where="$bench_dir" -v floor="$floor_ms" '
   function verdict(ok) { return ok ? "met" : "NOT met" }
   {
     name[NR] = $1; ms[NR] = $2; user[NR] = $3; sys[NR] = $4; kib[NR] = $5; paired[NR] = $6
-    counted[NR] = $7
+    counted[NR] = $7; pairedAlike[NR] = $8
     index_of[$1] = NR
   }
   END {
@@ -210,10 +217,11 @@ floor_ms=$(median "${times[floor]}")
       p = n; sub(/-x87$/, "-portable", p)
       if (!(p in index_of)) continue
       r = ms[i] / ms[index_of[p]]
-      printf "  %-24s %8.2f\n", n " / portable", r
-      if (r > 1.1 || r < 1 / 1.1) alike = 0
+      printf "  %-24s %8.2f   paired %5.2f\n", n " / portable", r, pairedAlike[i]
+      # The median of the ratios within each round: the steadier figure on a busy host.
+      if (pairedAlike[i] > 1.1 || pairedAlike[i] < 1 / 1.1) alike = 0
     }
-    printf "\ngoals: every build <= 2.0 x floor (paired): %s; peak RSS <= 4 MiB: %s; x87 and portable within 1.1 x: %s", \
+    printf "\ngoals: every build <= 2.0 x floor (paired): %s; peak RSS <= 4 MiB: %s; x87 and portable within 1.1 x (paired): %s", \
       verdict(fast), verdict(small), verdict(alike)
     if (counts) printf "; <= 1.0e9 instructions: %s", verdict(few)
     printf "\n"
