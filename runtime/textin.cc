@@ -403,7 +403,7 @@ const PlainConversion convertPlainNumbers =
 
 constexpr int32_t Words = ChannelCapacity / 64;
 
-// Bits k to k + 63 of the words from `words` on (a word past the last is 0).
+// The 64 bits from bit `shift` of words[w] on (a word past the last is 0).
 inline uint64_t BitsFrom(const uint64_t* words, int32_t w, int32_t shift) {
   const uint64_t above = w + 1 < Words ? words[w + 1] : 0;
   return words[w] >> shift | above << (64 - shift);
@@ -411,10 +411,10 @@ inline uint64_t BitsFrom(const uint64_t* words, int32_t w, int32_t shift) {
 
 // True when every number of the buffer, inside the bytes the group reads look at, is
 // an optional sign and decimal digits, seven characters at most: no byte is anything
-// else, a sign stands only first in a number with a digit (or the data's end) after it,
-// and no eight bytes
-// in a row are all no blank. `blanks` counts the bytes outside as blanks, `starts`
-// marks the first byte of every number, and `signs` and `others` are cleared outside.
+// else, a sign stands only first in a number with a digit (or the data's end) after
+// it, and no eight bytes in a row are all no blank. `blanks` counts the bytes outside
+// as blanks, `starts` marks the first byte of every number, and `signs` and `others`
+// are cleared outside.
 bool PlainNumbers(const uint64_t* blanks, const uint64_t* starts, const uint64_t* signs,
                   const uint64_t* others, int32_t filled) {
   uint64_t inNumber[Words], digits[Words], pairs[Words], fours[Words];
