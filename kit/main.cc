@@ -11,6 +11,7 @@
 #include "exit_status.h"
 #include "export.h"
 #include "judge.h"
+#include "report.h"
 #include "stats.h"
 #include "subcommand.h"
 #include "validate.h"
@@ -39,6 +40,8 @@ const Subcommand subcommands[] = {
     {"stats", "Describe the set, one row per test", DeclareStats},
     {"export", "Write the set as a problem package (ICPC/Kattis layout, DOMjudge imports it)",
      DeclareExport},
+    {"report", "Write the setter's report page: one HTML file showing the whole set",
+     DeclareReport},
 };
 
 }  // namespace

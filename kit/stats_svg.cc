@@ -101,8 +101,8 @@ void Scale(Svg* svg, int panelTop, int panelHeight, int top, int width) {
 
 }  // namespace
 
-bool WriteStatsSvg(const fs::path& file, const std::vector<TestStats>& tests, const TestStats& all,
-                   const std::vector<std::string>& warnings, std::string* message) {
+std::string StatsSvg(const std::vector<TestStats>& tests, const TestStats& all,
+                     const std::vector<std::string>& warnings) {
   const int count = static_cast<int>(tests.size());
   const int plotWidth = Column * std::max(count, 1);
   const int width = Left + plotWidth + 24;
@@ -180,9 +180,13 @@ bool WriteStatsSvg(const fs::path& file, const std::vector<TestStats>& tests, co
     y += 16;
   }
   svg.Add("</svg>");
+  return svg.text();
+}
 
+bool WriteStatsSvg(const fs::path& file, const std::vector<TestStats>& tests, const TestStats& all,
+                   const std::vector<std::string>& warnings, std::string* message) {
   // Written beside its place and renamed over it, so a reader never sees half a picture.
-  return ReplaceFile(file, svg.text(), message);
+  return ReplaceFile(file, StatsSvg(tests, all, warnings), message);
 }
 
 }  // namespace nolpkit

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "validator.h"
 
@@ -36,5 +37,12 @@ struct TestStats {
 // with stats filled in; ExitFailed with message set (the validator's or the answer
 // reader's) when a file is not valid; ExitUsage when one cannot be read.
 int ReadTestStats(const std::filesystem::path& dir, int k, TestStats* stats, std::string* message);
+
+// The sums over the tests, and the extremes: the totals row of stats.
+TestStats TotalStats(const std::vector<TestStats>& tests);
+
+// The warnings of a set: a file whose answers are all the same tests nothing of a
+// solution's other half ("nolp.o07: every answer is YES").
+std::vector<std::string> StatsWarnings(const std::vector<TestStats>& tests);
 
 }  // namespace nolpkit
