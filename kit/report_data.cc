@@ -139,8 +139,12 @@ ReportVerdict VerifySet(const Context& context, const fs::path& dir) {
     if (status == ExitUsage) {
       v.detail = message;
     } else {
-      // A line for each file that is missing or differs.
-      const auto differing = static_cast<std::uint32_t>(std::count(told.begin(), told.end(), '\n'));
+      // A line for each file that is missing or differs, then a summary line.
+      std::uint32_t differing = 0;
+      for (std::size_t at = 0; at < told.size(); at = told.find('\n', at) + 1) {
+        if (told.compare(at, 8, "verify: ") != 0) ++differing;
+        if (told.find('\n', at) == std::string::npos) break;
+      }
       v.good = v.total - std::min(differing, v.total);
       v.passed = status == ExitOk;
       if (!v.passed) v.detail = told.substr(0, told.find('\n'));
@@ -332,8 +336,11 @@ bool AddStrength(const Context& context, const ReportGathering& what, const std:
              {"CE", "did not compile: no verdict", ReportOutcome::Failed}};
   for (const TrialSolution& solution : trial.solutions) {
     const std::string kind = CatalogueKind(solution.path);
+    // A wrong solution's note is its mistake; the others' say their kind as well.
+    const std::string note = SolutionNote(solution.path);
     s.solutions.push_back({solution.path.filename().string(),
-                           kind + ": " + SolutionNote(solution.path), kind == "accepted", false});
+                           kind == "wrong_answer" ? note : kind + ": " + note, kind == "accepted",
+                           false});
   }
   for (std::size_t t = 0; t < pairs.size(); ++t) {
     s.tests.push_back(pairs[t].name);
