@@ -4,10 +4,7 @@
 // failure.
 #include "report.h"
 
-#include <sys/stat.h>
-
 #include <CLI/CLI.hpp>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -20,41 +17,11 @@
 #include "report_data.h"
 #include "report_page.h"
 #include "safe_write.h"
+#include "test_set.h"
 
 namespace nolpkit {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// True when out may be written: nothing stands there, or a regular file (not a link)
-// that is none of inputs. Otherwise false with message set.
-bool MayWriteReport(const fs::path& out, const std::vector<fs::path>& inputs,
-                    std::string* message) {
-  struct stat place;
-  if (lstat(out.c_str(), &place) != 0) {
-    if (errno == ENOENT) return true;
-    *message = ErrnoText(out, errno);
-    return false;
-  }
-  if (!S_ISREG(place.st_mode)) {
-    *message = out.string() + ": not a regular file";
-    return false;
-  }
-  std::error_code ec;
-  for (const fs::path& input : inputs) {
-    struct stat file;
-    bool same = stat(input.c_str(), &file) == 0 && file.st_dev == place.st_dev &&
-                file.st_ino == place.st_ino;
-    if (same || fs::weakly_canonical(input, ec) == fs::weakly_canonical(out, ec)) {
-      *message = out.string() + ": a file the page is made from";
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 int RunReport(const ReportOptions& options, const Context& context) {
   ReportGathering what;
@@ -65,14 +32,27 @@ int RunReport(const ReportOptions& options, const Context& context) {
   what.jobs = options.jobs;
   if (!RequireFolder("report", what.dir)) return ExitUsage;
   if (!what.extra.empty() && !RequireFolder("report", what.extra)) return ExitUsage;
+  std::string message;
+  if (HoldsNoSet(what.dir, &message)) {
+    std::fprintf(stderr, "nolpkit report: %s\n", message.c_str());
+    return ExitUsage;
+  }
   const fs::path out = options.out;
   const std::vector<fs::path> inputs = ReportInputs(context, what);
-  std::string message;
   // Refused before the long work, and checked again when the page is written.
-  if (!MayWriteReport(out, inputs, &message)) {
+  if (!MayReplace(out, inputs, &message)) {
     std::fprintf(stderr, "nolpkit report: %s; nothing written\n", message.c_str());
     return ExitUsage;
   }
+  // What a killed run left beside the page is noted, never removed.
+  std::string names;
+  for (const std::string& name : LeftoversBeside(out, false))
+    names += (names.empty() ? "" : ", ") + name;
+  if (!names.empty())
+    std::fprintf(stderr,
+                 "nolpkit report: note: beside %s: %s, left by a run that was killed or is still "
+                 "running; nolpkit removes only what it made in this run\n",
+                 out.c_str(), names.c_str());
 
   ReportData data;
   if (!GatherReport(context, what, &data, &message, stderr)) {
@@ -83,7 +63,7 @@ int RunReport(const ReportOptions& options, const Context& context) {
   bool written = false;
   {
     SignalGuard guard;
-    written = MayWriteReport(out, inputs, &message) && ReplaceFile(out, page, &message);
+    written = ReplaceFile(out, page, inputs, &message);
   }
   if (PendingSignal() != 0) RaisePendingSignal();
   if (!written) {

@@ -426,11 +426,7 @@ std::vector<Scan> ExtraScans(const fs::path& extra, int count) {
 }  // namespace
 
 std::vector<fs::path> ReportInputs(const Context& context, const ReportGathering& what) {
-  std::vector<fs::path> inputs;
-  for (int k = 1; k <= TestCount; ++k) {
-    inputs.push_back(what.dir / InputName(k));
-    inputs.push_back(what.dir / AnswerName(k));
-  }
+  std::vector<fs::path> inputs = SetFiles(what.dir);
   if (!what.extra.empty()) {
     for (int k = 1; k <= CountExtraTests(what.extra); ++k) {
       inputs.push_back(what.extra / ExtraInputName(k));

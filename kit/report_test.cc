@@ -122,14 +122,15 @@ TEST(Report, RefusesToWriteOverWhatItMayNotAndLeavesItAsItWas) {
     const char* said;
   };
   const Case cases[] = {
-      {"an answer file of the set", {"set/nolp.o01"}, "a file the page is made from"},
-      {"another name of one", {"hard"}, "a file the page is made from"},
-      {"an input of the set (a link here)", {"set/nolp.i01"}, "not a regular file"},
-      {"a folder", {"folder"}, "not a regular file"},
-      {"a link", {"link"}, "not a regular file"},
+      {"an answer file of the set", {"set/nolp.o01"}, "a file this command reads"},
+      {"another name of one", {"hard"}, "a file this command reads"},
+      {"an input of the set (a link here)", {"set/nolp.i01"}, "a symbolic link"},
+      {"a folder", {"folder"}, "a folder, which nolpkit does not replace"},
+      {"a link", {"link"}, "a symbolic link"},
       {"a folder that is not there", {"missing/report.html"}, "missing"},
       {"no supplementary tests", {"new.html", "--extra", "empty"}, "holds no supplementary"},
       {"no set", {"new.html", "-C", "absent"}, "absent"},
+      {"a folder without a set", {"new.html", "-C", "empty"}, "holds no nolp test set"},
       {"no OUT", {}, "OUT is required"},
   };
   for (const Case& c : cases) {

@@ -14,10 +14,11 @@ namespace nolpkit {
 std::string StatsSvg(const std::vector<TestStats>& tests, const TestStats& all,
                      const std::vector<std::string>& warnings);
 
-// Writes (or replaces) file with StatsSvg's picture. False with
-// message set when the file cannot be written.
+// Writes (or replaces) file with StatsSvg's picture. False with message set when the
+// file cannot be written, or may not be (safe_write.h: inputs are the files the picture
+// is drawn from).
 bool WriteStatsSvg(const std::filesystem::path& file, const std::vector<TestStats>& tests,
                    const TestStats& all, const std::vector<std::string>& warnings,
-                   std::string* message);
+                   const std::vector<std::filesystem::path>& inputs, std::string* message);
 
 }  // namespace nolpkit
