@@ -57,18 +57,17 @@ struct Scan {
   std::vector<KeptCase> kept;
 };
 
-// Reads the test: every case judged; kept, the first YES and the first NO case (every
-// case while budget points allow, with all).
-void ScanTest(Scan* s, bool all, std::uint64_t budget) {
-  std::uint64_t keptPoints = 0;
+// Reads the test: every case judged; kept, the first YES and the first NO case, or
+// with budget every case while *budget points are left (then taken off it).
+void ScanTest(Scan* s, std::uint64_t* budget) {
   bool haveYes = false, haveNo = false;
   CaseVisitor visit = [&](const std::int32_t* coords, std::uint32_t n) {
     const bool yes = IsSymmetric(coords, n);
     s->judged.push_back(yes);
-    bool keep = all ? keptPoints + n <= budget : !(yes ? haveYes : haveNo);
+    bool keep = budget != nullptr ? n <= *budget : !(yes ? haveYes : haveNo);
     if (!keep) return;
     (yes ? haveYes : haveNo) = true;
-    keptPoints += n;
+    if (budget != nullptr) *budget -= n;
     s->kept.push_back({static_cast<std::uint32_t>(s->judged.size()), yes,
                        std::vector<std::int32_t>(coords, coords + 3 * std::size_t{n})});
   };
@@ -90,8 +89,16 @@ void ScanTest(Scan* s, bool all, std::uint64_t budget) {
   s->agrees = true;
 }
 
-std::vector<Scan> ScanTests(std::vector<Scan> scans, bool all, std::uint64_t budget) {
-  ForEachIndex(scans.size(), [&](std::size_t i) { ScanTest(&scans[i], all, budget); });
+// The 48 side by side, each keeping two cases.
+std::vector<Scan> ScanSet(std::vector<Scan> scans) {
+  ForEachIndex(scans.size(), [&](std::size_t i) { ScanTest(&scans[i], nullptr); });
+  return scans;
+}
+
+// The supplementary tests in turn, keeping their cases while budget points allow, so
+// that what they hold bounds neither memory nor the page.
+std::vector<Scan> ScanExtra(std::vector<Scan> scans, std::uint64_t budget) {
+  for (Scan& s : scans) ScanTest(&s, &budget);
   return scans;
 }
 
@@ -359,9 +366,8 @@ ReportCase Embedded(const Scan& s, const KeptCase& kept, const std::string& note
 }
 
 // The viewer's cases: the first YES and the first NO of each test, then the
-// supplementary tests' cases while they fit in what.casePoints.
-void AddCases(const std::vector<Scan>& set, const std::vector<Scan>& extra, std::uint64_t budget,
-              ReportData* data) {
+// supplementary tests' cases that were kept.
+void AddCases(const std::vector<Scan>& set, const std::vector<Scan>& extra, ReportData* data) {
   std::uint64_t points = 0;
   for (const Scan& s : set) {
     for (const KeptCase& kept : s.kept) {
@@ -369,29 +375,19 @@ void AddCases(const std::vector<Scan>& set, const std::vector<Scan>& extra, std:
       points += kept.coords.size() / 3;
     }
   }
-  std::uint64_t extraCases = 0, left = 0;
+  // The supplementary tests kept what fits (ScanExtra); the rest is left out.
+  std::uint64_t left = 0;
   for (const Scan& s : extra) {
-    extraCases += s.stats.cases;
+    left += s.stats.cases - std::min<std::uint64_t>(s.stats.cases, s.kept.size());
     for (const KeptCase& kept : s.kept) {
       const std::uint64_t n = kept.coords.size() / 3;
-      if (points + n > budget) {
-        ++left;
-        continue;
-      }
-      const std::uint32_t unmatched = CountUnmatched(kept.coords);
-      std::string note = kept.judgedYes ? "symmetric"
-                         : unmatched == 0
-                             ? "every point has its mirror, but not as a set (see its test)"
-                         : unmatched * 10 <= n ? "near miss"
-                                               : "";
-      data->cases.push_back(Embedded(s, kept, note));
+      const bool near = !kept.judgedYes && CountUnmatched(kept.coords) * 10 <= n;
+      data->cases.push_back(Embedded(s, kept,
+                                     kept.judgedYes ? "symmetric"
+                                     : near         ? "near miss"
+                                                    : ""));
       points += n;
     }
-  }
-  if (!extra.empty()) {
-    std::uint64_t embedded = 0;
-    for (const Scan& s : extra) embedded += s.kept.size();
-    left += extraCases > embedded ? extraCases - embedded : 0;
   }
   data->casesNote = "Embedded: the first YES and the first NO case of each of the " +
                     std::to_string(set.size()) + " tests";
@@ -458,9 +454,12 @@ bool GatherReport(const Context& context, const ReportGathering& what, ReportDat
                                        : " and the supplementary tests in " + what.extra.string()) +
                    ".";
 
-  const std::vector<Scan> set = ScanTests(SetScans(what.dir), false, 0);
-  const std::vector<Scan> extra =
-      ScanTests(ExtraScans(what.extra, extraCount), true, what.casePoints);
+  const std::vector<Scan> set = ScanSet(SetScans(what.dir));
+  std::uint64_t setPoints = 0;
+  for (const Scan& s : set)
+    for (const KeptCase& kept : s.kept) setPoints += kept.coords.size() / 3;
+  const std::vector<Scan> extra = ScanExtra(ExtraScans(what.extra, extraCount),
+                                            what.casePoints - std::min(what.casePoints, setPoints));
   AddScanVerdicts(set, "the set", data);
   data->verdicts.push_back(VerifySet(context, what.dir));
   if (extraCount > 0) {
@@ -489,7 +488,7 @@ bool GatherReport(const Context& context, const ReportGathering& what, ReportDat
   if (what.strength) {
     if (!AddStrength(context, what, set, extra, data, message, progress)) return false;
   }
-  AddCases(set, extra, what.casePoints, data);
+  AddCases(set, extra, data);
   return true;
 }
 

@@ -84,6 +84,34 @@ TEST(Report, AChangedAnswerFailsCheckAndVerifyOnAPageStillWritten) {
   EXPECT_NE(html.find("95 of 96 files"), std::string::npos);
 }
 
+// Supplementary tests larger than the page holds: their cases are embedded while they
+// fit, and the page says how many are left out.
+TEST(Report, TheViewersCasesStayWithinTheirBound) {
+  Folder work;
+  fs::create_directory(work.path() / "extra");
+  // Five tests of 100 cases of 1000 points each, half a million points in all.
+  std::string input = "100\r\n";
+  std::string line;
+  for (int i = 0; i < 1000; ++i)
+    line += (i ? " " : "") + std::to_string(i) + " " + std::to_string(i % 7) + " 1";
+  for (int c = 0; c < 100; ++c) input += line + "\r\n";
+  std::string answer;
+  for (int c = 0; c < 100; ++c) answer += "NO\r\n";
+  for (int k = 1; k <= 5; ++k) {
+    ASSERT_TRUE(kittest::WriteWhole(work / ("extra/extra.i0" + std::to_string(k)), input));
+    ASSERT_TRUE(kittest::WriteWhole(work / ("extra/extra.o0" + std::to_string(k)), answer));
+  }
+  const std::string page = work / "report.html";
+  auto r =
+      Report({page, "-C", kittest::TestSet().string(), "--extra", work / "extra", "--no-strength"});
+  // Valid and checked, but not the kit's supplementary tests.
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.out.find("failed: verify of the supplementary tests"), std::string::npos) << r.out;
+  const std::string html = ReadWhole(page);
+  EXPECT_NE(html.find("cases of the supplementary tests are left out"), std::string::npos);
+  EXPECT_LT(html.size(), 5u << 20);
+}
+
 TEST(Report, TheStrengthMatrixOfASmallCatalogue) {
   Folder work;
   fs::create_directories(work.path() / "catalogue" / "wrong_answer");
