@@ -26,6 +26,11 @@ const ExitMeaning exitMeanings[] = {
      "refused: OUT is not an empty folder, OUT.zip exists,\n"
      "or the set differs from nolpgen's or is not valid"},
     {"export", ExitUsage, "a usage or input/output error"},
+    {"report", ExitOk, "the page is written and every verdict on it passed"},
+    {"report", ExitFailed, "the page is written, and a verdict on it failed"},
+    {"report", ExitUsage,
+     "a usage or input/output error, no catalogue or no sandbox, or OUT\n"
+     "may not be written (a folder, a link, a file of the set): nothing written"},
 };
 const std::size_t exitMeaningCount = sizeof exitMeanings / sizeof exitMeanings[0];
 
