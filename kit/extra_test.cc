@@ -89,9 +89,11 @@ TEST(ExtraTest, RefusesWhatIsNotNewOrEmpty) {
     EXPECT_EQ(run.exitCode, c.status) << c.what << "\n" << run.err;
     EXPECT_NE(run.err.find("nolpkit extra: "), std::string::npos) << c.what << run.err;
     EXPECT_EQ(Names(folder.path()), before) << c.what;
-    if (fs::is_regular_file(folder / "out")) EXPECT_EQ(kittest::ReadWhole(folder / "out"), "mine");
-    if (fs::is_regular_file(folder / "out/extra.i01"))
-      EXPECT_EQ(kittest::ReadWhole(folder / "out/extra.i01"), "mine");
+    for (const std::string& mine : {folder / "out", folder / "out/extra.i01"}) {
+      if (fs::is_regular_file(mine)) {
+        EXPECT_EQ(kittest::ReadWhole(mine), "mine") << c.what;
+      }
+    }
   }
 }
 
