@@ -80,12 +80,20 @@ std::string Shown(const TrialSolution& s) {
   return kind.empty() ? s.name : kind + "/" + path.filename().string();
 }
 
-// Test names with runs of neighbours joined: nolp.i01..nolp.i05 nolp.i09.
+// A test's name without its number: "nolp.i" of "nolp.i07".
+std::string Family(const std::string& name) {
+  return name.substr(0, name.find_last_not_of("0123456789") + 1);
+}
+
+// Test names with runs of neighbours of one family joined: nolp.i01..nolp.i05 nolp.i09
+// extra.i01.
 std::string TestList(const std::vector<std::size_t>& indexes, const std::vector<TestPair>& tests) {
   std::string text;
   for (std::size_t i = 0; i < indexes.size();) {
     std::size_t j = i;
-    while (j + 1 < indexes.size() && indexes[j + 1] == indexes[j] + 1) ++j;
+    while (j + 1 < indexes.size() && indexes[j + 1] == indexes[j] + 1 &&
+           Family(tests[indexes[j + 1]].name) == Family(tests[indexes[i]].name))
+      ++j;
     if (!text.empty()) text += ' ';
     text += tests[indexes[i]].name;
     if (j > i) text += (j == i + 1 ? " " : "..") + tests[indexes[j]].name;

@@ -87,19 +87,28 @@ TEST_F(StrengthTest, TheMatrixOfTheSet) {
 }
 
 TEST_F(StrengthTest, TheSupplementaryTestsRejectTheSurvivor) {
-  Catalogue(Solutions);
+  auto files = Solutions;
+  files.push_back({"wrong_answer/no48or100.py", NoAt("48, 100")});
+  Catalogue(files);
   auto run = Strength({"--extra", extra_.string(), "--table"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  for (const char* line : {
-           "wrong_answer/no100.py   extra.i01\n",
-           "extra.i01   1 rejected, 1 alone: no100.py\n",
-           "nolp.i08..nolp.i48 extra.i01",  // not among the tests that reject nothing alone
-           "\n3 of 3 wrong solutions rejected; survivors: none\n",
-       })
-    EXPECT_EQ(run.out.find(line) != std::string::npos, line[0] != 'n') << line << "\n" << run.out;
+  const struct {
+    const char* text;
+    bool shown;
+  } lines[] = {
+      {"wrong_answer/no100.py      extra.i01\n", true},
+      {"wrong_answer/no48or100.py  nolp.i48 extra.i01\n", true},  // two families, not joined
+      {"extra.i01   2 rejected, 1 alone: no100.py no48or100.py\n", true},
+      {"another test does not reject too: nolp.i01..nolp.i06 nolp.i08..nolp.i48\n", true},
+      {"\n4 of 4 wrong solutions rejected; survivors: none\n", true},
+      {"nolp.i48..extra.i01", false},
+  };
+  for (const auto& line : lines)
+    EXPECT_EQ(run.out.find(line.text) != std::string::npos, line.shown) << line.text << "\n"
+                                                                        << run.out;
   // The matrix: a row per test, '.' for AC and W for a wrong answer.
-  EXPECT_NE(run.out.find("\nnolp.i07   ..WW\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\nextra.i01  .W..\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nnolp.i07   ...WW\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nextra.i01  .WW..\n"), std::string::npos) << run.out;
 }
 
 // An accepted solution that is not AC fails the set too, with no survivor; a solution
