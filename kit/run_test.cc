@@ -87,6 +87,20 @@ TEST_F(RunTest, ExpectationsGiveTheExitStatus) {
   }
 }
 
+// The time limit comes from the solutions that should pass, as from a package's
+// submissions/accepted, not from a slower wrong one that the tests let through.
+TEST_F(RunTest, TheSlowestAcceptedIsOneThatShouldPass) {
+  fs::create_directories(folder_.path() / "accepted");
+  kittest::WriteWhole(folder_ / "accepted/yes.py", "import sys\nsys.stdin.read()\nprint('YES')\n");
+  kittest::WriteWhole(folder_ / "wrong_answer/slow.py", "sum(range(4000000))\n" + NoAt("100"));
+  auto run = Run({"@wrong_answer/slow.py", "@accepted/yes.py"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;  // slow.py should get WA
+  const auto at = run.out.find("slowest accepted: ");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+  EXPECT_NE(line.find("accepted/yes.py"), std::string::npos) << line;
+}
+
 // One row per solution and test, the 48 in order and then the supplementary test.
 TEST_F(RunTest, TsvRowsFollowTheTestsInOrder) {
   auto run = Run({"--tsv", "--extra", "@extra", "@yes.py", "@no7.py"});
