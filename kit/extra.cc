@@ -20,24 +20,6 @@ namespace nolpkit {
 
 namespace fs = std::filesystem;
 
-std::string ExtraDescriptionName(int k) {
-  return "extra.d" + std::to_string(100 + k).substr(1);
-}
-
-bool WriteExtraTests(const fs::path& folder, bool lf, std::string* message) {
-  const std::vector<ExtraTest> tests = ExtraTests(lf);
-  const std::string end = lf ? "\n" : "\r\n";
-  for (std::size_t t = 0; t < tests.size(); ++t) {
-    const ExtraTest& test = tests[t];
-    if (!WriteNewFile(folder / test.inputName, test.input, message) ||
-        !WriteNewFile(folder / test.answerName, test.answer, message) ||
-        !WriteNewFile(folder / ExtraDescriptionName(static_cast<int>(t) + 1),
-                      test.description + end, message))
-      return false;
-  }
-  return true;
-}
-
 namespace {
 
 // OUT may be made, or is an empty folder the tests may take the place of.

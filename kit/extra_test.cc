@@ -11,6 +11,7 @@
 
 #include "extra_tests.h"
 #include "kit_support.h"
+#include "test_set.h"
 
 namespace {
 

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "safe_write.h"
 #include "second_judge.h"
+#include "test_set.h"
 
 namespace nolpkit {
 namespace {
@@ -530,6 +532,20 @@ std::vector<ExtraTest> ExtraTests(bool lf) {
     tests.push_back(std::move(test));
   }
   return tests;
+}
+
+bool WriteExtraTests(const std::filesystem::path& folder, bool lf, std::string* message) {
+  const std::vector<ExtraTest> tests = ExtraTests(lf);
+  const std::string end = lf ? "\n" : "\r\n";
+  for (std::size_t t = 0; t < tests.size(); ++t) {
+    const ExtraTest& test = tests[t];
+    if (!WriteNewFile(folder / test.inputName, test.input, message) ||
+        !WriteNewFile(folder / test.answerName, test.answer, message) ||
+        !WriteNewFile(folder / ExtraDescriptionName(static_cast<int>(t) + 1),
+                      test.description + end, message))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace nolpkit
