@@ -79,10 +79,6 @@ int RunExtra(const ExtraOptions& options) {
       "extra: wrote %s: %zu supplementary tests, extra.i01..i%02zu (input), "
       "extra.o01..o%02zu (answer), extra.d01..d%02zu (what each targets)%s\n",
       out.c_str(), count, count, count, count, options.lf ? ", line feed line ends" : "");
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "nolpkit extra: standard output: cannot write\n");
-    return ExitUsage;
-  }
   return ExitOk;
 }
 

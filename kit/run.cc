@@ -20,12 +20,7 @@ int RunRun(const RunCommandOptions& options) {
     std::fprintf(stderr, "nolpkit run: %s\n", message.c_str());
     return ExitUsage;
   }
-  const int status = RunSolutions(options.run, tests, stdout, stderr);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "nolpkit run: standard output: cannot write\n");
-    return ExitUsage;
-  }
-  return status;
+  return RunSolutions(options.run, tests, stdout, stderr);
 }
 
 Runner DeclareRun(CLI::App& command, const Context&) {

@@ -230,10 +230,6 @@ int RunStrength(const Context& context, const StrengthOptions& options) {
     std::printf("\n");
     PrintSummary(trial, m, stdout);
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "nolpkit strength: standard output: cannot write\n");
-    return ExitUsage;
-  }
   return m.Strong() ? ExitOk : ExitFailed;
 }
 
