@@ -197,3 +197,41 @@ TEST(Verify, SaysWhatAGeneratorThatEndedWellDidNotWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// The supplementary tests written afresh and compared byte for byte, in either form of
+// line ends; a changed byte, a missing file and one test too many are each told.
+TEST(Verify, ComparesTheSupplementaryTestsWithAFreshWriting) {
+  Folder folder;
+  Folder tmp;
+  for (const char* form : {"crlf", "lf"}) {
+    const std::string extra = folder / form;
+    std::vector<std::string> argv = {NOLPKIT_PATH, "extra", extra};
+    if (std::string(form) == "lf") argv.push_back("--lf");
+    ASSERT_EQ(kittest::Run(argv).exitCode, 0);
+    auto run = kittest::Run({"/usr/bin/env", "TMPDIR=" + tmp.path().string(), NOLPKIT_PATH,
+                             "verify", kittest::TestSet().string(), "--extra", extra});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("supplementary files of " + extra + " are identical"), std::string::npos)
+        << run.out;
+  }
+  const std::string extra = folder / "crlf";
+  std::string o02 = kittest::ReadWhole(extra + "/extra.o02");
+  o02[0] = 'N';
+  ASSERT_TRUE(kittest::WriteWhole(extra + "/extra.o02", o02));
+  std::filesystem::remove(extra + "/extra.d04");
+  ASSERT_TRUE(kittest::WriteWhole(extra + "/extra.i99", "1\r\n0 0 0\r\n"));
+  ASSERT_TRUE(kittest::WriteWhole(extra + "/extra.i06", "1\r\n0 0 0\r\n"));
+  auto run = kittest::Run({"/usr/bin/env", "TMPDIR=" + tmp.path().string(), NOLPKIT_PATH, "verify",
+                           kittest::TestSet().string(), "--extra", extra});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  for (const std::string& said :
+       {extra + "/extra.o02:1:1: differs: the file has 'N', the kit wrote 'Y'",
+        extra + "/extra.d04: missing", extra + "/extra.i06: not a supplementary test",
+        std::string("all 96 files")})
+    EXPECT_NE(run.out.find(said), std::string::npos) << said << "\n" << run.out;
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+}
+
+}  // namespace
