@@ -223,6 +223,7 @@ int RunStrength(const Context& context, const StrengthOptions& options) {
   const StrengthMatrix m = MeasureStrength(trial, tests.size());
   if (options.tsv) {
     PrintTsv(trial, tests);
+    FlushStandardOutput();
     PrintSummary(trial, m, stderr);
   } else {
     PrintReport(trial, tests, m);
