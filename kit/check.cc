@@ -121,8 +121,10 @@ Runner DeclareCheck(CLI::App& command, const Context&) {
   auto options = std::make_shared<CheckOptions>();
   command.add_option("DIR", options->dir, "the folder of the set")->capture_default_str();
   command.add_flag("--lf", options->lf, "lines end in line feed alone, not CR LF");
-  command.add_option("--extra", options->extra,
-                     "also the supplementary tests of this folder (nolpkit extra writes them)");
+  command
+      .add_option("--extra", options->extra,
+                  "also the supplementary tests of this folder (nolpkit extra writes them)")
+      ->type_name("DIR");
   return [options] { return RunCheck(*options); };
 }
 

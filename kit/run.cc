@@ -26,10 +26,14 @@ int RunRun(const RunCommandOptions& options) {
 Runner DeclareRun(CLI::App& command, const Context&) {
   auto options = std::make_shared<RunCommandOptions>();
   RunOptions& run = options->run;
-  command.add_option("-C", options->dir, "the folder of the set")->capture_default_str();
-  command.add_option("--extra", options->extra,
-                     "run the supplementary tests of this folder after the 48 "
-                     "(nolpkit extra writes them)");
+  command.add_option("-C,--dir", options->dir, "the folder of the set")
+      ->type_name("DIR")
+      ->capture_default_str();
+  command
+      .add_option("--extra", options->extra,
+                  "run the supplementary tests of this folder after the 48 "
+                  "(nolpkit extra writes them)")
+      ->type_name("DIR");
   command.add_option("--time-limit", run.timeLimit, "processor seconds per test")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);

@@ -236,9 +236,13 @@ int RunStrength(const Context& context, const StrengthOptions& options) {
 
 Runner DeclareStrength(CLI::App& command, const Context& context) {
   auto options = std::make_shared<StrengthOptions>();
-  command.add_option("-C", options->dir, "the folder of the set")->capture_default_str();
-  command.add_option("--extra", options->extra,
-                     "run the supplementary tests of this folder after the 48");
+  command.add_option("-C,--dir", options->dir, "the folder of the set")
+      ->type_name("DIR")
+      ->capture_default_str();
+  command
+      .add_option("--extra", options->extra,
+                  "run the supplementary tests of this folder after the 48")
+      ->type_name("DIR");
   command.add_flag("--table", options->table, "print the test x solution matrix as well");
   command.add_flag("--tsv", options->tsv,
                    "print one row per solution and test: solution kind test verdict "

@@ -108,9 +108,11 @@ int RunVerify(const VerifyOptions& options, const Context& context) {
 Runner DeclareVerify(CLI::App& command, const Context& context) {
   auto options = std::make_shared<VerifyOptions>();
   command.add_option("DIR", options->dir, "the folder of the set")->capture_default_str();
-  command.add_option("--extra", options->extra,
-                     "also the supplementary tests of this folder, against a fresh writing of "
-                     "them");
+  command
+      .add_option("--extra", options->extra,
+                  "also the supplementary tests of this folder, against a fresh writing of "
+                  "them")
+      ->type_name("DIR");
   command.footer(
       "The generator run is $NOLPGEN when set, else the nolpgen beside nolpkit, else the first "
       "on PATH; when it fails, its report is shown.");
