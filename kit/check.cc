@@ -31,9 +31,10 @@ std::string Cases(std::uint32_t cases) {
 
 // What one test came to: true when it agrees; report gets its line, and the reason
 // when it does not.
-bool CheckTest(const std::filesystem::path& dir, bool lf, int k, std::string* report) {
-  const std::string input = ShownPath(dir, InputName(k)).string();
-  const std::string answer = ShownPath(dir, AnswerName(k)).string();
+bool CheckTest(const std::filesystem::path& dir, bool lf, const std::string& inputName,
+               const std::string& answerName, std::string* report) {
+  const std::string input = ShownPath(dir, inputName).string();
+  const std::string answer = ShownPath(dir, answerName).string();
 
   std::vector<bool> judged;
   CaseVisitor judge = [&judged](const std::int32_t* coords, std::uint32_t n) {
@@ -79,21 +80,40 @@ int RunCheck(const CheckOptions& options) {
     std::printf("%d of %d tests do not agree\n", TestCount, TestCount);
     return ExitFailed;
   }
-  std::vector<std::string> reports(TestCount);
-  std::vector<char> agrees(TestCount, 0);
-  ForEachIndex(TestCount, [&](std::size_t i) {
-    agrees[i] = CheckTest(dir, options.lf, static_cast<int>(i) + 1, &reports[i]);
+  // The 48, then the supplementary tests, each under its own name.
+  struct Test {
+    std::filesystem::path dir;
+    std::string input, answer;
+  };
+  std::vector<Test> tests;
+  for (int k = 1; k <= TestCount; ++k) tests.push_back({dir, InputName(k), AnswerName(k)});
+  if (!options.extra.empty()) {
+    if (!RequireFolder("check", options.extra)) return ExitUsage;
+    const int count = CountExtraTests(options.extra);
+    if (count == 0) {
+      std::fprintf(stderr, "nolpkit check: %s: no supplementary test there\n",
+                   (std::filesystem::path(options.extra) / ExtraInputName(1)).c_str());
+      return ExitUsage;
+    }
+    for (int k = 1; k <= count; ++k)
+      tests.push_back({options.extra, ExtraInputName(k), ExtraAnswerName(k)});
+  }
+  const int total = static_cast<int>(tests.size());
+  std::vector<std::string> reports(tests.size());
+  std::vector<char> agrees(tests.size(), 0);
+  ForEachIndex(tests.size(), [&](std::size_t i) {
+    agrees[i] = CheckTest(tests[i].dir, options.lf, tests[i].input, tests[i].answer, &reports[i]);
   });
   int agreeing = 0;
-  for (int i = 0; i < TestCount; ++i) {
+  for (int i = 0; i < total; ++i) {
     std::fputs(reports[i].c_str(), stdout);
     agreeing += agrees[i];
   }
-  if (agreeing == TestCount) {
-    std::printf("all %d tests agree\n", TestCount);
+  if (agreeing == total) {
+    std::printf("all %d tests agree\n", total);
     return ExitOk;
   }
-  std::printf("%d of %d tests do not agree\n", TestCount - agreeing, TestCount);
+  std::printf("%d of %d tests do not agree\n", total - agreeing, total);
   return ExitFailed;
 }
 
@@ -101,6 +121,10 @@ Runner DeclareCheck(CLI::App& command, const Context&) {
   auto options = std::make_shared<CheckOptions>();
   command.add_option("DIR", options->dir, "the folder of the set")->capture_default_str();
   command.add_flag("--lf", options->lf, "lines end in line feed alone, not CR LF");
+  command
+      .add_option("--extra", options->extra,
+                  "also the supplementary tests of this folder (nolpkit extra writes them)")
+      ->type_name("DIR");
   return [options] { return RunCheck(*options); };
 }
 

@@ -10,7 +10,8 @@ namespace nolpkit {
 
 struct CheckOptions {
   std::string dir = ".";
-  bool lf = false;  // lines end in LF alone
+  bool lf = false;    // lines end in LF alone
+  std::string extra;  // the supplementary tests, checked after the 48; empty: none
 };
 
 int RunCheck(const CheckOptions& options);

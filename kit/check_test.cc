@@ -80,6 +80,36 @@ TEST(CheckCommand, CatchesAFlippedAnswer) {
   EXPECT_NE(run.out.find((folder.path() / said17).string()), std::string::npos) << run.out;
 }
 
+// The supplementary tests are checked after the 48 as they are, under their own names.
+TEST(CheckCommand, ChecksTheSupplementaryTestsToo) {
+  kittest::TempFolder folder;
+  const std::string extra = folder / "extra";
+  ASSERT_EQ(kittest::Run({NOLPKIT_PATH, "extra", extra}).exitCode, 0);
+  kittest::RunResult run =
+      kittest::Run({NOLPKIT_PATH, "check", "--extra", extra}, kittest::TestSet());
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 50u) << run.out;
+  EXPECT_EQ(lines[48].substr(0, extra.size() + 11), extra + "/extra.i01 ") << lines[48];
+  const int total = static_cast<int>(lines.size()) - 1;
+  EXPECT_EQ(lines.back(), "all " + std::to_string(total) + " tests agree");
+
+  const std::string o03 = kittest::ReadWhole(extra + "/extra.o03");  // every answer NO
+  ASSERT_TRUE(kittest::WriteWhole(extra + "/extra.o03", ReplaceLine(o03, 7, "YES")));
+  run = kittest::Run({NOLPKIT_PATH, "check", "--extra", extra}, kittest::TestSet());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.out.find("disagrees\n" + extra +
+                         "/extra.o03:7:1: the second judge says NO, the file says YES\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(Lines(run.out).back(), "1 of " + std::to_string(total) + " tests do not agree");
+
+  fs::create_directory(folder / "empty");
+  run = kittest::Run({NOLPKIT_PATH, "check", "--extra", folder / "empty"}, kittest::TestSet());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("no supplementary test"), std::string::npos) << run.err;
+}
+
 TEST(CheckCommand, NamesADamagedOrMissingFile) {
   kittest::TempFolder folder;
   kittest::CopySet(folder.path());

@@ -14,4 +14,11 @@ namespace nolpkit {
 int CompareSets(const std::filesystem::path& fresh, const std::filesystem::path& dir,
                 std::FILE* out, std::string* message);
 
+// The supplementary tests in dir (extra.iNN, extra.oNN and extra.dNN of tests 1 to
+// count) against those written afresh in fresh, byte for byte, told as CompareSets
+// tells them; a supplementary test in dir beyond count is told too and fails. ExitOk,
+// ExitFailed or ExitUsage as for CompareSets.
+int CompareExtraSets(const std::filesystem::path& fresh, const std::filesystem::path& dir,
+                     int count, std::FILE* out, std::string* message);
+
 }  // namespace nolpkit

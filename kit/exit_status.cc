@@ -26,6 +26,19 @@ const ExitMeaning exitMeanings[] = {
      "refused: OUT is not an empty folder, OUT.zip exists,\n"
      "or the set differs from nolpgen's or is not valid"},
     {"export", ExitUsage, "a usage or input/output error"},
+    {"run", ExitOk, "every solution got what it should (with no expectation: all ran)"},
+    {"run", ExitFailed, "a solution did not"},
+    {"run", ExitUsage,
+     "a usage error, a file of the set that cannot be read,\n"
+     "or no sandbox can start"},
+    {"strength", ExitOk, "every wrong solution is rejected and every accepted one is AC"},
+    {"strength", ExitFailed, "a wrong solution survives, or an accepted one is not AC"},
+    {"strength", ExitUsage,
+     "a usage error, a file of the set that cannot be read,\n"
+     "no catalogue, or no sandbox can start"},
+    {"extra", ExitOk, "the supplementary tests are written"},
+    {"extra", ExitFailed, "refused: OUT is not a new or empty folder"},
+    {"extra", ExitUsage, "a usage or input/output error (nothing is left behind)"},
     {"report", ExitOk, "the page is written and every verdict on it passed"},
     {"report", ExitFailed, "the page is written, and a verdict on it failed"},
     {"report", ExitUsage,

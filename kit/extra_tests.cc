@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "safe_write.h"
 #include "second_judge.h"
+#include "test_set.h"
 
 namespace nolpkit {
 namespace {
@@ -415,6 +417,80 @@ Built Shortcuts(Draws& draws) {
   return b;
 }
 
+// The radixes of keys x * R^2 + y * R + z that are too small for coordinates from
+// -15000 to 15000 (30001 values): decimal ones, powers of two (bits shifted in), and
+// 30000, one short.
+constexpr std::int32_t SmallRadixes[] = {1000, 1024, 2048, 10000, 16384, 20000, 30000};
+
+// The vectors of key 0 for radix r: a point moved by one keeps its key.
+std::array<Point, 3> KeyZeroVectors(std::int32_t r) {
+  return {Point{0, 1, -r}, Point{1, -r, 0}, Point{1, 1 - r, -r}};
+}
+
+// A box that spans at least |v| on each axis (and at least 4), often just that, placed
+// at random in range; with an even span on every axis when the centre must be a point.
+Box BoxFor(Draws& draws, const Point& v, bool latticeCentre) {
+  Box box;
+  for (int k = 0; k < 3; ++k) {
+    const std::int32_t least = std::max(v[k] < 0 ? -v[k] : v[k], 4);
+    const std::int32_t most = draws.Below(2) == 0 ? std::min(2 * Limit, least + 2000) : 2 * Limit;
+    std::int32_t span = draws.Between(least, most);
+    if (latticeCentre && span % 2 != 0) span += span < 2 * Limit ? 1 : -1;
+    box.lo[k] = draws.Between(-Limit, Limit - span);
+    box.d[k] = 2 * box.lo[k] + span;
+  }
+  return box;
+}
+
+// A point p of the box with p + v in it too.
+Point DrawWithShift(Draws& draws, const Box& box, const Point& v) {
+  Point p;
+  for (int k = 0; k < 3; ++k) {
+    const std::int32_t hi = box.d[k] - box.lo[k];
+    p[k] = draws.Between(std::max(box.lo[k], box.lo[k] - v[k]), std::min(hi, hi - v[k]));
+  }
+  return p;
+}
+
+Built PackedKeys(Draws& draws) {
+  Built b;
+  b.description =
+      "T = 100, packed keys x*R^2 + y*R + z of radixes too small (R = 1000, 1024, 2048, "
+      "10000, 16384, 20000, 30000): one to three points moved by a vector of key 0; "
+      "symmetric cases holding such pairs between";
+  for (int i = 0; i < 100; ++i) {
+    const std::int32_t r = SmallRadixes[i / 5 % std::size(SmallRadixes)];
+    const auto vectors = KeyZeroVectors(r);
+    const std::uint32_t n = DrawSize(draws, 2, 150) * 2 + (i % 10 == 9 ? 1 : 0);
+    if (i % 5 == 4) {  // symmetric, with a point and its shift by v among the pairs
+      b.cases.push_back(Until(true, [&] {
+        const Point& v = vectors[draws.Below(3)];
+        const Box box = BoxFor(draws, v, n % 2 == 1);
+        const Point p = DrawWithShift(draws, box, v);
+        return DrawSymmetric(draws, n, box, {p, Add(p, v)});
+      }));
+      continue;
+    }
+    b.cases.push_back(Until(false, [&] {
+      const Point& v = vectors[i % 5 % 3];
+      const Box box = BoxFor(draws, v, n % 2 == 1);
+      const std::uint32_t moves = 1 + draws.Below(3);
+      Case first;
+      for (std::uint32_t m = 0; m < moves; ++m) first.push_back(DrawWithShift(draws, box, v));
+      Case c = DrawSymmetric(draws, n, box, first);
+      // The first points drawn, where they still are, each moved by v.
+      for (const Point& p : first) {
+        const auto at = std::find(c.begin(), c.end(), p);
+        if (at != c.end()) *at = Add(*at, v);
+      }
+      const auto [lo, hi] = std::minmax_element(c.begin(), c.end());
+      if (Add(*lo, *hi) != box.d) return Case{};
+      return c;
+    }));
+  }
+  return b;
+}
+
 std::string CaseLine(const Case& c) {
   std::string line;
   for (const Point& p : c) {
@@ -440,6 +516,7 @@ std::vector<ExtraTest> ExtraTests(bool lf) {
   built.push_back(MostYes(draws));
   built.push_back(MostNo(draws));
   built.push_back(Shortcuts(draws));
+  built.push_back(PackedKeys(draws));  // added later: the draws of the first four stay
   std::vector<ExtraTest> tests;
   for (std::size_t t = 0; t < built.size(); ++t) {
     const int k = static_cast<int>(t) + 1;
@@ -455,6 +532,20 @@ std::vector<ExtraTest> ExtraTests(bool lf) {
     tests.push_back(std::move(test));
   }
   return tests;
+}
+
+bool WriteExtraTests(const std::filesystem::path& folder, bool lf, std::string* message) {
+  const std::vector<ExtraTest> tests = ExtraTests(lf);
+  const std::string end = lf ? "\n" : "\r\n";
+  for (std::size_t t = 0; t < tests.size(); ++t) {
+    const ExtraTest& test = tests[t];
+    if (!WriteNewFile(folder / test.inputName, test.input, message) ||
+        !WriteNewFile(folder / test.answerName, test.answer, message) ||
+        !WriteNewFile(folder / ExtraDescriptionName(static_cast<int>(t) + 1),
+                      test.description + end, message))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace nolpkit

@@ -4,6 +4,7 @@
 // packed mirrors, ...) and reaching the task's bounds, which the 48 never do.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,10 @@ struct ExtraTest {
 // a fixed seed, a small integer generator of its own, integer arithmetic only. Lines end
 // in CR LF, or in LF alone when lf.
 std::vector<ExtraTest> ExtraTests(bool lf);
+
+// Writes every file of the supplementary tests into folder by WriteNewFile: for each
+// test its input, its answer and its description (ExtraDescriptionName, one line ended
+// as the tests' lines). False with message set when one cannot be written.
+bool WriteExtraTests(const std::filesystem::path& folder, bool lf, std::string* message);
 
 }  // namespace nolpkit

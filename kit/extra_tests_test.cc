@@ -36,6 +36,9 @@ constexpr Pinned Digests[] = {
      "c0286fd23023795fe9ff712b59d37caff044838b428395ad58fdcf20c00c5b52"},
     {"extra.i04", 100, "3594a4f9e84df950af377e89bbca1109a2540b91b3300c930180402c96487af8",
      "4b7cb1626c61283bf5052bb2ccee808ef5ea24238c0393d1809782568603571f"},
+    // Added after small_radix_key.cpp survived the first four; their bytes stayed.
+    {"extra.i05", 100, "b18bbc3a541e2bdb5e4bc33dd3ddd1520d216db2dc6929c013ba42275bd8b777",
+     "4b7cb1626c61283bf5052bb2ccee808ef5ea24238c0393d1809782568603571f"},
 };
 
 std::string Sha256(const std::string& bytes) {
@@ -173,14 +176,44 @@ TEST_F(ExtraTestsTest, TheBoundsAreReached) {
   EXPECT_EQ(mostNo, 100u);
 }
 
-// The wrong solutions that the supplementary tests let through. They were added to the
-// catalogue after the tests, as a measure of the tests beyond the mistakes they were
-// built against; the tests were not changed for them.
-const std::set<std::string> SurvivorsOfTheExtraTests = {"wrong_answer/small_radix_key.cpp"};
+// A shortcut of the packed-key kind: the doubled centre from the lexicographic extremes,
+// the mirrors looked up by their keys x * r^2 + y * r + z (64-bit, no overflow).
+bool SymmetricByKeys(const std::vector<Point>& p, std::int64_t r) {
+  const auto [lo, hi] = std::minmax_element(p.begin(), p.end());
+  const Point d = {(*lo)[0] + (*hi)[0], (*lo)[1] + (*hi)[1], (*lo)[2] + (*hi)[2]};
+  auto key = [r](std::int64_t x, std::int64_t y, std::int64_t z) { return (x * r + y) * r + z; };
+  std::set<std::int64_t> keys;
+  for (const Point& q : p) keys.insert(key(q[0], q[1], q[2]));
+  return std::all_of(p.begin(), p.end(), [&](const Point& q) {
+    return keys.count(key(d[0] - q[0], d[1] - q[1], d[2] - q[2])) > 0;
+  });
+}
 
-// Every wrong solution of the catalogue but the known survivors answers some case of the
-// supplementary tests wrongly (or crashes on one); the accepted ones answer all of them
-// right.
+// extra.i05 fools packed keys of every radix too small for 30001 values, not one radix
+// alone; a key of radix 30001 is right on every case.
+TEST_F(ExtraTestsTest, PackedKeysOfEverySmallRadixAreFooled) {
+  ASSERT_GE(tests_->size(), 5u);
+  const auto cases = Cases((*tests_)[4].input);
+  for (std::int64_t r : {1000, 1024, 2048, 10000, 16384, 20000, 30000, 30001}) {
+    int fooled = 0;
+    for (const auto& c : cases) fooled += SymmetricByKeys(c, r) && !SymmetricByOrder(c) ? 1 : 0;
+    if (r == 30001)
+      EXPECT_EQ(fooled, 0);
+    else
+      EXPECT_GE(fooled, 5) << "radix " << r;
+  }
+}
+
+// The wrong solutions that the first four supplementary tests let through. They were
+// added to the catalogue after those tests, as a measure of the tests beyond the
+// mistakes they were built against; extra.i05 was written afterwards against the one
+// that survived, and it is rejected by extra.i05 alone.
+const std::set<std::string> SurvivorsOfTheFirstFour = {"wrong_answer/small_radix_key.cpp"};
+constexpr std::size_t FirstFour = 4;
+
+// Every wrong solution of the catalogue answers some case of the supplementary tests
+// wrongly (or crashes on one), all but the known survivors within the first four; the
+// accepted ones answer all of them right.
 TEST_F(ExtraTestsTest, TheyRejectEveryWrongSolutionOfTheCatalogue) {
   kittest::TempFolder bin;
   kittest::TempFolder files;
@@ -201,18 +234,20 @@ TEST_F(ExtraTestsTest, TheyRejectEveryWrongSolutionOfTheCatalogue) {
   });
   for (std::size_t r = 0; r < runs.size(); ++r) {
     std::string rejectedBy;
+    bool byTheFirstFour = false;
     for (std::size_t t = 0; t < count; ++t) {
-      if (verdicts[r][t] != catalogue::Verdict::Accepted)
-        rejectedBy += " " + (*tests_)[t].inputName;
+      if (verdicts[r][t] == catalogue::Verdict::Accepted) continue;
+      rejectedBy += " " + (*tests_)[t].inputName;
+      byTheFirstFour = byTheFirstFour || t < FirstFour;
     }
     std::printf("%-40s rejected by:%s\n", runs[r].name.c_str(),
                 rejectedBy.empty() ? " none" : rejectedBy.c_str());
     if (runs[r].folder == "accepted") {
       EXPECT_TRUE(rejectedBy.empty()) << runs[r].name << " rejected by" << rejectedBy;
-    } else if (SurvivorsOfTheExtraTests.count(runs[r].name)) {
-      EXPECT_TRUE(rejectedBy.empty()) << runs[r].name << " is rejected now: update the list";
     } else {
       EXPECT_FALSE(rejectedBy.empty()) << runs[r].name << " survives every supplementary test";
+      EXPECT_EQ(byTheFirstFour, SurvivorsOfTheFirstFour.count(runs[r].name) == 0)
+          << runs[r].name << " rejected by" << rejectedBy;
     }
   }
 }

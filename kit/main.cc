@@ -15,10 +15,13 @@
 #include "check.h"
 #include "exit_status.h"
 #include "export.h"
+#include "extra.h"
 #include "judge.h"
 #include "messages.h"
 #include "report.h"
+#include "run.h"
 #include "stats.h"
+#include "strength.h"
 #include "subcommand.h"
 #include "validate.h"
 #include "verify.h"
@@ -46,6 +49,10 @@ const Subcommand subcommands[] = {
     {"stats", "Describe the set, one row per test", DeclareStats},
     {"export", "Write the set as a problem package (ICPC/Kattis layout, DOMjudge imports it)",
      DeclareExport},
+    {"run", "Run solutions sandboxed on every test and give each a verdict", DeclareRun},
+    {"strength", "Run the kit's catalogue of solutions: which wrong ones the set rejects",
+     DeclareStrength},
+    {"extra", "Write the supplementary tests, which reject what the 48 let through", DeclareExtra},
     {"report", "Write the setter's report page: one HTML file showing the whole set",
      DeclareReport},
 };

@@ -483,10 +483,15 @@ void PrintTsv(const std::vector<Solution>& solutions, const std::vector<TestPair
 
 void PrintLimit(const std::vector<Solution>& solutions, const std::vector<TestPair>& tests,
                 std::FILE* out) {
+  // As the judging systems take it from submissions/accepted: where some solutions
+  // should be AC, only those count, not a wrong one that the tests let through.
+  const bool someShouldPass = std::any_of(solutions.begin(), solutions.end(),
+                                          [](const Solution& s) { return s.expect == Expect::AC; });
   const Solution* slowest = nullptr;
   Summary best;
   for (const Solution& s : solutions) {
     Summary m = Summarize(s);
+    if (someShouldPass && s.expect != Expect::AC) continue;
     if (m.verdict == Verdict::AC && m.slowest >= 0 && (!slowest || m.seconds > best.seconds)) {
       slowest = &s;
       best = m;

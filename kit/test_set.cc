@@ -29,6 +29,10 @@ std::string ExtraAnswerName(int k) {
   return "extra.o" + std::to_string(100 + k).substr(1);
 }
 
+std::string ExtraDescriptionName(int k) {
+  return "extra.d" + std::to_string(100 + k).substr(1);
+}
+
 int CountExtraTests(const fs::path& dir) {
   int k = 0;
   std::error_code ec;

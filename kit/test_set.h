@@ -17,8 +17,9 @@ std::string InputName(int k);   // "nolp.iNN"
 std::string AnswerName(int k);  // "nolp.oNN"
 
 // The file names of supplementary test k (from 1), as `nolpkit extra` writes them.
-std::string ExtraInputName(int k);   // "extra.iNN"
-std::string ExtraAnswerName(int k);  // "extra.oNN"
+std::string ExtraInputName(int k);        // "extra.iNN"
+std::string ExtraAnswerName(int k);       // "extra.oNN"
+std::string ExtraDescriptionName(int k);  // "extra.dNN": one line, what the test targets
 
 // How many supplementary tests dir holds: extra.i01, extra.i02, ... up to the first
 // number whose input is not there (0: none). Their answer files are not looked at.

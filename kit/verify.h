@@ -10,6 +10,7 @@ namespace nolpkit {
 
 struct VerifyOptions {
   std::string dir = ".";
+  std::string extra;  // the supplementary tests, compared with a fresh writing; empty: none
 };
 
 int RunVerify(const VerifyOptions& options, const Context& context);

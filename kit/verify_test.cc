@@ -197,3 +197,45 @@ TEST(Verify, SaysWhatAGeneratorThatEndedWellDidNotWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// The supplementary tests written afresh and compared byte for byte, in either form of
+// line ends; a changed byte, a missing file and one test too many are each told.
+TEST(Verify, ComparesTheSupplementaryTestsWithAFreshWriting) {
+  Folder folder;
+  Folder tmp;
+  auto verify = [&](const std::string& extra) {
+    return kittest::Run({"/usr/bin/env", "TMPDIR=" + tmp.path().string(), NOLPKIT_PATH, "verify",
+                         kittest::TestSet().string(), "--extra", extra});
+  };
+  const std::string crlf = folder / "crlf";
+  ASSERT_EQ(kittest::Run({NOLPKIT_PATH, "extra", crlf}).exitCode, 0);
+  auto run = verify(crlf);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("supplementary files of " + crlf + " are identical"), std::string::npos)
+      << run.out;
+
+  // The LF form, damaged: only the damage is told.
+  const std::string lf = folder / "lf";
+  ASSERT_EQ(kittest::Run({NOLPKIT_PATH, "extra", lf, "--lf"}).exitCode, 0);
+  std::string o02 = kittest::ReadWhole(lf + "/extra.o02");
+  o02[0] = 'N';
+  ASSERT_TRUE(kittest::WriteWhole(lf + "/extra.o02", o02));
+  std::filesystem::remove(lf + "/extra.d04");
+  ASSERT_TRUE(kittest::WriteWhole(lf + "/extra.i99", "1\n0 0 0\n"));
+  ASSERT_TRUE(kittest::WriteWhole(lf + "/extra.i06", "1\n0 0 0\n"));
+  run = verify(lf);
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  const int files = 3 * 5;
+  for (const std::string& said :
+       {lf + "/extra.o02:1:1: differs: the file has 'N', the kit wrote 'Y'",
+        lf + "/extra.d04: missing", lf + "/extra.i06: not a supplementary test",
+        "verify: " + std::to_string(files - 2) + " of " + std::to_string(files) +
+            " supplementary files identical, 1 differ, 1 missing",
+        std::string("all 96 files")})
+    EXPECT_NE(run.out.find(said), std::string::npos) << said << "\n" << run.out;
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+}
+
+}  // namespace
