@@ -171,7 +171,9 @@ TEST_P(VerdictTest, EachVerdictIsGiven) {
   };
   RunOptions options;
   options.unsafe = GetParam();
-  options.timeLimit = 0.5;
+  // A second of processor time: under a loaded host the memory hog's page faults take
+  // wall-clock time, and at half a second its wall-clock margin ran out first.
+  options.timeLimit = 1;
   options.memoryMiB = 256;
   options.outputMiB = 1;
   options.tsv = true;
