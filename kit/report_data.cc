@@ -25,6 +25,7 @@
 #include "second_judge.h"
 #include "solution_run.h"
 #include "stats_svg.h"
+#include "strength_matrix.h"
 #include "temp_folder.h"
 #include "test_set.h"
 #include "validator.h"
@@ -356,7 +357,11 @@ bool AddStrength(const Context& context, const ReportGathering& what, const std:
       row.push_back(solution.compileError ? "CE" : VerdictName(solution.cells[t].verdict));
     s.cells.push_back(std::move(row));
   }
-  MarkStrength(&s);
+  // The marks are strength's own, so that the page and the terminal say the same.
+  const StrengthMatrix matrix = MeasureStrength(trial, pairs.size());
+  for (std::size_t w : matrix.survivors) s.solutions[matrix.wrong[w]].survivor = true;
+  s.rejectsNothingAlone.assign(pairs.size(), false);
+  for (std::size_t t : matrix.redundant) s.rejectsNothingAlone[t] = true;
   return true;
 }
 

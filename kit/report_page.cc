@@ -755,25 +755,6 @@ std::uint32_t CountUnmatched(std::span<const std::int32_t> coords) {
   return unmatched;
 }
 
-void MarkStrength(ReportStrength* strength) {
-  ReportStrength& s = *strength;
-  const std::size_t tests = s.tests.size(), solutions = s.solutions.size();
-  auto rejects = [&](std::size_t t, std::size_t j) {
-    return t < s.cells.size() && j < s.cells[t].size() &&
-           OutcomeOf(s, s.cells[t][j]) == ReportOutcome::Rejected;
-  };
-  std::vector<std::uint32_t> caught(solutions, 0);
-  for (std::size_t t = 0; t < tests; ++t)
-    for (std::size_t j = 0; j < solutions; ++j) caught[j] += rejects(t, j) ? 1 : 0;
-  for (std::size_t j = 0; j < solutions; ++j)
-    s.solutions[j].survivor = !s.solutions[j].correct && caught[j] == 0;
-  s.rejectsNothingAlone.assign(tests, true);
-  for (std::size_t t = 0; t < tests; ++t)
-    for (std::size_t j = 0; j < solutions; ++j)
-      if (!s.solutions[j].correct && rejects(t, j) && caught[j] == 1)
-        s.rejectsNothingAlone[t] = false;
-}
-
 std::string RenderReport(const ReportData& data) {
   std::string out;
   Append(&out,

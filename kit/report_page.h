@@ -135,11 +135,6 @@ struct ReportData {
 // mirror has no integer coordinates has none.
 std::uint32_t CountUnmatched(std::span<const std::int32_t> coords);
 
-// Sets the marks of the strength matrix from its cells: a wrong solution no test
-// rejects is a survivor, and a test rejects nothing alone when every wrong solution it
-// rejects is rejected by another test too. Codes not in codes count as Failed.
-void MarkStrength(ReportStrength* strength);
-
 // text with &, <, >, " and ' replaced by their character references.
 std::string EscapeHtml(std::string_view text);
 

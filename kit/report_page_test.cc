@@ -32,29 +32,6 @@ TEST(CountUnmatched, CountsPointsWithoutAMirrorThroughTheCentroid) {
   for (const Case& c : cases) EXPECT_EQ(CountUnmatched(c.coords), c.unmatched) << c.what;
 }
 
-TEST(MarkStrength, MarksSurvivorsAndTestsThatRejectNothingAlone) {
-  ReportStrength s;
-  s.present = true;
-  s.codes = {{"A", "accepted", ReportOutcome::Accepted},
-             {"W", "wrong answer", ReportOutcome::Rejected},
-             {"T", "time limit", ReportOutcome::Rejected},
-             {"E", "judge error", ReportOutcome::Failed}};
-  s.solutions = {{"good", "", true, false},
-                 {"yes", "", false, false},
-                 {"lazy", "", false, false},
-                 {"sly", "", false, false}};
-  s.tests = {"t1", "t2", "t3"};
-  // yes is caught by t1 alone, lazy by t1 and t2, sly by none (t3's E is no rejection);
-  // good is rejected by t3, which makes nothing of it a lone catch of t3.
-  s.cells = {{"A", "W", "T", "A"}, {"A", "A", "W", "A"}, {"W", "A", "A", "E"}};
-  MarkStrength(&s);
-  EXPECT_FALSE(s.solutions[0].survivor);
-  EXPECT_FALSE(s.solutions[1].survivor);
-  EXPECT_FALSE(s.solutions[2].survivor);
-  EXPECT_TRUE(s.solutions[3].survivor);
-  EXPECT_EQ(s.rejectsNothingAlone, (std::vector<bool>{false, true, true}));
-}
-
 ReportData SmallReport() {
   ReportData d;
   d.title = "set <one>";

@@ -11,6 +11,7 @@
 
 #include "kit_support.h"
 #include "sandbox.h"
+#include "strength_matrix.h"
 
 namespace {
 
@@ -21,6 +22,35 @@ std::string NoAt(const std::string& xs) {
   return "import sys\nwords = sys.stdin.read().split()\nx = int(words[1])\n"
          "print('NO' if x in (" +
          xs + ",) else 'YES')\n";
+}
+
+// The matrix alone, from a trial of three tests: good should be AC, the others are
+// wrong. yes is caught by t1 alone, lazy by t1 and t2, sly by none; good fails t3,
+// which makes nothing of t3 a lone catch.
+TEST(MeasureStrength, SurvivorsAndTestsThatRejectNothingAlone) {
+  using nolpkit::Verdict;
+  auto solution = [](const char* expected, std::vector<Verdict> verdicts) {
+    nolpkit::TrialSolution s;
+    s.expected = expected;
+    for (Verdict v : verdicts) {
+      s.cells.push_back({v, 0, 0, ""});
+      if (s.verdict == Verdict::AC) s.verdict = v;
+    }
+    return s;
+  };
+  nolpkit::Trial trial;
+  trial.solutions = {solution("AC", {Verdict::AC, Verdict::AC, Verdict::WA}),
+                     solution("WA", {Verdict::WA, Verdict::AC, Verdict::AC}),
+                     solution("TLE", {Verdict::TLE, Verdict::WA, Verdict::AC}),
+                     solution("WA", {Verdict::AC, Verdict::AC, Verdict::AC})};
+  nolpkit::StrengthMatrix m = nolpkit::MeasureStrength(trial, 3);
+  EXPECT_EQ(m.accepted, (std::vector<std::size_t>{0}));
+  EXPECT_EQ(m.wrong, (std::vector<std::size_t>{1, 2, 3}));
+  EXPECT_EQ(m.survivors, (std::vector<std::size_t>{2}));  // sly, the third wrong one
+  EXPECT_EQ(m.alone, (std::vector<std::size_t>{1, 0, 0}));
+  EXPECT_EQ(m.redundant, (std::vector<std::size_t>{1, 2}));
+  EXPECT_EQ(m.acceptedFailing, (std::vector<std::size_t>{0}));
+  EXPECT_FALSE(m.Strong());
 }
 
 class StrengthTest : public testing::Test {
