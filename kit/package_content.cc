@@ -221,7 +221,7 @@ int GatherPackage(const GatherOptions& options, PackageContent* content, GatherR
       return ExitFailed;
     }
     if (report->limitFrom.empty() || s.seconds > report->slowestSeconds) {
-      report->limitFrom = s.name;
+      report->limitFrom = CatalogueKind(s.path) + "/" + s.path.filename().string();
       report->slowestSeconds = s.seconds;
     }
   }
@@ -246,10 +246,12 @@ int GatherPackage(const GatherOptions& options, PackageContent* content, GatherR
       kept.push_back(wrong[i]);
       ++report->wrongKept;
     } else if (s.verdict == Verdict::AC) {
-      report->leftOut.push_back(name + ": accepted on every packaged test");
+      report->leftOut.push_back(name +
+                                ": right on every packaged test, so a judging system would "
+                                "accept it and the verifier would refuse it as a wrong answer");
     } else {
       report->leftOut.push_back(name + ": " + VerdictName(s.verdict) +
-                                " on the packaged tests, not a wrong answer");
+                                " on the packaged tests, not the wrong answer of its folder");
     }
   }
   kept.insert(kept.end(), others.begin(), others.end());
