@@ -349,6 +349,10 @@ int RunExport(const ExportOptions& options, const Context& context) {
               report.wrongKept);
   for (const std::string& left : report.leftOut)
     std::printf("export: left out wrong_answer/%s\n", left.c_str());
+  if (!report.leftOut.empty())
+    std::printf(
+        "export: note: a judging system accepts what the packaged data do not reject, and its "
+        "verifier refuses a wrong_answer/ submission it accepts: so those are left out\n");
   if (!report.leftOut.empty() && extra == 0)
     std::printf(
         "export: note: the supplementary tests reject more of them: write them with nolpkit "

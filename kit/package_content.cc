@@ -246,9 +246,7 @@ int GatherPackage(const GatherOptions& options, PackageContent* content, GatherR
       kept.push_back(wrong[i]);
       ++report->wrongKept;
     } else if (s.verdict == Verdict::AC) {
-      report->leftOut.push_back(name +
-                                ": right on every packaged test, so a judging system would "
-                                "accept it and the verifier would refuse it as a wrong answer");
+      report->leftOut.push_back(name + ": right on every packaged test");
     } else {
       report->leftOut.push_back(name + ": " + VerdictName(s.verdict) +
                                 " on the packaged tests, not the wrong answer of its folder");

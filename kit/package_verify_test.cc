@@ -11,8 +11,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "package_layout.h"
 #include "kit_support.h"
+#include "package_layout.h"
 #include "package_writer.h"
 
 namespace {
