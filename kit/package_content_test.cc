@@ -76,10 +76,8 @@ TEST_F(Gathered, TheSetWithItsExtraTestsAndTheSubmissionsTheyReject) {
                                                        "wrong_answer/odd_means_no.cpp"}));
   EXPECT_EQ(content_.submissions[0].source,
             kittest::ReadWhole(fs::path(NOLP_SOLUTIONS_DIR) / "accepted/sort_pairs.cpp"));
-  EXPECT_EQ(report_.leftOut, (std::vector<std::string>{
-                                 "small_radix_key.cpp: right on every packaged test, so a judging "
-                                 "system would accept it and the verifier would refuse it "
-                                 "as a wrong answer"}));
+  EXPECT_EQ(report_.leftOut,
+            (std::vector<std::string>{"small_radix_key.cpp: right on every packaged test"}));
   EXPECT_EQ(report_.wrongKept, 1);
 
   EXPECT_FALSE(report_.limitGiven);
