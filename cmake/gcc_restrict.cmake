@@ -4,7 +4,8 @@
 # operator+ is inlined, the optimizer sees the memcpy of the string's insert with a
 # length range it cannot narrow and assumes the ranges may overlap. They cannot
 # (GCC bug 105329). The warning is turned off for the test sources that
-# build such strings and for nothing else, so that -Werror still holds everywhere.
+# build such strings and for the kit, which builds its messages and names that way
+# throughout, and for nothing else, so that -Werror still holds everywhere.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set_property(SOURCE
       generator/generator_test.cc
@@ -13,8 +14,8 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       testing/injection_harness.cc
     DIRECTORY ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/testing
     APPEND PROPERTY COMPILE_OPTIONS -Wno-restrict)
-  # The kit's tests, which build their case lines and file names the same way.
-  file(GLOB nolp_kit_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/kit/*_test.cc)
-  set_property(SOURCE ${nolp_kit_tests} DIRECTORY ${CMAKE_SOURCE_DIR}/kit
+  # The kit's sources and tests (its messages, file names and case lines).
+  file(GLOB nolp_kit_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/kit/*.cc)
+  set_property(SOURCE ${nolp_kit_sources} DIRECTORY ${CMAKE_SOURCE_DIR}/kit
                APPEND PROPERTY COMPILE_OPTIONS -Wno-restrict)
 endif()

@@ -32,7 +32,7 @@ std::string Quote(std::string_view line) {
 }  // namespace
 
 bool ReadAnswerFile(const std::filesystem::path& path, std::uint32_t expectedLines,
-                    std::vector<bool>* answers, std::string* message) {
+                    std::vector<bool>* answers, std::string* message, bool lf) {
   const std::string name = path.string();
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
@@ -58,33 +58,59 @@ bool ReadAnswerFile(const std::filesystem::path& path, std::uint32_t expectedLin
   }
   bytes.resize(got);
 
-  auto fail = [&](std::uint32_t line, const std::string& what) {
-    *message = name + ":" + std::to_string(line) + ": " + what;
+  auto fail = [&](std::uint32_t line, std::size_t column, const std::string& what) {
+    *message = name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + what;
     return false;
   };
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    return fail(1, 1, "a UTF-8 byte order mark (bytes EF BB BF) at the start of the file");
   answers->clear();
   std::string_view rest = bytes;
   for (std::uint32_t line = 1; line <= expectedLines; ++line) {
     if (rest.empty()) {
-      return fail(line, "the file ends after " + std::to_string(line - 1) + " of " +
-                            std::to_string(expectedLines) + " answers");
+      return fail(line, 1,
+                  "the file ends after " + std::to_string(line - 1) + " of " +
+                      std::to_string(expectedLines) + " answers");
     }
     std::size_t end = rest.find_first_of("\r\n");
     std::string_view word = rest.substr(0, end);
-    if (word != "YES" && word != "NO") {
-      return fail(line, "expected \"YES\" or \"NO\", found " + Quote(word));
+    // Cut short in the middle of a line: a word begun, or one without its line end
+    // before the last line.
+    const bool cut =
+        end == std::string_view::npos &&
+        (line < expectedLines || ((word != "YES" && word != "NO") &&
+                                  (std::string_view("YES").substr(0, word.size()) == word ||
+                                   std::string_view("NO").substr(0, word.size()) == word)));
+    if (cut) {
+      return fail(line, word.size() + 1,
+                  "the file ends in the middle of line " + std::to_string(line) + " of " +
+                      std::to_string(expectedLines));
     }
-    if (end == std::string_view::npos) return fail(line, "the last line has no line end");
-    if (rest[end] == '\n') return fail(line, "a line feed without a carriage return");
+    if (word != "YES" && word != "NO") {
+      return fail(line, 1, "expected \"YES\" or \"NO\", found " + Quote(word));
+    }
+    const std::size_t column = end + 1;
+    if (end == std::string_view::npos)
+      return fail(line, word.size() + 1, "the last line has no line end");
+    if (lf) {
+      if (rest[end] == '\r')
+        return fail(line, column,
+                    "expected a line feed alone (line ends --lf), found a carriage return");
+      answers->push_back(word == "YES");
+      rest.remove_prefix(end + 1);
+      continue;
+    }
+    if (rest[end] == '\n') return fail(line, column, "a line feed without a carriage return");
     if (end + 1 == rest.size() || rest[end + 1] != '\n') {
-      return fail(line, "a carriage return without a line feed");
+      return fail(line, column, "a carriage return without a line feed");
     }
     answers->push_back(word == "YES");
     rest.remove_prefix(end + 2);
   }
   if (!rest.empty()) {
-    return fail(expectedLines + 1, "more than the " + std::to_string(expectedLines) +
-                                       " lines of the input file's cases");
+    return fail(
+        expectedLines + 1, 1,
+        "more than the " + std::to_string(expectedLines) + " lines of the input file's cases");
   }
   return true;
 }

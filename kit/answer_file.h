@@ -9,9 +9,10 @@
 namespace nolpkit {
 
 // Reads an answer file of exactly expectedLines lines, each "YES" or "NO" ended by
-// CR LF. True with answers filled in (true for YES); otherwise false with message set to
-// "NAME:LINE: what is wrong" or "NAME: why".
+// CR LF (by LF alone when lf). True with answers filled in (true for YES); otherwise
+// false with message set to "NAME:LINE:COLUMN: what is wrong", as the validator says
+// it, or "NAME: why".
 bool ReadAnswerFile(const std::filesystem::path& path, std::uint32_t expectedLines,
-                    std::vector<bool>* answers, std::string* message);
+                    std::vector<bool>* answers, std::string* message, bool lf = false);
 
 }  // namespace nolpkit

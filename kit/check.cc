@@ -13,6 +13,7 @@
 
 #include "answer_file.h"
 #include "exit_status.h"
+#include "line_ends.h"
 #include "messages.h"
 #include "parallel.h"
 #include "second_judge.h"
@@ -30,10 +31,9 @@ std::string Cases(std::uint32_t cases) {
 
 // What one test came to: true when it agrees; report gets its line, and the reason
 // when it does not.
-bool CheckTest(const std::filesystem::path& dir, bool here, int k, std::string* report) {
-  auto shown = [&](const std::string& name) { return here ? name : (dir / name).string(); };
-  const std::string input = shown(InputName(k));
-  const std::string answer = shown(AnswerName(k));
+bool CheckTest(const std::filesystem::path& dir, bool lf, int k, std::string* report) {
+  const std::string input = ShownPath(dir, InputName(k)).string();
+  const std::string answer = ShownPath(dir, AnswerName(k)).string();
 
   std::vector<bool> judged;
   CaseVisitor judge = [&judged](const std::int32_t* coords, std::uint32_t n) {
@@ -42,19 +42,19 @@ bool CheckTest(const std::filesystem::path& dir, bool here, int k, std::string* 
   InputStats stats;
   std::string message;
   bool readable = true;
-  if (!ValidateInputFile(input, false, &stats, &message, &readable, judge)) {
+  if (!ValidateInputFile(input, lf, &stats, &message, &readable, judge)) {
     *report = input + "  " + (readable ? "invalid" : "unreadable") + "\n" + message + "\n";
     return false;
   }
   std::vector<bool> given;
-  if (!ReadAnswerFile(answer, stats.cases, &given, &message)) {
+  if (!ReadAnswerFile(answer, stats.cases, &given, &message, lf)) {
     *report = input + "  " + Cases(stats.cases) + "  answer file rejected\n" + message + "\n";
     return false;
   }
   for (std::size_t i = 0; i < judged.size(); ++i) {
     if (judged[i] == given[i]) continue;
     *report = input + "  " + Cases(stats.cases) + "  disagrees\n" + answer + ":" +
-              std::to_string(i + 1) + ": the second judge says " + (judged[i] ? "YES" : "NO") +
+              std::to_string(i + 1) + ":1: the second judge says " + (judged[i] ? "YES" : "NO") +
               ", the file says " + (given[i] ? "YES" : "NO") + "\n";
     return false;
   }
@@ -67,12 +67,22 @@ bool CheckTest(const std::filesystem::path& dir, bool here, int k, std::string* 
 int RunCheck(const CheckOptions& options) {
   const std::filesystem::path dir = options.dir;
   if (!RequireFolder("check", dir)) return ExitUsage;
-  const bool here = dir == ".";
+  std::string none;
+  if (HoldsNoSet(dir, &none)) {
+    std::fprintf(stderr, "nolpkit check: %s\n", none.c_str());
+    return ExitFailed;
+  }
   // The tests are checked side by side and told in their order.
+  // A set whose line ends were all converted gets one line, not a fault in each file.
+  if (!options.lf && SetLooksConvertedToLf(dir)) {
+    std::printf("%s\n", ConvertedNote(SetFilesNamed(dir), true, "nolpkit check").c_str());
+    std::printf("%d of %d tests do not agree\n", TestCount, TestCount);
+    return ExitFailed;
+  }
   std::vector<std::string> reports(TestCount);
   std::vector<char> agrees(TestCount, 0);
   ForEachIndex(TestCount, [&](std::size_t i) {
-    agrees[i] = CheckTest(dir, here, static_cast<int>(i) + 1, &reports[i]);
+    agrees[i] = CheckTest(dir, options.lf, static_cast<int>(i) + 1, &reports[i]);
   });
   int agreeing = 0;
   for (int i = 0; i < TestCount; ++i) {
@@ -90,6 +100,7 @@ int RunCheck(const CheckOptions& options) {
 Runner DeclareCheck(CLI::App& command, const Context&) {
   auto options = std::make_shared<CheckOptions>();
   command.add_option("DIR", options->dir, "the folder of the set")->capture_default_str();
+  command.add_flag("--lf", options->lf, "lines end in line feed alone, not CR LF");
   return [options] { return RunCheck(*options); };
 }
 

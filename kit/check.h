@@ -10,6 +10,7 @@ namespace nolpkit {
 
 struct CheckOptions {
   std::string dir = ".";
+  bool lf = false;  // lines end in LF alone
 };
 
 int RunCheck(const CheckOptions& options);

@@ -67,9 +67,9 @@ TEST(CheckCommand, CatchesAFlippedAnswer) {
   kittest::RunResult run = kittest::Run({NOLPKIT_PATH, "check"}, folder.path());
   EXPECT_EQ(run.exitCode, 1);
   const std::string said17 =
-      "nolp.o17:" + std::to_string(yes) + ": the second judge says YES, the file says NO\n";
+      "nolp.o17:" + std::to_string(yes) + ":1: the second judge says YES, the file says NO\n";
   const std::string said30 =
-      "nolp.o30:" + std::to_string(no) + ": the second judge says NO, the file says YES\n";
+      "nolp.o30:" + std::to_string(no) + ":1: the second judge says NO, the file says YES\n";
   EXPECT_NE(run.out.find("disagrees\n" + said17), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("disagrees\n" + said30), std::string::npos) << run.out;
   EXPECT_EQ(Lines(run.out).back(), "2 of 48 tests do not agree");
@@ -94,7 +94,7 @@ TEST(CheckCommand, NamesADamagedOrMissingFile) {
   for (const std::string& said : std::vector<std::string>{
            "nolp.i05  invalid\nnolp.i05:3:5: expected a coordinate in shortest form, found "
            "\"03\" (a leading zero)\n",
-           ":" + std::to_string(Lines(o06).size()) + ": a carriage return without a line feed\n",
+           ":" + std::to_string(Lines(o06).size()) + ":4: a carriage return without a line feed\n",
            "nolp.o09: No such file or directory\n",
        }) {
     EXPECT_NE(run.out.find(said), std::string::npos) << said << " in\n" << run.out;

@@ -6,6 +6,7 @@
 
 #include "compare_files.h"
 #include "exit_status.h"
+#include "line_ends.h"
 #include "messages.h"
 #include "program_run.h"
 #include "test_set.h"
@@ -39,21 +40,30 @@ std::string DescribeDifference(const fs::path& file, const fs::path& fresh, cons
 int CompareSets(const fs::path& fresh, const fs::path& dir, std::FILE* out, std::string* message) {
   int missing = 0;
   int differing = 0;
+  // Every file converted to LF line ends: one line for the set, not one for each.
+  const bool converted = SetLooksConvertedToLf(dir);
+  if (converted)
+    std::fprintf(out, "%s\n", ConvertedNote(SetFilesNamed(dir), true, "nolpkit check").c_str());
   for (int k = 1; k <= TestCount; ++k) {
     for (const std::string& name : {InputName(k), AnswerName(k)}) {
       if (PendingSignal() != 0) return ExitUsage;
       // In the current folder a file is named as the user would name it.
-      fs::path file = dir == "." ? fs::path(name) : dir / name;
+      fs::path file = ShownPath(dir, name);
+      // A symbolic link to nothing is missing as a file that is not there; other
+      // faults of a name are told by the comparison.
       std::error_code ec;
-      if (!fs::exists(fs::symlink_status(file, ec))) {
-        std::fprintf(out, "%s: missing\n", file.c_str());
+      if (fs::status(file, ec).type() == fs::file_type::not_found) {
+        std::error_code linkError;
+        const bool link = fs::is_symlink(fs::symlink_status(file, linkError));
+        std::fprintf(out, "%s: missing%s\n", file.c_str(),
+                     link ? " (a symbolic link to nothing)" : "");
         ++missing;
         continue;
       }
       Difference d;
       if (!CompareFiles(file, fresh / name, &d, message)) return ExitUsage;
       if (d.same) continue;
-      std::fprintf(out, "%s\n", DescribeDifference(file, fresh / name, d).c_str());
+      if (!converted) std::fprintf(out, "%s\n", DescribeDifference(file, fresh / name, d).c_str());
       ++differing;
     }
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,6 +49,27 @@ TEST(ExitStatus, EverySubcommandsHelpEndsWithItsOwnRows) {
     ASSERT_GE(run.out.size(), rows.size() + 1);
     EXPECT_EQ(run.out.substr(run.out.size() - rows.size() - 1), rows + "\n") << run.out;
     EXPECT_EQ(run.out.find("Exit status:"), run.out.rfind("Exit status:")) << run.out;
+  }
+}
+
+// The manual page's EXIT STATUS gives every row as --help does: the status, two blanks
+// and the meaning, under the subcommand's name.
+TEST(ExitStatus, TheManualPageGivesEveryRow) {
+  const std::string page = kittest::ReadWhole(std::string(NOLP_SOURCE_DIR) + "/man/nolpkit.1");
+  const std::size_t section = page.find(".SH EXIT STATUS\n");
+  ASSERT_NE(section, std::string::npos);
+  const std::string rows = page.substr(section, page.find("\n.SH ", section + 1) - section);
+  for (std::size_t i = 0; i < nolpkit::exitMeaningCount; ++i) {
+    const nolpkit::ExitMeaning& row = nolpkit::exitMeanings[i];
+    std::string meaning = row.meaning;
+    std::replace(meaning.begin(), meaning.end(), '\n', ' ');
+    const std::size_t name = rows.find(".B " + std::string(row.subcommand) + "\n");
+    ASSERT_NE(name, std::string::npos) << row.subcommand;
+    const std::size_t next = rows.find(".TP\n", name);
+    const std::string own = rows.substr(name, next == std::string::npos ? next : next - name);
+    EXPECT_NE(own.find("\n" + std::to_string(row.status) + "  " + meaning + "\n"),
+              std::string::npos)
+        << row.subcommand << " " << row.status << ": " << meaning;
   }
 }
 

@@ -110,6 +110,13 @@ bool WriteZip(const fs::path& zipPath, const Package& package, std::string* mess
     zip_discard(archive);
     return false;
   };
+  // Every entry a Unix one of an ordinary mode, whatever the owner's umask made of the
+  // files on disk: folders rwxr-xr-x, files rw-r--r--.
+  auto setMode = [&](zip_int64_t index, mode_t mode) {
+    return zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
+                                            ZIP_OPSYS_UNIX,
+                                            static_cast<zip_uint32_t>(mode) << 16) == 0;
+  };
   std::vector<std::string> names;
   for (const WrittenFile& f : package.files()) names.push_back(f.name);
   std::sort(names.begin(), names.end());
@@ -120,7 +127,8 @@ bool WriteZip(const fs::path& zipPath, const Package& package, std::string* mess
       std::string folder = name.substr(0, slash + 1);
       if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
       folders.push_back(folder);
-      if (zip_dir_add(archive, folder.c_str(), ZIP_FL_ENC_UTF_8) < 0) return fail(folder);
+      zip_int64_t entry = zip_dir_add(archive, folder.c_str(), ZIP_FL_ENC_UTF_8);
+      if (entry < 0 || !setMode(entry, S_IFDIR | 0755)) return fail(folder);
     }
     fs::path file = package.root() / name;
     zip_source_t* source = zip_source_file(archive, file.c_str(), 0, -1);
@@ -131,7 +139,9 @@ bool WriteZip(const fs::path& zipPath, const Package& package, std::string* mess
       return fail(name);
     }
     // The quickest deflate: the digits compress well at any level.
-    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) < 0)
+    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) <
+            0 ||
+        !setMode(index, S_IFREG | 0644))
       return fail(name);
   }
   // libzip writes the archive beside its place and renames it there on close.
@@ -206,18 +216,38 @@ int RunExport(const ExportOptions& options, const Context& context) {
   while (out.has_filename() == false && out.has_parent_path() && out != out.root_path())
     out = out.parent_path();  // "pkg/" is the folder pkg
   if (!RequireFolder("export", dir)) return ExitUsage;
+  std::string none;
+  if (HoldsNoSet(dir, &none)) {
+    std::fprintf(stderr, "nolpkit export: %s; nothing exported\n", none.c_str());
+    return ExitFailed;
+  }
   std::error_code ec;
   std::string message;
   int status = CheckOut(out, &message);
   fs::path zipPath = out;
   zipPath += ".zip";
-  if (status == ExitOk && options.zip && fs::exists(fs::symlink_status(zipPath, ec))) {
-    message = zipPath.string() + ": exists; nothing exported";
+  // OUT.zip is a new file (safe_write.h); libzip checks again as it opens it.
+  if (status == ExitOk && options.zip && !IsFreePlace(zipPath, &message)) {
+    message += "; nothing exported";
     status = ExitFailed;
   }
   if (status != ExitOk) {
     std::fprintf(stderr, "nolpkit export: %s\n", message.c_str());
     return status;
+  }
+  // What an export that was killed left beside OUT: noted, never removed, for it is
+  // not this run's (it may even be another export's, still running).
+  std::vector<std::string> leftovers = LeftoversBeside(out, false);
+  for (const std::string& name : LeftoversBeside(zipPath, true))
+    if (std::find(leftovers.begin(), leftovers.end(), name) == leftovers.end())
+      leftovers.push_back(name);
+  if (!leftovers.empty()) {
+    std::string names;
+    for (const std::string& name : leftovers) names += (names.empty() ? "" : ", ") + name;
+    std::printf(
+        "export: note: beside %s: %s, left by an export that was killed or is still running; "
+        "nolpkit removes only what it made in this run, so remove %s when no export runs\n",
+        out.c_str(), names.c_str(), leftovers.size() == 1 ? "it" : "them");
   }
 
   // Only the set that verify accepts.

@@ -69,13 +69,17 @@ int RunValidator(const fs::path& package, const fs::path& input, const Folder& w
   return Shell("'" + program.string() + "' < '" + input.string() + "'", ".").exitCode;
 }
 
-// One package with its zip, exported once for the tests that only read it.
+// One package with its zip, exported once for the tests that only read it, by an owner
+// whose umask keeps everything to himself: the zip's modes must not follow it.
 class ExportedPackage : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_FALSE(kittest::TestSet().empty());
     parent_ = new Folder;
-    run_ = new kittest::RunResult(kittest::Run(Export(*parent_ / "nolp", {"--zip"})));
+    // Under umask 077, which the zip's modes do not follow.
+    std::vector<std::string> argv = {"/bin/sh", "-c", "umask 077; exec \"$@\"", "sh"};
+    for (const std::string& a : Export(*parent_ / "nolp", {"--zip"})) argv.push_back(a);
+    run_ = new kittest::RunResult(kittest::Run(argv));
   }
   static void TearDownTestSuite() {
     delete run_;
@@ -161,6 +165,15 @@ TEST_F(ExportedPackage, ZipHoldsTheSameFilesAtItsRoot) {
   for (zip_int64_t i = 0; i < entries; ++i) {
     std::string name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
     if (name.back() != '/') files.push_back(name);
+    // Folders drwxr-xr-x, files -rw-r--r--, as unzip restores them.
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    ASSERT_EQ(zip_file_get_external_attributes(archive.get(), static_cast<zip_uint64_t>(i), 0,
+                                               &system, &attributes),
+              0);
+    EXPECT_EQ(system, ZIP_OPSYS_UNIX) << name;
+    EXPECT_EQ(attributes >> 16, name.back() == '/' ? 040755u : 0100644u)
+        << name << std::oct << " " << (attributes >> 16);
   }
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, FilesUnder(Package()));
@@ -280,6 +293,33 @@ TEST(Export, RefusesAndLeavesEverythingAsItWas) {
       EXPECT_EQ(ReadWhole(parent / name), "kept\n");
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What a killed export left beside OUT (its staging folder, libzip's archive under a
+// name of its own) is noted by the next one, and left in place: the kit removes only
+// what it made in the same run.
+TEST(Export, NotesWhatAKilledExportLeftBesideOutAndKeepsIt) {
+  Folder parent;
+  fs::create_directory(parent / ".nolp.partial-Ab12Cd");
+  ASSERT_TRUE(kittest::WriteWhole(parent / ".nolp.partial-Ab12Cd/problem.yaml", "half\n"));
+  ASSERT_TRUE(kittest::WriteWhole(parent / "nolp.zip.Xy34Zw", "half"));
+  ASSERT_TRUE(kittest::WriteWhole(parent / "nolp.zip.old", "mine"));  // not of that form
+  auto run = kittest::Run(
+      {NOLPKIT_PATH, "export", parent / "nolp", "--zip", "-C", kittest::TestSet().string()});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("export: note: beside " + (parent / "nolp") +
+                         ": .nolp.partial-Ab12Cd, nolp.zip.Xy34Zw, left by an export that was "
+                         "killed or is still running"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("nolp.zip.old"), std::string::npos) << run.out;
+  EXPECT_EQ(ReadWhole(parent / ".nolp.partial-Ab12Cd/problem.yaml"), "half\n");
+  EXPECT_EQ(ReadWhole(parent / "nolp.zip.Xy34Zw"), "half");
+  EXPECT_TRUE(fs::exists(parent / "nolp/problem.yaml"));
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "program_run.h"
+#include "test_set.h"
 
 namespace nolpkit {
 
@@ -69,7 +72,32 @@ bool MakeFreshSet(const fs::path& self, TempFolder* folder, fs::path* generator,
   if (!FindGenerator(self, generator, message) || !folder->Make(message)) return false;
   ProgramRun run;
   if (!RunProgram(*generator, folder->path(), &run, message)) return false;
-  if (run.exitCode == 0) return true;
+  if (run.exitCode == 0) {
+    // Success by its exit status alone is not enough: the 96 files must be there, and
+    // what is missing is named without the private folder's path.
+    std::vector<std::string> absent;
+    for (int k = 1; k <= TestCount; ++k) {
+      for (const std::string& name : {InputName(k), AnswerName(k)}) {
+        std::error_code ec;
+        if (!fs::is_regular_file(fs::symlink_status(folder->path() / name, ec)))
+          absent.push_back(name);
+      }
+    }
+    if (absent.empty()) return true;
+    *message = generator->string() + " ended with exit status 0 but wrote ";
+    if (absent.size() == 2 * static_cast<std::size_t>(TestCount)) {
+      *message += "no files of the set";
+    } else {
+      *message += "no " + absent[0];
+      if (absent.size() > 1)
+        *message += " (nor " + std::to_string(absent.size() - 1) + " more of the set's files)";
+    }
+    if (!run.output.empty()) {
+      *message += "; what it wrote:\n" + run.output;
+      if (run.output.back() != '\n') *message += '\n';
+    }
+    return false;
+  }
   *message = generator->string() +
              (run.signal != 0 ? " was ended by signal " + std::to_string(run.signal)
                               : " ended with exit status " + std::to_string(run.exitCode));

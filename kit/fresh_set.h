@@ -17,7 +17,8 @@ bool FindGenerator(const std::filesystem::path& self, std::filesystem::path* gen
 
 // Runs the generator FindGenerator finds in a fresh folder of its own and checks that it
 // ended well. On success true with the folder holding its 96 files; otherwise false,
-// with message saying why (its console output and exit status included when it failed).
+// with message saying why (its console output and exit status included when it failed;
+// the files it did not write named, without the folder's path, when it exited 0).
 bool MakeFreshSet(const std::filesystem::path& self, TempFolder* folder,
                   std::filesystem::path* generator, std::string* message);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "exit_status.h"
+#include "line_ends.h"
 #include "second_judge.h"
 #include "validator.h"
 
@@ -25,6 +26,11 @@ int RunJudge(const JudgeOptions& options) {
   // Nothing is printed before the whole file is known to be valid.
   if (!ValidateInputFile(options.file, options.lf, nullptr, &message, &readable, judge)) {
     std::fprintf(stderr, "%s\n", message.c_str());
+    if (readable && !options.lf &&
+        message.find(": a line feed without a carriage return") != std::string::npos &&
+        LooksConvertedToLf(options.file))
+      std::fprintf(stderr, "nolpkit judge: %s\n",
+                   ConvertedNote(options.file, false, "nolpkit judge").c_str());
     return readable ? ExitFailed : ExitUsage;
   }
   for (bool yes : answers) std::fputs(yes ? "YES\n" : "NO\n", stdout);

@@ -114,6 +114,25 @@ TEST(SecondJudge, TellsSymmetricFromNearlySymmetric) {
   }
 }
 
+// Far over the format's 1000 points, which the validator stops before the judge sees
+// them: the judge's table grows with n, ends, and still tells the two apart; a small
+// case after the large ones is judged as before.
+TEST(SecondJudge, EndsOnCasesFarOverTheLimit) {
+  for (int pairs : {2049, 100000}) {
+    Case points;
+    for (int i = 0; i < pairs; ++i) {
+      Point p = {i % 20011, (i * 7) % 30011 - 15000, i / 7};
+      points.push_back(p);
+      points.push_back({6 - p[0], -p[1], 2 - p[2]});
+    }
+    EXPECT_TRUE(KitJudge(points)) << 2 * pairs << " points";
+    points[pairs + 3][0] += 1;
+    EXPECT_FALSE(KitJudge(points)) << 2 * pairs << " points, one moved";
+  }
+  EXPECT_TRUE(KitJudge({{0, 0, 0}, {2, 4, 6}}));
+  EXPECT_FALSE(KitJudge({{0, 0, 0}, {2, 4, 6}, {1, 2, 4}}));
+}
+
 // Random symmetric sets about centres on and between grid points, each also with one
 // coordinate of one point moved by one: both judges must give the same answers.
 TEST(SecondJudge, AgreesWithTheReferenceOnRandomSets) {
@@ -192,7 +211,12 @@ TEST(JudgeCommand, PrintsTheAnswersOfAValidFileOnly) {
       {{"good"}, 0, "YES\nNO\nYES\n", ""},
       {{"bad"}, 1, "", "bad:3:7: point 2 equals point 1 (1 1 1)\n"},
       {{"--lf", "lf"}, 0, "YES\n", ""},
-      {{"lf"}, 1, "", "lf:1:2: a line feed without a carriage return\n"},
+      {{"lf"},
+       1,
+       "",
+       "lf:1:2: a line feed without a carriage return\nnolpkit judge: lf looks converted to line "
+       "feed line ends (each CR LF turned into LF, as dos2unix or a Git setting does): nolpkit "
+       "judge --lf reads it as it is; running nolpgen again writes the originals\n"},
       {{"missing"}, 2, "", "missing: No such file or directory\n"},
   };
   for (const Case& c : cases) {

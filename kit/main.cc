@@ -2,8 +2,13 @@
 // command line: each subcommand declares its own options (subcommand.h) and runs
 // from its own source; the exit statuses come from exit_status.h.
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -11,6 +16,7 @@
 #include "exit_status.h"
 #include "export.h"
 #include "judge.h"
+#include "messages.h"
 #include "stats.h"
 #include "subcommand.h"
 #include "validate.h"
@@ -41,6 +47,87 @@ const Subcommand subcommands[] = {
      DeclareExport},
 };
 
+// The names of the subcommands, "a, b, ... or z".
+std::string SubcommandList() {
+  std::string list;
+  const std::size_t count = sizeof subcommands / sizeof subcommands[0];
+  for (std::size_t i = 0; i < count; ++i)
+    list += std::string(i == 0 ? "" : i + 1 == count ? " or " : ", ") + subcommands[i].name;
+  return list;
+}
+
+bool IsSubcommand(std::string_view name) {
+  for (const Subcommand& s : subcommands)
+    if (name == s.name) return true;
+  return false;
+}
+
+// What stands first on the command line, checked before CLI11 sees it: an unknown
+// subcommand or option is named as such, and "help [SUBCOMMAND]" is --help. Returns
+// -1 to go on with args (rewritten for help), else the exit status.
+int FirstWord(std::vector<std::string>* args) {
+  if (args->empty()) {
+    std::fprintf(stderr,
+                 "nolpkit: a subcommand is required: %s\n"
+                 "Run nolpkit --help for more.\n",
+                 SubcommandList().c_str());
+    return ExitUsage;
+  }
+  const std::string first = (*args)[0];
+  if (first == "help") {
+    if (args->size() == 2 && ((*args)[1] == "--help" || (*args)[1] == "-h")) args->pop_back();
+    if (args->size() > 2) {
+      std::fprintf(stderr, "nolpkit help: one subcommand at most\n");
+      return ExitUsage;
+    }
+    if (args->size() == 2 && !IsSubcommand((*args)[1])) {
+      std::fprintf(stderr, "nolpkit: unknown subcommand \"%s\"; the subcommands are %s\n",
+                   (*args)[1].c_str(), SubcommandList().c_str());
+      return ExitUsage;
+    }
+    args->erase(args->begin());
+    args->push_back("--help");
+    return -1;
+  }
+  if (first == "--help" || first == "-h" || first == "--version" || IsSubcommand(first)) return -1;
+  if (!first.empty() && first[0] == '-') {
+    std::fprintf(stderr,
+                 "nolpkit: unknown option %s (the version is nolpkit --version)\n"
+                 "Run nolpkit --help for more.\n",
+                 first.c_str());
+  } else {
+    std::fprintf(stderr,
+                 "nolpkit: unknown subcommand \"%s\"; the subcommands are %s\n"
+                 "Run nolpkit --help for more.\n",
+                 first.c_str(), SubcommandList().c_str());
+  }
+  return ExitUsage;
+}
+
+// Standard output, flushed and closed: false, with a message on standard error, when
+// anything written to it was lost (a full disk, a closed or broken file). who is
+// "nolpkit" or "nolpkit SUBCOMMAND".
+bool StandardOutputWritten(const std::string& who) {
+  // std::cout (CLI11's help) writes through stdout, which is flushed first so that the
+  // reason is seen.
+  errno = 0;
+  bool failed = std::fflush(stdout) != 0;
+  int error = errno;
+  std::cout.flush();
+  if (!failed && std::ferror(stdout) != 0) {
+    failed = true;
+    error = StandardOutputError();  // lost in a flush the subcommand made
+  }
+  if (std::fclose(stdout) != 0 && !failed) {
+    failed = true;
+    error = errno;
+  }
+  if (!failed) return true;
+  std::fprintf(stderr, "%s: cannot write standard output%s%s\n", who.c_str(),
+               error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "");
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,6 +135,9 @@ int main(int argc, char** argv) {
   std::error_code ec;
   context.self = std::filesystem::canonical("/proc/self/exe", ec);
   if (ec) context.self = argv[0];
+
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : argc), argv + argc);
+  if (int status = FirstWord(&args); status >= 0) return status;
 
   CLI::App app{"nolpkit: validate, cross-judge, verify, describe and package the nolp test set",
                "nolpkit"};
@@ -65,16 +155,37 @@ int main(int argc, char** argv) {
     commands.push_back(command);
   }
   // Set after the subcommands, which would otherwise take it as their own.
-  app.footer(ExitStatusHelp({}) + "\n");
+  app.footer(ExitStatusHelp({}) +
+             "\nEvery subcommand, and --help, also exits 2 when its standard output cannot be "
+             "written.\nnolpkit help [SUBCOMMAND] is the same as --help.\n");
 
+  // Who speaks in a message: the subcommand the command line named, if any.
+  auto who = [&]() -> std::string {
+    for (const CLI::App* command : commands)
+      if (command->parsed()) return "nolpkit " + command->get_name();
+    return "nolpkit";
+  };
+  int status = ExitUsage;
   try {
-    app.parse(argc, argv);
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
+    for (std::size_t i = 0; i < commands.size(); ++i)
+      if (*commands[i]) status = runners[i]();
   } catch (const CLI::ParseError& e) {
-    int status = app.exit(e);
-    return status == 0 ? 0 : ExitUsage;
+    if (e.get_exit_code() == 0) {
+      if (dynamic_cast<const CLI::CallForVersion*>(&e) != nullptr) {
+        std::printf("nolpkit %s\n", NOLPKIT_VERSION);
+      } else {
+        app.exit(e);  // --help, on standard output
+      }
+      status = ExitOk;
+    } else {
+      std::fprintf(stderr, "%s: %s\nRun %s --help for more.\n", who().c_str(), e.what(),
+                   who().c_str());
+      status = ExitUsage;
+    }
   }
-  for (std::size_t i = 0; i < commands.size(); ++i) {
-    if (*commands[i]) return runners[i]();
-  }
-  return ExitUsage;  // require_subcommand(1) leaves no other way
+  if (!StandardOutputWritten(who())) return ExitUsage;
+  return status;
 }

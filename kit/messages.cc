@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,6 +43,19 @@ std::string WithThousands(std::int64_t n) {
     out += digits[i];
   }
   return n < 0 ? "-" + out : out;
+}
+
+namespace {
+int firstOutputError = 0;
+}
+
+void FlushStandardOutput() {
+  errno = 0;
+  if (std::fflush(stdout) != 0 && firstOutputError == 0) firstOutputError = errno;
+}
+
+int StandardOutputError() {
+  return firstOutputError;
 }
 
 bool RequireFolder(const char* subcommand, const fs::path& dir) {

@@ -28,4 +28,12 @@ std::string WithThousands(std::int64_t n);
 // and answers false: the subcommand then ends with its usage status.
 bool RequireFolder(const char* subcommand, const std::filesystem::path& dir);
 
+// Flushes standard output, as a subcommand does before it writes to standard error.
+// The stream keeps its error mark when this fails, but the system's reason would be
+// lost: it is kept for the check main makes when the subcommand ends.
+void FlushStandardOutput();
+
+// The system's reason of the first failed FlushStandardOutput; 0 when none failed.
+int StandardOutputError();
+
 }  // namespace nolpkit

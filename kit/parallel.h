@@ -8,10 +8,15 @@
 
 namespace nolpkit {
 
-// Runs work(i) once for every i from 0 to count - 1, on at most as many threads as
-// the machine has processors, and returns when every one has ended. The order in
-// which the indexes run is not fixed. Where no thread can be started, the calling
-// thread does all of the work.
+// The processors this process may run on (its affinity mask, as taskset sets it);
+// at least 1.
+std::size_t ProcessorCount();
+
+// Runs work(i) once for every i from 0 to count - 1, on at most ProcessorCount()
+// threads, and returns when every one has ended. The order in which the indexes run
+// is not fixed. Where no thread can be started, the calling thread does all of the
+// work. When work throws, no further index is started, every thread is joined, and
+// the first exception is thrown again to the caller.
 void ForEachIndex(std::size_t count, const std::function<void(std::size_t)>& work);
 
 }  // namespace nolpkit

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "descriptor.h"
@@ -16,43 +18,161 @@ namespace nolpkit {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Writes all of bytes to fd; false with errno set when it cannot.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+// The name of an existing thing that is not a regular file.
+const char* Kind(mode_t mode) {
+  if (S_ISLNK(mode)) return "a symbolic link (name the file itself)";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// The same name once both are made absolute and cleaned of . and ..; a link in a
+// folder above is resolved where it exists.
+bool SameName(const fs::path& a, const fs::path& b) {
+  std::error_code ec1, ec2;
+  fs::path x = fs::weakly_canonical(fs::absolute(a, ec1), ec1);
+  fs::path y = fs::weakly_canonical(fs::absolute(b, ec2), ec2);
+  return !ec1 && !ec2 && x == y;
+}
+
+}  // namespace
+
 bool WriteNewFile(const fs::path& path, std::string_view bytes, std::string* message) {
   Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (fd.fd < 0) {
     *message = ErrnoText(path, errno);
     return false;
   }
-  while (!bytes.empty()) {
-    ssize_t put = write(fd.fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) {
-      *message = ErrnoText(path, errno);
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
+  bool ok = WriteAll(fd.fd, bytes);
+  int error = errno;
   int closed = close(fd.fd);
   fd.fd = -1;
-  if (closed != 0) {
+  if (ok && closed != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    *message = ErrnoText(path, error);
+    unlink(path.c_str());  // made by this call: nothing cut short stays
+  }
+  return ok;
+}
+
+bool MayReplace(const fs::path& path, const std::vector<fs::path>& inputs, std::string* message) {
+  struct stat place;
+  bool exists = lstat(path.c_str(), &place) == 0;
+  if (!exists && errno != ENOENT) {
     *message = ErrnoText(path, errno);
     return false;
+  }
+  if (exists && !S_ISREG(place.st_mode)) {
+    *message = path.string() + ": " + Kind(place.st_mode) + ", which nolpkit does not replace";
+    return false;
+  }
+  for (const fs::path& input : inputs) {
+    struct stat read;
+    bool same =
+        SameName(path, input) || (exists && stat(input.c_str(), &read) == 0 &&
+                                  read.st_dev == place.st_dev && read.st_ino == place.st_ino);
+    if (same) {
+      *message = path.string() + ": a file this command reads, which nolpkit does not replace";
+      return false;
+    }
   }
   return true;
 }
 
-bool ReplaceFile(const fs::path& path, std::string_view bytes, std::string* message) {
-  fs::path partial = path;
-  partial += ".partial";
-  std::error_code ec;
-  fs::remove(partial, ec);
-  if (!WriteNewFile(partial, bytes, message)) return false;
-  fs::rename(partial, path, ec);
-  if (ec) {
-    *message = PathError(path, ec);
-    fs::remove(partial, ec);
+bool IsFreePlace(const fs::path& path, std::string* message) {
+  struct stat place;
+  if (lstat(path.c_str(), &place) == 0) {
+    *message = path.string() + ": exists";
     return false;
   }
-  return true;
+  if (errno == ENOENT) return true;
+  *message = ErrnoText(path, errno);
+  return false;
+}
+
+bool ReplaceFile(const fs::path& path, std::string_view bytes, const std::vector<fs::path>& inputs,
+                 std::string* message) {
+  if (!MayReplace(path, inputs, message)) return false;
+  fs::path parent = path.parent_path();
+  if (parent.empty()) parent = ".";
+  std::string pattern = (parent / ("." + path.filename().string() + ".partial-XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  // mkstemp makes the name with O_EXCL, for its owner alone; the file is an ordinary one.
+  Fd fd(mkostemp(name.data(), O_CLOEXEC));
+  if (fd.fd < 0) {
+    *message = ErrnoText(path, errno);
+    return false;
+  }
+  const fs::path temporary = name.data();
+  mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(fd.fd, 0644 & ~mask) == 0 && WriteAll(fd.fd, bytes);
+  int error = errno;
+  int closed = close(fd.fd);
+  fd.fd = -1;
+  if (ok && closed != 0) {
+    ok = false;
+    error = errno;
+  }
+  // Checked again just before the rename: what stands there may have changed meanwhile.
+  if (ok && !MayReplace(path, inputs, message)) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    *message = ErrnoText(path, error);
+    unlink(temporary.c_str());
+  }
+  return ok;
+}
+
+std::vector<std::string> LeftoversBeside(const fs::path& place, bool zip) {
+  const std::string name = place.filename().string();
+  const std::string staging = "." + name + ".partial-";
+  const std::string archive = name + ".";
+  auto made = [](const std::string& entry, const std::string& start) {
+    if (entry.size() != start.size() + 6 || entry.compare(0, start.size(), start) != 0)
+      return false;
+    for (std::size_t i = start.size(); i < entry.size(); ++i) {
+      const char c = entry[i];
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+        return false;
+    }
+    return true;
+  };
+  std::vector<std::string> found;
+  fs::path parent = place.parent_path();
+  if (parent.empty()) parent = ".";
+  std::error_code ec;
+  for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (made(entry, staging) || (zip && made(entry, archive))) found.push_back(entry);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 bool MakeStagingFolder(const fs::path& out, fs::path* staging, std::string* message) {

@@ -10,13 +10,24 @@
 namespace nolpkit {
 namespace {
 
-// The counts of one case: n*p adds one, a mirror 2S - n*p takes one away. A table of
-// 4096 slots for at most 1000 distinct keys stays under a quarter full; the stamp
-// tells the slots of the current case from those of earlier ones, so nothing is
-// cleared between cases.
+// The counts of one case: n*p adds one, a mirror 2S - n*p takes one away. The table
+// has at least four slots for each of the case's n keys, so it stays under a quarter
+// full whatever n is (4096 slots serve every case the format allows); the stamp tells
+// the slots of the current case from those of earlier ones, so nothing is cleared
+// between cases.
 class Counts {
  public:
-  void Start() { ++stamp_; }
+  // Begins a case of n points.
+  void Start(std::uint32_t n) {
+    int bits = MinBits;
+    while (bits < 62 && (std::uint64_t{1} << bits) < std::uint64_t{4} * n) ++bits;
+    if (bits > bits_) {
+      bits_ = bits;
+      slots_.assign(std::size_t{1} << bits_, Slot{});
+      stamp_ = 0;
+    }
+    ++stamp_;
+  }
 
   void Add(const std::array<std::int64_t, 3>& key) { ++Find(key).count; }
 
@@ -30,8 +41,7 @@ class Counts {
   }
 
  private:
-  static constexpr int Bits = 12;
-  static constexpr std::size_t Mask = (std::size_t{1} << Bits) - 1;
+  static constexpr int MinBits = 12;
   struct Slot {
     std::array<std::int64_t, 3> key{};
     std::uint32_t stamp = 0;
@@ -42,8 +52,9 @@ class Counts {
     std::uint64_t h = static_cast<std::uint64_t>(key[0]) * 0x9E3779B97F4A7C15ull;
     h = (h ^ static_cast<std::uint64_t>(key[1])) * 0xC2B2AE3D27D4EB4Full;
     h = (h ^ static_cast<std::uint64_t>(key[2])) * 0x165667B19E3779F9ull;
-    std::size_t i = static_cast<std::size_t>(h >> (64 - Bits));
-    for (;; i = (i + 1) & Mask) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>(h >> (64 - bits_));
+    for (;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
       if (slot.stamp != stamp_) {
         slot = Slot{key, stamp_, 0};
@@ -53,8 +64,9 @@ class Counts {
     }
   }
 
+  int bits_ = MinBits;
   std::uint32_t stamp_ = 0;
-  std::vector<Slot> slots_ = std::vector<Slot>(std::size_t{1} << Bits);
+  std::vector<Slot> slots_ = std::vector<Slot>(std::size_t{1} << MinBits);
 };
 
 }  // namespace
@@ -66,7 +78,7 @@ bool IsSymmetric(const std::int32_t* coords, std::uint32_t n) {
     for (int c = 0; c < 3; ++c) sum[c] += coords[3 * i + c];
   }
   const auto scale = static_cast<std::int64_t>(n);
-  counts.Start();
+  counts.Start(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::int32_t* p = coords + 3 * i;
     counts.Add({scale * p[0], scale * p[1], scale * p[2]});

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "exit_status.h"
+#include "line_ends.h"
 #include "messages.h"
+#include "safe_write.h"
 #include "stats_svg.h"
 #include "test_set.h"
 #include "validator.h"
@@ -126,10 +128,35 @@ std::vector<std::string> Warnings(const std::vector<TestStats>& tests) {
 int RunStats(const StatsOptions& options) {
   fs::path dir = options.dir;
   if (!RequireFolder("stats", dir)) return ExitUsage;
+  std::string none;
+  if (HoldsNoSet(dir, &none)) {
+    std::fprintf(stderr, "nolpkit stats: %s\n", none.c_str());
+    return ExitUsage;
+  }
+  const std::vector<fs::path> inputs = SetFiles(dir);
+  if (!options.svg.empty()) {
+    // Refused before the set is read, and checked again when the picture is written.
+    std::string message;
+    if (!MayReplace(options.svg, inputs, &message)) {
+      std::fprintf(stderr, "nolpkit stats: %s; nothing written\n", message.c_str());
+      return ExitUsage;
+    }
+    // What a killed run left beside the picture is noted, never removed.
+    std::string names;
+    for (const std::string& name : LeftoversBeside(options.svg, false))
+      names += (names.empty() ? "" : ", ") + name;
+    if (!names.empty())
+      std::fprintf(stderr,
+                   "nolpkit stats: note: beside %s: %s, left by a run that was killed or is still "
+                   "running; nolpkit removes only what it made in this run\n",
+                   options.svg.c_str(), names.c_str());
+  }
   std::vector<TestStats> tests(TestCount);
   for (int k = 1; k <= TestCount; ++k) {
     std::string message;
-    int status = ReadTestStats(dir, k, &tests[k - 1], &message);
+    int status = ReadTestStats(dir, k, &tests[k - 1], &message, options.lf);
+    if (status == ExitFailed && !options.lf && SetLooksConvertedToLf(dir))
+      message = ConvertedNote(SetFilesNamed(dir), true, "nolpkit stats");
     if (status != ExitOk) {
       std::fprintf(stderr, "nolpkit stats: %s\n", message.c_str());
       return status;
@@ -142,12 +169,12 @@ int RunStats(const StatsOptions& options) {
   } else {
     PrintTable(tests, all);
   }
-  std::fflush(stdout);
+  FlushStandardOutput();
   for (const std::string& w : warnings)
     std::fprintf(stderr, "nolpkit stats: warning: %s\n", w.c_str());
   if (!options.svg.empty()) {
     std::string message;
-    if (!WriteStatsSvg(options.svg, tests, all, warnings, &message)) {
+    if (!WriteStatsSvg(options.svg, tests, all, warnings, inputs, &message)) {
       std::fprintf(stderr, "nolpkit stats: %s\n", message.c_str());
       return ExitUsage;
     }
@@ -159,6 +186,7 @@ Runner DeclareStats(CLI::App& command, const Context&) {
   auto options = std::make_shared<StatsOptions>();
   command.add_option("DIR", options->dir, "the folder of the set")->capture_default_str();
   command.add_flag("--tsv", options->tsv, "tab-separated values with a header line");
+  command.add_flag("--lf", options->lf, "lines end in line feed alone, not CR LF");
   command.add_option("--svg", options->svg, "also draw the set as an SVG picture in this file")
       ->type_name("FILE");
   command.footer("Warnings (a file whose answers are all the same) go to standard error.");

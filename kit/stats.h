@@ -11,6 +11,7 @@ namespace nolpkit {
 struct StatsOptions {
   std::string dir = ".";
   bool tsv = false;
+  bool lf = false;  // lines end in LF alone
   std::string svg;  // empty: no picture
 };
 

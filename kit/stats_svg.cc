@@ -102,7 +102,8 @@ void Scale(Svg* svg, int panelTop, int panelHeight, int top, int width) {
 }  // namespace
 
 bool WriteStatsSvg(const fs::path& file, const std::vector<TestStats>& tests, const TestStats& all,
-                   const std::vector<std::string>& warnings, std::string* message) {
+                   const std::vector<std::string>& warnings, const std::vector<fs::path>& inputs,
+                   std::string* message) {
   const int count = static_cast<int>(tests.size());
   const int plotWidth = Column * std::max(count, 1);
   const int width = Left + plotWidth + 24;
@@ -182,7 +183,7 @@ bool WriteStatsSvg(const fs::path& file, const std::vector<TestStats>& tests, co
   svg.Add("</svg>");
 
   // Written beside its place and renamed over it, so a reader never sees half a picture.
-  return ReplaceFile(file, svg.text(), message);
+  return ReplaceFile(file, svg.text(), inputs, message);
 }
 
 }  // namespace nolpkit

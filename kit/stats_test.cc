@@ -62,9 +62,47 @@ TEST(Stats, ReportsTheFirstFaultOfAFileAndDrawsNothing) {
   ASSERT_TRUE(kittest::WriteWhole(set / "nolp.o09", answers + "NO\r\n"));
   auto run = kittest::Run({NOLPKIT_PATH, "stats", set.path().string(), "--svg", (set / "set.svg")});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("nolp.o09:43: more than the 42 lines"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("nolp.o09:43:1: more than the 42 lines"), std::string::npos) << run.err;
   EXPECT_TRUE(run.out.empty()) << run.out;
   EXPECT_FALSE(std::filesystem::exists(set / "set.svg"));
 }
 
 }  // namespace
+
+// One form for a file's name and a fault's place in every subcommand: the name as given
+// relative to DIR (no "./" in the current folder) and FILE:LINE:COLUMN.
+TEST(Names, AreTheSameInStatsCheckAndVerify) {
+  kittest::TempFolder parent;
+  const std::filesystem::path set = parent.path() / "set";
+  std::filesystem::create_directory(set);
+  kittest::CopySet(set);
+  std::string answers = kittest::ReadWhole((set / "nolp.o09").string());
+  ASSERT_TRUE(kittest::WriteWhole((set / "nolp.o09").string(), answers + "NO\r\n"));
+  const std::string said = "nolp.o09:43:1: ";
+  struct Case {
+    std::string subcommand;
+    std::vector<std::string> dir;  // none: the current folder
+    std::string shown;             // the folder's part of the name
+  } cases[] = {
+      {"stats", {}, ""},
+      {"stats", {"."}, ""},
+      {"stats", {"./"}, ""},
+      {"check", {}, ""},
+      {"check", {"."}, ""},
+      {"check", {"./"}, ""},
+      {"verify", {}, ""},
+      {"verify", {"./"}, ""},
+      {"stats", {"../set"}, "../set/"},
+      {"check", {"../set"}, "../set/"},
+      {"verify", {"../set"}, "../set/"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {NOLPKIT_PATH, c.subcommand};
+    argv.insert(argv.end(), c.dir.begin(), c.dir.end());
+    auto run = kittest::Run(argv, set);
+    const std::string text = c.subcommand == "stats" ? run.err : "\n" + run.out;
+    EXPECT_EQ(run.exitCode, 1) << text;
+    const std::string where = (c.subcommand == "stats" ? "nolpkit stats: " : "\n") + c.shown + said;
+    EXPECT_NE(text.find(where), std::string::npos) << where << " in\n" << text;
+  }
+}

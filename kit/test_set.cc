@@ -36,13 +36,56 @@ int CountExtraTests(const fs::path& dir) {
   return k;
 }
 
-int ReadTestStats(const fs::path& dir, int k, TestStats* stats, std::string* message) {
+fs::path ShownPath(const fs::path& dir, const std::string& name) {
+  return dir.empty() || dir.lexically_normal() == "." ? fs::path(name) : dir / name;
+}
+
+std::vector<fs::path> SetFiles(const fs::path& dir) {
+  std::vector<fs::path> files;
+  for (int k = 1; k <= TestCount; ++k) {
+    files.push_back(ShownPath(dir, InputName(k)));
+    files.push_back(ShownPath(dir, AnswerName(k)));
+  }
+  return files;
+}
+
+bool HoldsNoSet(const fs::path& dir, std::string* message) {
+  for (const fs::path& file : SetFiles(dir)) {
+    std::error_code ec;
+    if (fs::status(file, ec).type() != fs::file_type::not_found) return false;
+  }
+  const std::string where = ShownPath(dir, "x") == "x" ? "the current folder" : dir.string();
+  *message = where + " holds no nolp test set (not one of nolp.i01 to nolp.i" +
+             std::to_string(TestCount) + " and nolp.o01 to nolp.o" + std::to_string(TestCount) +
+             ")";
+  return true;
+}
+
+std::vector<std::string> StrayNames(const fs::path& dir) {
+  std::vector<std::string> ours;
+  for (int k = 1; k <= TestCount; ++k) {
+    ours.push_back(InputName(k));
+    ours.push_back(AnswerName(k));
+  }
+  std::vector<std::string> stray;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (std::find(ours.begin(), ours.end(), name) != ours.end()) continue;
+    std::error_code typeError;
+    stray.push_back(name + (it->is_directory(typeError) && !it->is_symlink(typeError) ? "/" : ""));
+  }
+  std::sort(stray.begin(), stray.end());
+  return stray;
+}
+
+int ReadTestStats(const fs::path& dir, int k, TestStats* stats, std::string* message, bool lf) {
   TestStats s;
   s.test = k;
   bool readable = true;
-  if (!ValidateInputFile(dir / InputName(k), false, &s.input, message, &readable))
+  if (!ValidateInputFile(ShownPath(dir, InputName(k)), lf, &s.input, message, &readable))
     return readable ? ExitFailed : ExitUsage;
-  fs::path answerFile = dir / AnswerName(k);
+  fs::path answerFile = ShownPath(dir, AnswerName(k));
   std::error_code ec;
   s.answerBytes = fs::file_size(answerFile, ec);
   if (ec) {
@@ -50,7 +93,7 @@ int ReadTestStats(const fs::path& dir, int k, TestStats* stats, std::string* mes
     return ExitUsage;
   }
   std::vector<bool> answers;
-  if (!ReadAnswerFile(answerFile, s.input.cases, &answers, message)) return ExitFailed;
+  if (!ReadAnswerFile(answerFile, s.input.cases, &answers, message, lf)) return ExitFailed;
   s.yes = static_cast<std::uint32_t>(std::count(answers.begin(), answers.end(), true));
   s.no = static_cast<std::uint32_t>(answers.size()) - s.yes;
   *stats = std::move(s);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "validator.h"
 
@@ -23,6 +24,21 @@ std::string ExtraAnswerName(int k);  // "extra.oNN"
 // number whose input is not there (0: none). Their answer files are not looked at.
 int CountExtraTests(const std::filesystem::path& dir);
 
+// A file of the set in dir as every subcommand names it: name alone when dir is the
+// current folder (".", "./"), else dir / name with dir as given.
+std::filesystem::path ShownPath(const std::filesystem::path& dir, const std::string& name);
+
+// The 96 files of the set in dir as ShownPath names them, inputs and answers in turn.
+std::vector<std::filesystem::path> SetFiles(const std::filesystem::path& dir);
+
+// True when not one of the 96 files is in dir (an empty folder, or one that holds
+// something else), with message set to "DIR holds no nolp test set (...)": the one line
+// the subcommands that read a set say of it.
+bool HoldsNoSet(const std::filesystem::path& dir, std::string* message);
+
+// The names in dir that are not of the set, sorted (a folder's with a slash after it).
+std::vector<std::string> StrayNames(const std::filesystem::path& dir);
+
 // What stats shows of one test, and export writes into its description.
 struct TestStats {
   int test = 0;           // k, 1 to 48
@@ -32,9 +48,11 @@ struct TestStats {
   std::uint64_t answerBytes = 0;
 };
 
-// Reads test k of the set in dir through ValidateInputFile and ReadAnswerFile. ExitOk
-// with stats filled in; ExitFailed with message set (the validator's or the answer
-// reader's) when a file is not valid; ExitUsage when one cannot be read.
-int ReadTestStats(const std::filesystem::path& dir, int k, TestStats* stats, std::string* message);
+// Reads test k of the set in dir through ValidateInputFile and ReadAnswerFile, lines
+// ended by CR LF (LF alone when lf). ExitOk with stats filled in; ExitFailed with
+// message set (the validator's or the answer reader's) when a file is not valid;
+// ExitUsage when one cannot be read.
+int ReadTestStats(const std::filesystem::path& dir, int k, TestStats* stats, std::string* message,
+                  bool lf = false);
 
 }  // namespace nolpkit

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exit_status.h"
+#include "line_ends.h"
 #include "parallel.h"
 #include "validator.h"
 
@@ -35,12 +36,36 @@ int RunValidate(const ValidateOptions& options) {
   } else {
     ForEachIndex(files.size(), validate);
   }
+  // Files whose line ends look converted to LF are told of once: a file alone keeps
+  // its fault and gets the sentence too, several get the sentence alone.
+  std::vector<bool> converted(files.size(), false);
+  std::size_t convertedCount = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const Outcome& o = outcomes[i];
+    if (o.valid || !o.readable || options.lf || files[i] == "-") continue;
+    if (o.message.find(": a line feed without a carriage return") == std::string::npos) continue;
+    converted[i] = LooksConvertedToLf(files[i]);
+    convertedCount += converted[i];
+  }
   std::size_t invalid = 0;
   std::size_t unreadable = 0;
-  for (const Outcome& o : outcomes) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const Outcome& o = outcomes[i];
     if (o.valid) continue;
-    std::fprintf(stderr, "%s\n", o.message.c_str());
+    if (!converted[i] || convertedCount == 1) std::fprintf(stderr, "%s\n", o.message.c_str());
     ++(o.readable ? invalid : unreadable);
+  }
+  if (convertedCount > 0) {
+    std::string what;
+    if (convertedCount == 1) {
+      for (std::size_t i = 0; i < files.size(); ++i)
+        if (converted[i]) what = files[i];
+    } else {
+      what = (convertedCount == files.size() ? "all " : "") + std::to_string(convertedCount) +
+             " files";
+    }
+    std::fprintf(stderr, "nolpkit validate: %s\n",
+                 ConvertedNote(what, convertedCount > 1, "nolpkit validate").c_str());
   }
   std::size_t count = files.size();
   const char* files_word = count == 1 ? "file" : "files";

@@ -115,9 +115,9 @@ class Reader {
     summary_ = summary;
     fault_ = fault;
     *summary_ = Summary{};
-    if (!ReadFirstLine()) return false;
+    if (!ReadFirstLine()) return EndedShort(0);
     for (std::uint32_t k = 1; k <= cases_; ++k) {
-      if (!ReadCase(k)) return false;
+      if (!ReadCase(k)) return EndedShort(k);
     }
     return ReadEnd();
   }
@@ -299,7 +299,39 @@ class Reader {
     return Fail(column, "expected the line end after " + after + ", found " + Found(c));
   }
 
+  // A fault found where the input ends, in the middle of a line (the first line when
+  // k is 0, else case k): the file was cut short, and is told so. The last case keeps
+  // a fault of its own (its line end missing, a count not a multiple of 3). Always
+  // false.
+  bool EndedShort(std::uint32_t k) {
+    const std::string& what = fault_->what;
+    const std::string atEnd = ", found the end of the file";
+    const bool endFound = what.size() > atEnd.size() &&
+                          what.compare(what.size() - atEnd.size(), atEnd.size(), atEnd) == 0;
+    const bool blank = what == "a blank at the end of the line";
+    if (source_->failed || fault_->line != line_ || Column() <= 1 || Peek() != EndOfInput)
+      return false;
+    const bool located = fault_->column == Column() || blank;
+    const bool lastCaseOwn = k > 0 && k == cases_ && !endFound && !blank;
+    if (!located || lastCaseOwn) return false;
+    fault_->column = Column();
+    fault_->what = k == 0 ? std::string("the file ends in the middle of its first line")
+                          : "the file ends in the middle of case " + std::to_string(k) + " of " +
+                                std::to_string(cases_);
+    return false;
+  }
+
   bool ReadFirstLine() {
+    // A byte order mark, as some editors put before UTF-8 text, is named as such.
+    if (Peek() == 0xEF) {
+      Advance();
+      if (Peek() == 0xBB) {
+        Advance();
+        if (Peek() == 0xBF)
+          return Fail(1, "a UTF-8 byte order mark (bytes EF BB BF) at the start of the file");
+      }
+      return Fail(1, "expected the number of cases, found " + Found(0xEF));
+    }
     if (Peek() == ' ') return Fail(Column(), "a blank at the start of the line");
     int t = 0;
     if (!ReadInteger(1, MaxCases, "the number of cases", &t)) return false;
@@ -524,10 +556,23 @@ bool ValidateInputBytes(std::string_view bytes, bool lf, std::size_t piece, Inpu
 
 int main(int argc, char** argv) {
   bool lf = NOLP_VALIDATOR_LF_DEFAULT != 0;
-  // Judging systems may pass flags of their own; those not known here are ignored.
+  // Judging systems give the input on standard input and the package's validator
+  // flags as arguments; this package has none but the line ends. Anything else is a
+  // mistake of the caller's, told as such: never an answer on the input.
+  const char* self = argc > 0 ? argv[0] : "validator";
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--lf") == 0) lf = true;
-    if (std::strcmp(argv[i], "--crlf") == 0) lf = false;
+    if (std::strcmp(argv[i], "--lf") == 0) {
+      lf = true;
+    } else if (std::strcmp(argv[i], "--crlf") == 0) {
+      lf = false;
+    } else {
+      std::fprintf(stderr,
+                   argv[i][0] == '-' && argv[i][1] != '\0'
+                       ? "%s: unknown option %s (the options are --lf and --crlf)\n"
+                       : "%s: unexpected argument %s (the input is read from standard input)\n",
+                   self, argv[i]);
+      return 2;
+    }
   }
   nolpvalidator::Source source;
   source.file = stdin;

@@ -78,6 +78,24 @@ TEST(Validator, NamesEveryFaultAtItsLineAndColumn) {
       {"CR LF where LF alone is expected", "1\r\n1 1 1\r\n",
        "-:1:2: expected a line feed alone (line ends --lf), found a carriage return", true},
       {"no line end at the end", "1\r\n1 2 3", "-:2:6: the last line has no line end"},
+      // A file cut short in the middle of a line says so.
+      {"cut in the first line", "1", "-:1:2: the file ends in the middle of its first line"},
+      {"cut after a number of a case", "2\r\n1 2 3",
+       "-:2:6: the file ends in the middle of case 1 of 2"},
+      {"cut after a blank", "1\r\n1 2 ", "-:2:5: the file ends in the middle of case 1 of 1"},
+      {"cut after a sign", "1\r\n1 2 -", "-:2:6: the file ends in the middle of case 1 of 1"},
+      {"cut after a whole point", "2\r\n1 2 3 4",
+       "-:2:8: the file ends in the middle of case 1 of 2"},
+      {"the last case, not a multiple of 3", "1\r\n1 2 3 4",
+       "-:2:8: case 1 holds 4 integers, not a multiple of 3"},
+      {"a UTF-8 byte order mark",
+       "\xEF\xBB\xBF"
+       "1\r\n1 2 3\r\n",
+       "-:1:1: a UTF-8 byte order mark (bytes EF BB BF) at the start of the file"},
+      {"a byte order mark's first byte alone",
+       "\xEF"
+       "1\r\n1 2 3\r\n",
+       "-:1:1: expected the number of cases, found byte 239"},
       {"too few cases", "3\r\n1 2 3\r\n4 5 6\r\n", "-:4:1: the file ends after 2 of 3 cases"},
       {"an empty case line", "2\r\n1 2 3\r\n\r\n4 5 6\r\n",
        "-:3:1: expected case 2, found an empty line"},
@@ -234,7 +252,12 @@ TEST(ValidateCommand, ExitsAndReportsAsSettersToolsDo) {
       {{"good"}, "", 42, ""},
       {{"good", "bad", "good"}, "", 43, "bad:2:6: a blank at the end of the line\n"},
       {{"--lf", "lf"}, "", 42, ""},
-      {{"lf"}, "", 43, "lf:1:2: a line feed without a carriage return\n"},
+      {{"lf"},
+       "",
+       43,
+       "lf:1:2: a line feed without a carriage return\nnolpkit validate: lf looks converted to "
+       "line feed line ends (each CR LF turned into LF, as dos2unix or a Git setting does): "
+       "nolpkit validate --lf reads it as it is; running nolpgen again writes the originals\n"},
       {{}, "good", 42, ""},
       {{}, "bad", 43, "-:2:6: a blank at the end of the line\n"},
       {{"-"}, "lf", 43, "-:1:2: a line feed without a carriage return\n"},
@@ -319,8 +342,12 @@ TEST(StandAloneValidator, ReadsStandardInputAndExits42Or43) {
       {NOLP_VALIDATOR_PATH, {}, "lf", 43},
       {NOLP_VALIDATOR_PATH, {"--lf"}, "lf", 42},
       {NOLP_VALIDATOR_PATH, {"--lf"}, "crlf", 43},
-      // Flags a judging system passes of its own are ignored.
-      {NOLP_VALIDATOR_PATH, {"--some-flag", "7"}, "crlf", 42},
+      // An option it does not know, or a stray argument, is the caller's mistake.
+      {NOLP_VALIDATOR_PATH, {"--some-flag", "7"}, "crlf", 2},
+      {NOLP_VALIDATOR_PATH, {"--bogus"}, "crlf", 2},
+      {NOLP_VALIDATOR_PATH, {"nolp.i01"}, "crlf", 2},
+      {NOLP_VALIDATOR_PATH, {"-"}, "crlf", 2},
+      {NOLP_VALIDATOR_PATH, {"--lf", "x"}, "lf", 2},
       {NOLP_VALIDATOR_LF_PATH, {}, "lf", 42},
       {NOLP_VALIDATOR_LF_PATH, {}, "crlf", 43},
       {NOLP_VALIDATOR_LF_PATH, {"--crlf"}, "crlf", 42},
@@ -331,6 +358,14 @@ TEST(StandAloneValidator, ReadsStandardInputAndExits42Or43) {
     kittest::RunResult run = kittest::Run(argv, folder.path(), folder / c.input);
     EXPECT_EQ(run.exitCode, c.exit) << c.program << " " << c.input;
     EXPECT_EQ(run.err.empty(), c.exit == 42) << run.err;
+    if (c.exit != 2) continue;
+    // The first argument it does not take is named.
+    std::string refused;
+    for (const std::string& f : c.flags)
+      if (refused.empty() && f != "--lf" && f != "--crlf") refused = f;
+    const std::string said =
+        refused.size() > 1 && refused[0] == '-' ? "unknown option " : "unexpected argument ";
+    EXPECT_NE(run.err.find(said + refused), std::string::npos) << run.err;
   }
   kittest::RunResult real = kittest::Run({NOLP_VALIDATOR_PATH}, folder.path(),
                                          (kittest::TestSet() / "nolp.i48").string());

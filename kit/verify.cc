@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "compare_sets.h"
 #include "exit_status.h"
@@ -25,6 +26,11 @@ int RunVerify(const VerifyOptions& options, const Context& context) {
   SignalGuard guard;
   fs::path dir = options.dir;
   if (!RequireFolder("verify", dir)) return ExitUsage;
+  std::string none;
+  if (HoldsNoSet(dir, &none)) {
+    std::fprintf(stderr, "nolpkit verify: %s\n", none.c_str());
+    return ExitFailed;
+  }
   TempFolder fresh;
   fs::path generator;
   std::string message;
@@ -43,7 +49,18 @@ int RunVerify(const VerifyOptions& options, const Context& context) {
   if (status == ExitOk)
     std::printf("verify: all %d files of %s are identical to a fresh run of %s\n", 2 * TestCount,
                 dir.c_str(), generator.c_str());
-  std::fflush(stdout);
+  // Files that are not of the set: a note, not a fault.
+  const std::vector<std::string> stray = StrayNames(dir);
+  if (!stray.empty()) {
+    constexpr std::size_t Shown = 10;
+    std::string names;
+    for (std::size_t i = 0; i < stray.size() && i < Shown; ++i)
+      names += (i == 0 ? "" : ", ") + stray[i];
+    if (stray.size() > Shown) names += " and " + std::to_string(stray.size() - Shown) + " more";
+    std::printf("verify: note: %s also holds %zu %s not of the set: %s\n", dir.c_str(),
+                stray.size(), stray.size() == 1 ? "name" : "names", names.c_str());
+  }
+  FlushStandardOutput();
   return status;
 }
 

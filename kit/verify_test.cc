@@ -86,3 +86,114 @@ TEST(Verify, FindsTheGeneratorOnPathWhenNoneIsBeside) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names that are not of the set are a note, not a fault; a symbolic link to nothing is
+// missing as a file that is not there.
+TEST(Verify, NotesStrayNamesAndTakesADanglingLinkForAMissingFile) {
+  Folder set;
+  kittest::CopySet(set.path());
+  ASSERT_TRUE(kittest::WriteWhole(set / "nolp.i49", "1\r\n1 2 3\r\n"));
+  ASSERT_TRUE(kittest::WriteWhole(set / "notes.txt", "to do\n"));
+  std::filesystem::create_directory(set.path() / "old");
+  Folder tmp;
+  auto run = Verify(set.path(), tmp);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("all 96 files"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("verify: note: " + set.path().string() +
+                         " also holds 3 names not of the set: nolp.i49, notes.txt, old/\n"),
+            std::string::npos)
+      << run.out;
+
+  std::filesystem::remove(set / "nolp.o12");
+  std::filesystem::create_symlink(set / "nowhere", set / "nolp.o12");
+  std::filesystem::remove(set / "nolp.o13");
+  run = Verify(set.path(), tmp);
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("nolp.o12: missing (a symbolic link to nothing)\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("nolp.o13: missing\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("94 of 96 files identical, 0 differ, 2 missing"), std::string::npos)
+      << run.out;
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+}
+
+// A folder that holds no set, empty or not, gets one line from each subcommand that
+// reads a set, with the status it had before.
+TEST(NoSet, IsOneLineFromEverySubcommand) {
+  Folder empty;
+  Folder other;
+  ASSERT_TRUE(kittest::WriteWhole(other / "notes.txt", "to do\n"));
+  ASSERT_TRUE(kittest::WriteWhole(other / "nolp.i49", "1\r\n1 2 3\r\n"));
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+  } cases[] = {
+      {{"check"}, 1}, {{"verify"}, 1}, {{"stats"}, 2}, {{"export", "../out", "-C", "."}, 1}};
+  for (const Folder* folder : {&empty, &other}) {
+    for (const Case& c : cases) {
+      std::vector<std::string> argv = {NOLPKIT_PATH};
+      argv.insert(argv.end(), c.args.begin(), c.args.end());
+      if (c.args.size() == 1) argv.push_back(folder->path().string());
+      auto run = kittest::Run(argv, folder->path());
+      const std::string where =
+          c.args.size() == 1 ? folder->path().string() : std::string("the current folder");
+      EXPECT_EQ(run.exitCode, c.exit) << c.args[0] << ": " << run.out << run.err;
+      EXPECT_EQ(run.out, "") << c.args[0];
+      EXPECT_EQ(run.err.rfind("nolpkit " + c.args[0] + ": " + where +
+                                  " holds no nolp test set (not one of nolp.i01 to nolp.i48 and "
+                                  "nolp.o01 to nolp.o48)",
+                              0),
+                0u)
+          << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A generator that exits 0 but does not write the set: the files it left out are
+// named, the private folder is not, and the folder goes.
+TEST(Verify, SaysWhatAGeneratorThatEndedWellDidNotWrite) {
+  Folder bin;
+  ASSERT_TRUE(kittest::WriteWhole(bin / "nothing", "#!/bin/sh\nexit 0\n"));
+  ASSERT_TRUE(kittest::WriteWhole(bin / "one", "#!/bin/sh\necho done\n: > nolp.i01\n"));
+  for (const char* name : {"nothing", "one"})
+    std::filesystem::permissions(bin / name, std::filesystem::perms::owner_all);
+  struct Case {
+    const char* generator;
+    std::string said;
+  } cases[] = {
+      {"nothing", "ended with exit status 0 but wrote no files of the set\n"},
+      {"one",
+       "ended with exit status 0 but wrote no nolp.o01 (nor 94 more of the set's files); "
+       "what it wrote:\ndone\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* subcommand : {"verify", "export"}) {
+      Folder tmp;
+      Folder out;
+      std::vector<std::string> argv = {"/usr/bin/env", "TMPDIR=" + tmp.path().string(),
+                                       "NOLPGEN=" + (bin / c.generator), NOLPKIT_PATH, subcommand};
+      if (std::string(subcommand) == "export") argv.insert(argv.end(), {out / "pkg", "-C"});
+      argv.push_back(kittest::TestSet().string());
+      auto run = kittest::Run(argv);
+      SCOPED_TRACE(std::string(subcommand) + " " + c.generator);
+      EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+      EXPECT_NE(run.err.find("nolpkit " + std::string(subcommand) + ": " + (bin / c.generator) +
+                             " " + c.said),
+                std::string::npos)
+          << run.err;
+      EXPECT_EQ(run.err.find(tmp.path().string()), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find("nolpkit."), std::string::npos) << run.err;
+      EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+      EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+    }
+  }
+}
+
+}  // namespace
