@@ -250,6 +250,37 @@ int RunExport(const ExportOptions& options, const Context& context) {
         out.c_str(), names.c_str(), leftovers.size() == 1 ? "it" : "them");
   }
 
+  // The options and the catalogue, before the set is made again and the solutions run.
+  GatherOptions gather;
+  gather.dir = dir;
+  if (!options.extra.empty()) gather.extraDir = fs::path(options.extra);
+  gather.crlf = options.crlf;
+  gather.unsafe = options.unsafe;
+  gather.metadata.name = options.name;
+  gather.metadata.author = options.author;
+  gather.metadata.source = options.source;
+  gather.metadata.license = options.license;
+  gather.metadata.rightsOwner = options.rightsOwner;
+  if (options.timeLimit > 0) gather.metadata.timeLimit = options.timeLimit;
+  PackageContent content;
+  GatherReport report;
+  std::vector<PackageFile> files;
+  status = ParsePackageFormat(options.format, &gather.format) ? ExitOk : ExitUsage;
+  if (status != ExitOk) message = "--format " + options.format + ": legacy or 2023-07";
+  if (status == ExitOk && options.timeLimit < 0) {
+    message = "--time-limit " + std::to_string(options.timeLimit) + ": 1 second at least";
+    status = ExitUsage;
+  }
+  content.format = gather.format;
+  content.metadata = gather.metadata;
+  content.crlf = gather.crlf;
+  if (status == ExitOk && !CheckMetadata(content, &message)) status = ExitUsage;
+  if (status == ExitOk && !FindCatalogue(context, &gather.catalogue, &message)) status = ExitUsage;
+  if (status != ExitOk) {
+    std::fprintf(stderr, "nolpkit export: %s; nothing exported\n", message.c_str());
+    return status;
+  }
+
   // Only the set that verify accepts.
   {
     TempFolder fresh;
@@ -278,32 +309,7 @@ int RunExport(const ExportOptions& options, const Context& context) {
 
   // What the package holds: the tests, the submissions the packaged data judge as
   // their folders say, the time limit from the accepted ones' runs.
-  GatherOptions gather;
-  gather.dir = dir;
-  if (!options.extra.empty()) gather.extraDir = fs::path(options.extra);
-  gather.crlf = options.crlf;
-  gather.unsafe = options.unsafe;
-  gather.metadata.name = options.name;
-  gather.metadata.author = options.author;
-  gather.metadata.source = options.source;
-  gather.metadata.license = options.license;
-  gather.metadata.rightsOwner = options.rightsOwner;
-  if (options.timeLimit > 0) gather.metadata.timeLimit = options.timeLimit;
-  PackageContent content;
-  GatherReport report;
-  std::vector<PackageFile> files;
-  status = ParsePackageFormat(options.format, &gather.format) ? ExitOk : ExitUsage;
-  if (status != ExitOk) message = "--format " + options.format + ": legacy or 2023-07";
-  if (status == ExitOk && options.timeLimit < 0) {
-    message = "--time-limit " + std::to_string(options.timeLimit) + ": 1 second at least";
-    status = ExitUsage;
-  }
-  content.format = gather.format;
-  content.metadata = gather.metadata;
-  content.crlf = gather.crlf;
-  if (status == ExitOk && !CheckMetadata(content, &message)) status = ExitUsage;
-  if (status == ExitOk && !FindCatalogue(context, &gather.catalogue, &message)) status = ExitUsage;
-  if (status == ExitOk) status = GatherPackage(gather, &content, &report, &message);
+  status = GatherPackage(gather, &content, &report, &message);
   if (PendingSignal() != 0) RaisePendingSignal();
   if (status == ExitOk && !LayOutPackage(content, &files, &message)) status = ExitUsage;
   if (status != ExitOk) {
