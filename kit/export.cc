@@ -1,15 +1,12 @@
-// nolpkit export: the set as a problem package in the ICPC/Kattis layout, which
-// DOMjudge and Kattis import:
-//
-//   OUT/problem.yaml
-//   OUT/data/secret/01.in 01.ans 01.desc ... 48.in 48.ans 48.desc
-//   OUT/input_validators/nolp/validator.cpp
-//   OUT/SHA256SUMS                      (sha256sum -c SHA256SUMS passes in OUT)
-//
-// and with --zip the same files at the root of OUT.zip. Only a set identical to a
-// fresh run of the generator is exported. The package is built in a private folder
-// beside OUT and renamed into place when it is whole, so an OUT that exists after a
-// failure was there before; a failure removes what it made.
+// nolpkit export: the set as a whole problem package in the Kattis problem package
+// format (legacy or 2023-07), which Kattis and DOMjudge import. What goes in is
+// gathered by package_content.h (the tests, the submissions the packaged data judge
+// as their folders say, the time limit) and laid out by package_layout.h; this file is
+// the command: its options, the refusals, the private folder beside OUT that the
+// package is written into (every file through WriteNewFile) and renamed into place
+// when it is whole, SHA256SUMS, OUT.zip with --zip, and the closing message. Only a
+// set identical to a fresh run of the generator is exported, so an OUT that exists
+// after a failure was there before; a failure removes what it made.
 #include "export.h"
 
 #include <sys/stat.h>
@@ -420,7 +417,6 @@ Runner DeclareExport(CLI::App& command, const Context& context) {
       ->capture_default_str();
   command.add_option("--format", options->format, "the package format's version")
       ->check(CLI::IsMember({"legacy", "2023-07"}))
-      ->type_name("legacy|2023-07")
       ->capture_default_str();
   command
       .add_option("--extra", options->extra,
@@ -436,7 +432,6 @@ Runner DeclareExport(CLI::App& command, const Context& context) {
   command.add_option("--source", options->source, "the contest it is from")->type_name("TEXT");
   command.add_option("--license", options->license, "a license key the format allows")
       ->check(CLI::IsMember(PackageLicenses()))
-      ->type_name("KEY")
       ->capture_default_str();
   command.add_option("--rights-owner", options->rightsOwner, "who holds the rights")
       ->type_name("TEXT");
