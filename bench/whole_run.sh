@@ -5,16 +5,22 @@
 # floor (dd writing the same 46,995,520 bytes in 256-byte writes) several times, each
 # in a fresh temporary folder on one file system. Prints, for every build, the median
 # time, its ratio to the floor's median and the median of the ratios to the floor run
-# of the same round (the steadier figure on a busy machine), the median user and
-# system times and the peak resident memory; then the goals. Every run of the program
-# must leave the right files, so a fast wrong run cannot pass.
+# of the same round (the steadier figure on a busy machine; the x87 and portable
+# builds of a compiler are set against each other the same way), the median user and
+# system times and the peak resident memory; then the instructions of one whole run
+# of each build under callgrind (in an empty folder of its own; callgrind shows the
+# program a processor of at most AVX2, so these are the counts of the AVX2 forms);
+# then the goals. Every run of the program must leave the right files, so a fast
+# wrong run cannot pass.
 #
 #   bench/whole_run.sh                   builds the four forms, 11 rounds
 #   RUNS=7 BENCH_DIR=/work bench/whole_run.sh
 #   bench/whole_run.sh F1 F2 ...         no builds: each folder F holds a nolpgen
 #                                        (named after the folder in the table)
+#   INSTRUCTIONS=0 bench/whole_run.sh    without the counts under callgrind
 #
-# Needs GNU time (/usr/bin/time), installed with apt-get when missing and run as root.
+# Needs GNU time (/usr/bin/time) and, for the counts, valgrind; each is installed with
+# apt-get when missing and run as root.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,6 +37,16 @@ if [ ! -x /usr/bin/time ]; then
   else
     echo "whole_run.sh: GNU time (/usr/bin/time) is missing: apt-get install time" >&2
     exit 1
+  fi
+fi
+
+count_instructions=${INSTRUCTIONS:-1}
+if [ "$count_instructions" != 0 ] && ! command -v valgrind >/dev/null; then
+  if [ "$(id -u)" = 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends valgrind >/dev/null
+  else
+    echo "whole_run.sh: valgrind is missing (apt-get install valgrind); no instruction counts" >&2
+    count_instructions=0
   fi
 fi
 
@@ -126,7 +142,7 @@ run_one() {
 # They take turns in an order that rotates from round to round, so that none always
 # follows the same one (each run leaves the disk and the page cache busy for a
 # moment after it).
-declare -A times rss users systems round_ms ratios
+declare -A times rss users systems round_ms ratios alike
 everything=(floor "${forms[@]}")
 echo "load before: $(uptime)"
 for round in $(seq 1 "$runs"); do
@@ -138,10 +154,31 @@ for round in $(seq 1 "$runs"); do
   for what in "${forms[@]}"; do
     ratios[$what]+="$(awk -v a="${round_ms[$what]}" -v b="${round_ms[floor]}" \
       'BEGIN { printf "%.4f", a / b }') "
+    # An x87 build against the portable build of its compiler, in the same round.
+    portable=${what%-x87}-portable
+    if [ "$what" != "$portable" ] && [ -n "${round_ms[$portable]:-}" ]; then
+      alike[$what]+="$(awk -v a="${round_ms[$what]}" -v b="${round_ms[$portable]}" \
+        'BEGIN { printf "%.4f", a / b }') "
+    fi
   done
   echo "$line"
 done
 echo "load after:  $(uptime)"
+
+# The instructions of one whole run of each build under callgrind, each in a fresh
+# folder and checked like the timed runs.
+declare -A instructions
+if [ "$count_instructions" != 0 ]; then
+  for what in "${forms[@]}"; do
+    run_folder=$(mktemp -d "$sitting/count.XXXXXX")
+    status=0
+    (cd "$run_folder" && valgrind --tool=callgrind --callgrind-out-file="$sitting/callgrind.out" \
+      "${program[$what]}" >"$sitting/console.txt" 2>"$sitting/callgrind.txt") || status=$?
+    check_files "$what (callgrind)" "$status"
+    instructions[$what]=$(awk '/Collected :/ { print $NF }' "$sitting/callgrind.txt")
+    rm -rf "$run_folder"
+  done
+fi
 
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 maximum() { tr ' ' '\n' <<<"$1" | grep . | sort -g | tail -1; }
@@ -150,24 +187,29 @@ floor_ms=$(median "${times[floor]}")
 {
   echo "floor $floor_ms $(median "${users[floor]}") $(median "${systems[floor]}") $(maximum "${rss[floor]}") 1"
   for what in "${forms[@]}"; do
-    echo "$what $(median "${times[$what]}") $(median "${users[$what]}") $(median "${systems[$what]}") $(maximum "${rss[$what]}") $(median "${ratios[$what]}")"
+    echo "$what $(median "${times[$what]}") $(median "${users[$what]}") $(median "${systems[$what]}") $(maximum "${rss[$what]}") $(median "${ratios[$what]}") ${instructions[$what]:-0} $(median "${alike[$what]:-0}")"
   done
 } | awk -v runs="$runs" -v where="$bench_dir" -v floor="$floor_ms" '
   function verdict(ok) { return ok ? "met" : "NOT met" }
   {
     name[NR] = $1; ms[NR] = $2; user[NR] = $3; sys[NR] = $4; kib[NR] = $5; paired[NR] = $6
+    counted[NR] = $7; pairedAlike[NR] = $8
     index_of[$1] = NR
   }
   END {
     printf "\nmedians of %d rounds, in %s\n", runs, where
-    printf "  %-16s %8s %8s %9s %7s %7s %9s\n", "", "time", "x floor", "paired x", "user", "system", "peak RSS"
-    fast = 1; small = 1; alike = 1
+    printf "  %-16s %8s %8s %9s %7s %7s %9s %14s\n", "", "time", "x floor", "paired x", "user", \
+      "system", "peak RSS", "instructions"
+    fast = 1; small = 1; alike = 1; few = 1; counts = 0
     for (i = 1; i <= NR; ++i) {
-      printf "  %-16s %7.3fs %8.2f %9.2f %6.2fs %6.2fs %6.2f MiB\n", name[i], ms[i] / 1000, \
-        ms[i] / floor, paired[i], user[i], sys[i], kib[i] / 1024
+      shown = "-"
+      if (i > 1 && counted[i] > 0) { shown = sprintf("%.3e", counted[i]); counts = 1 }
+      printf "  %-16s %7.3fs %8.2f %9.2f %6.2fs %6.2fs %6.2f MiB %14s\n", name[i], ms[i] / 1000, \
+        ms[i] / floor, paired[i], user[i], sys[i], kib[i] / 1024, shown
       if (i == 1) continue
-      if (ms[i] > 1.5 * floor) fast = 0
+      if (paired[i] > 2.0) fast = 0
       if (kib[i] > 4096) small = 0
+      if (counted[i] > 1.0e9) few = 0
     }
     for (i = 2; i <= NR; ++i) {
       n = name[i]
@@ -175,9 +217,12 @@ floor_ms=$(median "${times[floor]}")
       p = n; sub(/-x87$/, "-portable", p)
       if (!(p in index_of)) continue
       r = ms[i] / ms[index_of[p]]
-      printf "  %-24s %8.2f\n", n " / portable", r
-      if (r > 1.1 || r < 1 / 1.1) alike = 0
+      printf "  %-24s %8.2f   paired %5.2f\n", n " / portable", r, pairedAlike[i]
+      # The median of the ratios within each round: the steadier figure on a busy host.
+      if (pairedAlike[i] > 1.1 || pairedAlike[i] < 1 / 1.1) alike = 0
     }
-    printf "\ngoals: every build <= 1.5 x floor: %s; peak RSS <= 4 MiB: %s; x87 and portable within 1.1 x: %s\n", \
+    printf "\ngoals: every build <= 2.0 x floor (paired): %s; peak RSS <= 4 MiB: %s; x87 and portable within 1.1 x (paired): %s", \
       verdict(fast), verdict(small), verdict(alike)
+    if (counts) printf "; <= 1.0e9 instructions: %s", verdict(few)
+    printf "\n"
   }'

@@ -1,5 +1,6 @@
 #include "generator/cases.h"
 
+#include "generator/draws.h"
 #include "runtime/error.h"
 #include "runtime/random.h"
 
@@ -10,11 +11,7 @@ __attribute__((noinline)) void WriteSymmetricCase(uint16_t n) {
   const uint16_t half = n / 2;
   do {
     DrawRun run = TakeDraws();  // the source in registers for the loop (random.h)
-    for (uint16_t i = 0; i <= half; ++i) {
-      pts[i].x = static_cast<int16_t>(DrawBelow(run, 10001) - 5000);
-      pts[i].y = static_cast<int16_t>(DrawBelow(run, 10001) - 5000);
-      pts[i].z = static_cast<int16_t>(DrawBelow(run, 10001) - 5000);
-    }
+    DrawSymmetricPoints(run, pts, half + 1);
     GiveBackDraws(run);
     // The mirror 2C - p lies within -15000..15000, which the 16-bit fields hold.
     for (uint16_t i = half + 1; i <= 2 * half; ++i) {
@@ -31,11 +28,7 @@ __attribute__((noinline)) void WriteRandomCase(uint16_t n) {
   GenPoint pts[GenMaxPoints + 1];  // pts[0] is not used
   do {
     DrawRun run = TakeDraws();
-    for (uint16_t i = 1; i <= n; ++i) {
-      pts[i].x = static_cast<int16_t>(DrawBelow(run, 20001) - 10000);
-      pts[i].y = static_cast<int16_t>(DrawBelow(run, 20001) - 10000);
-      pts[i].z = static_cast<int16_t>(DrawBelow(run, 20001) - 10000);
-    }
+    DrawRandomPoints(run, pts + 1, n);
     GiveBackDraws(run);
   } while (!AllDistinct(pts, n));
   WriteCaseLine(testFile, pts, n);

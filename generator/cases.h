@@ -6,6 +6,7 @@
 
 #include "generator/distinct.h"
 #include "runtime/channel.h"
+#include "runtime/coordtext.h"
 #include "runtime/error.h"
 
 // The input file of the current test, written by the main program and both writers.
@@ -29,8 +30,15 @@ void WriteRandomCase(uint16_t n);
 // place (channel.h): one test of the channel for all of them, the texts put straight
 // into the buffer. Only the statements that reach the buffer's end, about one point
 // in ten, go item by item, and those are the ones that transfer and can fail.
+// The texts of all coordinates are made first, sixteen at a time where the processor
+// has AVX2 (coordtext.h), and the statements put them into the buffer, those in
+// place one store each, those item by item through WriteIntegerText.
 [[gnu::always_inline]] inline void WriteCaseLine(TextChannel& channel, const GenPoint* pts,
                                                  int32_t n) {
+  static_assert(sizeof(GenPoint) == 3 * sizeof(int16_t), "the coordinates follow each other");
+  uint64_t texts[MostCoordinateTexts + 16];
+  uint8_t lengths[MostCoordinateTexts + 16];
+  CoordinateTexts(reinterpret_cast<const int16_t*>(pts + 1), 3 * n, texts, lengths);
   // A blank, then a point of three integers and two blanks: a 16-bit coordinate has
   // at most 6 characters, so each integer starts at most 7 bytes after the one
   // before, and each must find MaxIntegerText bytes free; 26 free bytes are enough
@@ -45,12 +53,12 @@ void WriteRandomCase(uint16_t n);
       const uint8_t* last = out + (room - PairRoom);
       do {
         if (i > 1) *out++ = ' ';
-        const GenPoint p = pts[i];
-        out = PutIntegerInPlace(out, p.x);
+        const int32_t k = 3 * (i - 1);
+        out = PutTextInPlace(out, texts[k], lengths[k]);
         *out++ = ' ';
-        out = PutIntegerInPlace(out, p.y);
+        out = PutTextInPlace(out, texts[k + 1], lengths[k + 1]);
         *out++ = ' ';
-        out = PutIntegerInPlace(out, p.z);
+        out = PutTextInPlace(out, texts[k + 2], lengths[k + 2]);
         i += 1;
       } while (i <= n && out < last);
       FinishInPlace(channel, out);
@@ -61,11 +69,12 @@ void WriteRandomCase(uint16_t n);
       FinishWrite(channel);
       if (IoError != 0) CheckPendingIo();
     }
-    WriteInteger(channel, pts[i].x, 0);
+    const int32_t k = 3 * (i - 1);
+    WriteIntegerText(channel, texts[k], lengths[k]);
     WriteChar(channel, ' ', 0);
-    WriteInteger(channel, pts[i].y, 0);
+    WriteIntegerText(channel, texts[k + 1], lengths[k + 1]);
     WriteChar(channel, ' ', 0);
-    WriteInteger(channel, pts[i].z, 0);
+    WriteIntegerText(channel, texts[k + 2], lengths[k + 2]);
     FinishWrite(channel);
     if (IoError != 0) CheckPendingIo();
     i += 1;

@@ -8,6 +8,12 @@
 
 #include "generator/distinct.h"
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Sixteen 16-bit lanes: one operation on them is one AVX2 instruction, or two SSE2
@@ -17,13 +23,17 @@ namespace {
 using Lanes = uint16_t __attribute__((vector_size(32)));
 constexpr int32_t LaneCount = 16;
 
-// The coordinates of a case column by column, so that one load brings sixteen x (or
-// y, or z) values. Entry 0 and the entries past n are zero, as the scans read whole
-// aligned groups of sixteen around the entries they compare.
+// The points compared with the rest at a time, and the points they are taken from
+// at once: a probe is one point's coordinates in every lane.
+constexpr int32_t ProbeCount = 8;
+
+// The coordinates of a case column by column, from entry 0 for the first point, so
+// that one load brings sixteen x (or y, or z) values. The entries past the last
+// point are zero, as the scans read whole aligned groups of sixteen.
 struct Columns {
-  alignas(32) uint16_t x[GenMaxPoints + 1 + LaneCount];
-  alignas(32) uint16_t y[GenMaxPoints + 1 + LaneCount];
-  alignas(32) uint16_t z[GenMaxPoints + 1 + LaneCount];
+  alignas(32) uint16_t x[GenMaxPoints + 2 * LaneCount];
+  alignas(32) uint16_t y[GenMaxPoints + 2 * LaneCount];
+  alignas(32) uint16_t z[GenMaxPoints + 2 * LaneCount];
 };
 
 [[gnu::always_inline]] inline Lanes LoadLanes(const uint16_t* from) {
@@ -41,123 +51,140 @@ struct Columns {
   return LoadLanes(table + LaneCount - k);
 }
 
-[[gnu::always_inline]] inline Lanes LanesMin(const Lanes& a, const Lanes& b) {
-  return a < b ? a : b;
+[[gnu::always_inline]] inline Lanes Same(const Lanes& a, const Lanes& b) {
+  return reinterpret_cast<Lanes>(a == b);
 }
 
-// A lane of (x ^ px) | (y ^ py) | (z ^ pz) is zero exactly where that lane's point
-// equals p; the running minimum of those lanes is zero once any lane has been.
-struct Probe {
-  Lanes x, y, z;
-  Lanes least;
-};
-
-[[gnu::always_inline]] inline Probe ProbeOf(const Columns& c, int32_t i) {
-  return {Lanes{} + c.x[i], Lanes{} + c.y[i], Lanes{} + c.z[i], ~Lanes{}};
-}
-
-[[gnu::always_inline]] inline void Compare(Probe& p, const Lanes& x, const Lanes& y, const Lanes& z,
-                                           const Lanes& ignored) {
-  p.least = LanesMin(p.least, (x ^ p.x) | (y ^ p.y) | (z ^ p.z) | ignored);
-}
-
-// Both probes against the group of sixteen points from entry j, an aligned index.
-[[gnu::always_inline]] inline void CompareGroup(const Columns& c, int32_t j, const Lanes& ignored,
-                                                Probe& a, Probe& b) {
-  const Lanes x = LoadLanes(c.x + j), y = LoadLanes(c.y + j), z = LoadLanes(c.z + j);
-  Compare(a, x, y, z, ignored);
-  Compare(b, x, y, z, ignored);
-}
-
+// One test of all sixteen lanes: a single instruction and branch with AVX2.
 [[gnu::always_inline]] inline bool AnyLaneSet(const Lanes& lanes) {
+#if defined(__AVX2__)
+  __m256i v;
+  memcpy(&v, &lanes, sizeof v);
+  return _mm256_testz_si256(v, v) == 0;
+#elif defined(__SSE2__)
+  __m128i halves[2];
+  memcpy(halves, &lanes, sizeof halves);
+  const __m128i both = _mm_or_si128(halves[0], halves[1]);
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(both, _mm_setzero_si128())) != 0xFFFF;
+#else
   uint64_t words[4];
   memcpy(words, &lanes, sizeof words);
   return (words[0] | words[1] | words[2] | words[3]) != 0;
+#endif
 }
 
-// Runs visit(j, ignored) for the aligned groups from the one holding entry `first` to
-// the one holding entry n; `ignored` has all ones in the lanes outside first to n.
-template <typename Visit>
-[[gnu::always_inline]] inline void ForEachGroup(int32_t first, int32_t n, Visit visit) {
-  int32_t j = first & ~(LaneCount - 1);
-  const int32_t last = n & ~(LaneCount - 1);
-  const Lanes head = ~OnesFrom(first - j);
-  if (j == last) {
-    visit(j, head | OnesFrom(n + 1 - j));
-    return;
+// The x probes of the points t to t + 7: each one's x in every lane.
+struct Probes {
+  Lanes x[ProbeCount];
+};
+
+// The lanes of x that agree with some probe's x: two points can only be equal where
+// they agree in x, and x values repeat rarely enough that nearly every group ends
+// here.
+[[gnu::always_inline]] inline Lanes SameX(const Probes& p, const Lanes& x) {
+  Lanes same = Same(x, p.x[0]);
+  for (int32_t k = 1; k < ProbeCount; ++k) same |= Same(x, p.x[k]);
+  return same;
+}
+
+// The same where `only[k]` lets probe k see a lane.
+[[gnu::always_inline]] inline Lanes SameXIn(const Probes& p, const Lanes& x, const Lanes* only) {
+  Lanes same = Same(x, p.x[0]) & only[0];
+  for (int32_t k = 1; k < ProbeCount; ++k) same |= Same(x, p.x[k]) & only[k];
+  return same;
+}
+
+// True when a lane of the group from entry j equals the point t + k in all three
+// coordinates, for a k whose `only[k]` lets it see that lane. Out of line: it runs
+// only where some x agrees, and inline it would hold the scan's registers.
+[[gnu::noinline]] bool SamePointIn(const Columns& c, int32_t j, int32_t t, const Lanes* only) {
+  const Lanes x = LoadLanes(c.x + j), y = LoadLanes(c.y + j), z = LoadLanes(c.z + j);
+  Lanes same = Lanes{};
+  for (int32_t k = 0; k < ProbeCount; ++k) {
+    same |= Same(x, Lanes{} + c.x[t + k]) & Same(y, Lanes{} + c.y[t + k]) &
+            Same(z, Lanes{} + c.z[t + k]) & only[k];
   }
-  visit(j, head);
-  for (j += LaneCount; j < last; j += LaneCount) visit(j, Lanes{});
-  visit(last, OnesFrom(n + 1 - last));
+  return AnyLaneSet(same);
 }
 
-inline bool SamePoint(const GenPoint& a, const GenPoint& b) {
-  return a.x == b.x && a.y == b.y && a.z == b.z;
-}
+// Every lane seen by every probe.
+constexpr Lanes allLanes[ProbeCount] = {~Lanes{}, ~Lanes{}, ~Lanes{}, ~Lanes{},
+                                        ~Lanes{}, ~Lanes{}, ~Lanes{}, ~Lanes{}};
 
-[[gnu::always_inline]] inline bool ScanAllDistinct(const GenPoint* pts, uint16_t n) {
-  Columns c;
-  c.x[0] = c.y[0] = c.z[0] = 0;
-  for (int32_t i = 1; i <= n; ++i) {
-    c.x[i] = static_cast<uint16_t>(pts[i].x);
-    c.y[i] = static_cast<uint16_t>(pts[i].y);
-    c.z[i] = static_cast<uint16_t>(pts[i].z);
-  }
-  for (int32_t i = n + 1; i <= n + LaneCount; ++i) c.x[i] = c.y[i] = c.z[i] = 0;
+// The lanes of the head that each probe sees, where the probes stand in its first
+// half (0) or its second (1): those after the probe's own.
+struct HeadLanes {
+  alignas(32) uint16_t lanes[2][ProbeCount][LaneCount];
+};
 
-  // Every pair is compared: four points i to i + 3 at a time with each other, then
-  // with every point after them, sixteen a step. The x coordinates go first, one
-  // compare per point and group: two points can only be equal where they agree in
-  // x, and x values repeat rarely enough that most passes end there. Where some x
-  // agrees, the pass compares x and y, and where those agree too, whole points, two
-  // of its four at a time. An equal
-  // pair ends the check at the end of its pass, as nothing can change the outcome
-  // after it.
-  int32_t i = 1;
-  for (; i + 4 <= n; i += 4) {
-    for (int32_t k = i; k < i + 3; ++k) {
-      for (int32_t m = k + 1; m < i + 4; ++m) {
-        if (SamePoint(pts[k], pts[m])) return false;
+constexpr HeadLanes MakeHeadLanes() {
+  HeadLanes head{};
+  for (int32_t half = 0; half < 2; ++half) {
+    for (int32_t k = 0; k < ProbeCount; ++k) {
+      for (int32_t lane = 0; lane < LaneCount; ++lane) {
+        head.lanes[half][k][lane] = lane > ProbeCount * half + k ? 0xFFFF : 0;
       }
     }
-    const Lanes x0 = Lanes{} + c.x[i], x1 = Lanes{} + c.x[i + 1], x2 = Lanes{} + c.x[i + 2],
-                x3 = Lanes{} + c.x[i + 3];
-    Lanes sameX = Lanes{};
-    ForEachGroup(
-        i + 4, n, [&](int32_t j, const Lanes& ignored) __attribute__((always_inline)) {
-          const Lanes x = LoadLanes(c.x + j);
-          sameX |= (reinterpret_cast<Lanes>(x == x0) | reinterpret_cast<Lanes>(x == x1) |
-                    reinterpret_cast<Lanes>(x == x2) | reinterpret_cast<Lanes>(x == x3)) &
-                   ~ignored;
-        });
-    if (!AnyLaneSet(sameX)) continue;
-    // Then x and y together, which agree more rarely still.
-    const Lanes y0 = Lanes{} + c.y[i], y1 = Lanes{} + c.y[i + 1], y2 = Lanes{} + c.y[i + 2],
-                y3 = Lanes{} + c.y[i + 3];
-    Lanes sameXY = Lanes{};
-    ForEachGroup(
-        i + 4, n, [&](int32_t j, const Lanes& ignored) __attribute__((always_inline)) {
-          const Lanes x = LoadLanes(c.x + j), y = LoadLanes(c.y + j);
-          sameXY |= ((reinterpret_cast<Lanes>(x == x0) & reinterpret_cast<Lanes>(y == y0)) |
-                     (reinterpret_cast<Lanes>(x == x1) & reinterpret_cast<Lanes>(y == y1)) |
-                     (reinterpret_cast<Lanes>(x == x2) & reinterpret_cast<Lanes>(y == y2)) |
-                     (reinterpret_cast<Lanes>(x == x3) & reinterpret_cast<Lanes>(y == y3))) &
-                    ~ignored;
-        });
-    if (!AnyLaneSet(sameXY)) continue;
-    for (int32_t k = i; k < i + 4; k += 2) {
-      Probe a = ProbeOf(c, k), b = ProbeOf(c, k + 1);
-      ForEachGroup(
-          i + 4, n, [&](int32_t j, const Lanes& ignored) __attribute__((always_inline)) {
-            CompareGroup(c, j, ignored, a, b);
-          });
-      if (AnyLaneSet(reinterpret_cast<Lanes>(LanesMin(a.least, b.least) == 0))) return false;
-    }
   }
-  // The last points, four at most, with each other.
-  for (; i < n; ++i) {
-    for (int32_t m = i + 1; m <= n; ++m) {
-      if (SamePoint(pts[i], pts[m])) return false;
+  return head;
+}
+
+constexpr HeadLanes headLanes = MakeHeadLanes();
+
+[[gnu::always_inline]] inline bool ScanAllDistinct(const GenPoint* pts, uint16_t n) {
+  if (n < 2) return true;
+  Columns c;
+  for (int32_t t = 0; t < n; ++t) {
+    c.x[t] = static_cast<uint16_t>(pts[t + 1].x);
+    c.y[t] = static_cast<uint16_t>(pts[t + 1].y);
+    c.z[t] = static_cast<uint16_t>(pts[t + 1].z);
+  }
+  for (int32_t t = n; t < n + 2 * LaneCount; ++t) c.x[t] = c.y[t] = c.z[t] = 0;
+
+  // Every pair is compared: the eight points from t (a multiple of eight) with every
+  // point after each of them, sixteen at a step, by their x first: one compare and
+  // one OR a probe and group, one test for two groups; only a group whose x agrees
+  // somewhere has its whole points compared, there alone. The group that holds the
+  // probes (the head) and the group that holds the last point (the tail) show each
+  // probe only its own lanes: those after it, and those of points. An equal pair ends
+  // the check, as nothing can change the outcome after it.
+  const int32_t last = (n - 1) & ~(LaneCount - 1);  // the tail's first entry
+  const Lanes points = ~OnesFrom(n - last);         // the tail's lanes of points
+  Lanes tailLanes[ProbeCount];                      // every probe sees them all
+  for (int32_t k = 0; k < ProbeCount; ++k) tailLanes[k] = points;
+  for (int32_t t = 0; t < n; t += ProbeCount) {
+    Probes p;
+    for (int32_t k = 0; k < ProbeCount; ++k) p.x[k] = Lanes{} + c.x[t + k];
+    const int32_t head = t & ~(LaneCount - 1);
+    Lanes only[ProbeCount];
+    for (int32_t k = 0; k < ProbeCount; ++k) {
+      only[k] = LoadLanes(headLanes.lanes[(t - head) / ProbeCount][k]);
+    }
+    if (head == last) {
+      // Only the lanes of points, and a probe past the last point (in the last
+      // eight) sees nothing.
+      for (int32_t k = 0; k < ProbeCount; ++k) only[k] = t + k < n ? only[k] & points : Lanes{};
+    }
+    if (AnyLaneSet(SameXIn(p, LoadLanes(c.x + head), only)) && SamePointIn(c, head, t, only)) {
+      return false;
+    }
+    if (head == last) continue;
+    int32_t j = head + LaneCount;
+    for (; j + LaneCount < last; j += 2 * LaneCount) {
+      const Lanes first = SameX(p, LoadLanes(c.x + j));
+      const Lanes second = SameX(p, LoadLanes(c.x + j + LaneCount));
+      if (AnyLaneSet(first | second)) [[unlikely]] {
+        if (SamePointIn(c, j, t, allLanes) || SamePointIn(c, j + LaneCount, t, allLanes)) {
+          return false;
+        }
+      }
+    }
+    if (j < last && AnyLaneSet(SameX(p, LoadLanes(c.x + j))) && SamePointIn(c, j, t, allLanes)) {
+      return false;
+    }
+    if (AnyLaneSet(SameX(p, LoadLanes(c.x + last)) & points) &&
+        SamePointIn(c, last, t, tailLanes)) {
+      return false;
     }
   }
   return true;

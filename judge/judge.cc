@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "judge/extremes.h"
 #include "runtime/channel.h"
 #include "runtime/error.h"
 #include "runtime/textin.h"
@@ -116,12 +117,12 @@ uint64_t* SortKeys(uint64_t* keys, uint64_t* spare, int32_t m, int32_t bits) {
 }
 
 // Sorts keys[0..m-1] of `bits` bits: one counting pass on their top digit, of about
-// twice as many buckets as keys, then an insertion sort, which on the cases drawn
+// as many buckets as keys (up to twice), then an insertion sort, which on the cases drawn
 // here finds a handful of keys in a bucket at most and moves few. Where the count
 // shows many keys sharing buckets (a case of many equal or near points), the keys go
 // to the full radix sort instead. Gives the array that holds the result.
 uint64_t* BucketSort(uint64_t* keys, uint64_t* spare, int32_t m, int32_t bits) {
-  int32_t topBits = BitsOf(static_cast<uint64_t>(m)) + 1;
+  int32_t topBits = BitsOf(static_cast<uint64_t>(m));
   if (topBits > MostDigitBits) topBits = MostDigitBits;
   if (topBits > bits) topBits = bits;
   const int32_t shift = bits - topBits;
@@ -233,6 +234,65 @@ bool CentrallySymmetric(JudgePoint* points, int32_t m) {
 
 namespace {
 
+// Where every coordinate lies from -2^19 to 2^19 - 1, its offset from the least of
+// the case has 20 bits; a key holds the three of a point in fields of 21 bits, x
+// highest, so that keys order as PointLess orders the points, and the sum of two keys
+// is the three sums of two offsets side by side, none of which carries into the field
+// above.
+constexpr int32_t FieldBits = 21;
+constexpr int32_t KeyReach = int32_t{1} << 19;
+
+// Decides on the keys of the case, ascending from `sorted`: with q_i = m p_i - S the
+// centred points in order, the pairing asks m (p_i + p_{m+1-i}) = 2S for every pair.
+// Then every pair has the same sum; and where every pair has the same sum c, adding
+// up all m of them gives m c = 2S. So the pairs need only agree with the first.
+bool PairsAgree(const uint64_t* sorted, int32_t m) {
+  const uint64_t sum = sorted[0] + sorted[m - 1];
+  for (int32_t i = 1, j = m - 2; i <= j; ++i, --j) {
+    if (sorted[i] + sorted[j] != sum) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CoordinatesSymmetric(const int32_t* coordinates, int32_t m, JudgePoint* points) {
+  if (m <= 2) return true;  // no point, one point (its own mirror) or two points
+  int32_t least[3], greatest[3], sums[3];
+  CoordinateExtremes(coordinates, m, least, greatest, sums);
+  for (int32_t c = 0; c < 3; ++c) {
+    if (least[c] < -KeyReach || greatest[c] >= KeyReach) {
+      for (int32_t i = 0; i < m; ++i) {
+        points[i + 1] = {coordinates[3 * i], coordinates[3 * i + 1], coordinates[3 * i + 2]};
+      }
+      return CentrallySymmetric(points, m);
+    }
+  }
+  // The reflection through the centroid c = S / m takes the least value of each
+  // coordinate to the greatest: a symmetric case has m (least + greatest) = 2S in
+  // every coordinate. Where that fails, no order need be made; so goes nearly every
+  // case that is not symmetric.
+  for (int32_t c = 0; c < 3; ++c) {
+    if (int64_t{m} * (int64_t{least[c]} + greatest[c]) != 2 * int64_t{sums[c]}) return false;
+  }
+  // Otherwise the keys in order: each coordinate as its offset from its least value,
+  // which keeps both the order and the agreement of the pairs' sums.
+  auto keyOf = [&](int32_t x, int32_t y, int32_t z) {
+    return uint64_t(uint32_t(x - least[0])) << (2 * FieldBits) |
+           uint64_t(uint32_t(y - least[1])) << FieldBits | uint32_t(z - least[2]);
+  };
+  const int32_t bits = BitsOf(keyOf(greatest[0], greatest[1], greatest[2]));
+  if (bits == 0) return true;  // all points alike
+  uint64_t keys[JudgeMaxPoints];
+  for (int32_t i = 0; i < m; ++i) {
+    keys[i] = keyOf(coordinates[3 * i], coordinates[3 * i + 1], coordinates[3 * i + 2]);
+  }
+  uint64_t spare[JudgeMaxPoints];
+  return PairsAgree(BucketSort(keys, spare, m, bits), m);
+}
+
+namespace {
+
 // Reads one coordinate as a statement of its own. Always inlined, so that a failing
 // read is reported from the judge's own frame. The check tests IoError here and
 // calls CheckPendingIo only when a code is pending (it returns at once otherwise),
@@ -249,8 +309,10 @@ namespace {
 __attribute__((noinline)) void JudgeTestFile(const ShortText& argument) {
   TextChannel input;
   TextChannel answers;
-  JudgePoint points[JudgeMaxPoints + 1];  // entries 1 to m; entry 0 unused
-  int32_t coordinates[ChannelCapacity / 2];
+  JudgePoint points[JudgeMaxPoints + 1];  // for the cases that the keys cannot hold
+  // The coordinates of the case as read: the group reads convert up to
+  // ChannelCapacity / 2 numbers past the last one they take.
+  int32_t coordinates[3 * JudgeMaxPoints + ChannelCapacity / 2];
 
   ShortText suffix = CopyShortText(argument, 255);
   // With fewer than two characters the answer file's name would be the input's.
@@ -279,23 +341,21 @@ __attribute__((noinline)) void JudgeTestFile(const ShortText& argument) {
     for (;;) {
       // The points that lie whole in the buffer, all at once; where that stops, one
       // point as three statements, which may refill the buffer, then on again.
-      const int32_t read = ReadSignedGroups(input, coordinates, 3, JudgeMaxPoints - m);
-      for (int32_t g = 0; g < read; ++g) {
-        m += 1;
-        points[m] = {coordinates[3 * g], coordinates[3 * g + 1], coordinates[3 * g + 2]};
-      }
+      m += ReadSignedGroups(input, coordinates + 3 * m, 3, JudgeMaxPoints - m);
       if (LineEndAhead(input)) break;
       m += 1;
       if (m > JudgeMaxPoints) IoError = ErrorTooManyPoints;
       if (IoError != 0) CheckPendingIo();
-      points[m].x = ReadCoordinate(input);
-      points[m].y = ReadCoordinate(input);
-      points[m].z = ReadCoordinate(input);
+      int32_t* point = coordinates + 3 * (m - 1);
+      point[0] = ReadCoordinate(input);
+      point[1] = ReadCoordinate(input);
+      point[2] = ReadCoordinate(input);
     }
     SkipLine(input);
     CheckPendingIo();
 
-    WriteShortText(answers, MakeShortText(CentrallySymmetric(points, m) ? "YES" : "NO"), 0);
+    const bool symmetric = CoordinatesSymmetric(coordinates, m, points);
+    WriteShortText(answers, MakeShortText(symmetric ? "YES" : "NO"), 0);
     WriteLineEnd(answers);
     CheckPendingIo();
   }

@@ -43,3 +43,10 @@ void OrderPoints(JudgePoint* points, int32_t m);
 // True when points[1..m], taken as a list, equals its own reflection through its
 // centroid. Leaves the centred points (m x p - S) in place, in ascending order.
 bool CentrallySymmetric(JudgePoint* points, int32_t m);
+
+// The answer of CentrallySymmetric for the m points whose coordinates stand in
+// `coordinates`, x, y and z of each point in turn, as the judge reads them. Where
+// every coordinate lies from -2^19 to 2^19 - 1 (every case of the test set), the
+// points are packed into keys and decided on those; any other case is put into
+// points[1..m] and goes to CentrallySymmetric.
+bool CoordinatesSymmetric(const int32_t* coordinates, int32_t m, JudgePoint* points);

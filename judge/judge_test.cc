@@ -203,6 +203,17 @@ void ExpectTheOrderOfSortPoints(const std::vector<JudgePoint>& input, const std:
   std::copy(input.begin(), input.end(), got + 1);
   EXPECT_EQ(CentrallySymmetric(got, size), symmetric) << name;
   same("centred");
+
+  // The same answer from the coordinates as the judge reads them, where they fit in
+  // 32 bits.
+  std::vector<int32_t> coordinates;
+  for (const JudgePoint& p : input) {
+    for (int64_t c : {p.x, p.y, p.z}) {
+      if (c < INT32_MIN || c > INT32_MAX) return;
+      coordinates.push_back(static_cast<int32_t>(c));
+    }
+  }
+  EXPECT_EQ(CoordinatesSymmetric(coordinates.data(), size, got), symmetric) << name;
 }
 
 TEST(OrderPoints, GivesTheOrderOfSortPointsOnEveryCaseOfTheTestSet) {
@@ -278,6 +289,38 @@ TEST(OrderPoints, GivesTheOrderOfSortPointsOnOrderedTiedAndWideCases) {
     if (c.order < 0) std::sort(points.rbegin(), points.rend(), less);
     ExpectTheOrderOfSortPoints(points, c.name);
   }
+}
+
+// Cases whose least and greatest coordinates and outer pairs agree as a symmetric
+// case's do, so that only the whole order decides; some with coordinates that the
+// keys cannot hold.
+TEST(CoordinatesSymmetric, DecidesWhereTheExtremesAgree) {
+  constexpr int64_t Edge = 1 << 19;
+  struct Case {
+    const char* name;
+    std::vector<JudgePoint> points;
+  } cases[] = {
+      {"on a line, symmetric", {{0, 0, 0}, {1, 0, 0}, {5, 0, 0}, {9, 0, 0}, {10, 0, 0}}},
+      {"the extremes agree, the inner pairs not",
+       {{0, 0, 0}, {3, 0, 0}, {3, 0, 0}, {6, 0, 0}, {8, 0, 0}, {10, 0, 0}}},
+      {"the extremes and the inner pairs agree",
+       {{0, 0, 0}, {3, 0, 0}, {2, 0, 0}, {7, 0, 0}, {8, 0, 0}, {10, 0, 0}}},
+      {"the extremes agree, the y of the inner pairs not",
+       {{0, 0, 0}, {3, 2, 0}, {3, -2, 0}, {7, 1, 0}, {7, -1, 0}, {10, 0, 0}}},
+      {"on a line, the middle off", {{0, 0, 0}, {1, 0, 0}, {4, 0, 0}, {9, 0, 0}, {10, 0, 0}}},
+      {"the third pair off", {{0, 0, 0}, {1, 1, 1}, {2, 5, 3}, {7, 0, 0}, {8, 1, 1}, {9, 2, 2}}},
+      {"the third pair symmetric",
+       {{0, 0, 0}, {1, 1, 1}, {2, 5, 3}, {7, -3, -1}, {8, 1, 1}, {9, 2, 2}}},
+      {"repeated points", {{3, 3, 3}, {3, 3, 3}, {5, 5, 5}, {5, 5, 5}}},
+      {"repeated, one short", {{3, 3, 3}, {3, 3, 3}, {3, 3, 3}, {5, 5, 5}}},
+      {"the keys' edges",
+       {{-Edge, -Edge, -Edge}, {Edge - 1, Edge - 1, Edge - 1}, {0, 0, 0}, {-1, -1, -1}}},
+      {"just past an edge", {{-Edge - 1, 0, 0}, {Edge, 0, 0}, {0, 0, 0}, {-1, 0, 0}}},
+      {"past an edge, not symmetric", {{-Edge - 1, 0, 0}, {Edge, 0, 0}, {0, 0, 0}, {-1, 0, 1}}},
+      {"three points", {{1, 2, 3}, {2, 3, 4}, {3, 4, 5}}},
+      {"three points, bent", {{1, 2, 3}, {2, 3, 4}, {3, 4, 6}}},
+  };
+  for (const Case& c : cases) ExpectTheOrderOfSortPoints(c.points, c.name);
 }
 
 TEST(PointLess, IsStrictAndLexicographic) {

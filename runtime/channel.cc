@@ -302,6 +302,18 @@ void WriteIntegerInFull(TextChannel& channel, int32_t value, int32_t width) {
   WriteBlock(channel, reinterpret_cast<const uint8_t*>(digits), length);
 }
 
+void WriteIntegerTextInFull(TextChannel& channel, uint64_t text, int32_t length) {
+  if (!ReadyForItem(channel)) return;
+  if (channel.capacity - channel.cursor >= MaxIntegerText) {
+    PutTextInPlace(channel.buffer + channel.cursor, text, length);
+    channel.cursor += length;
+    return;
+  }
+  uint8_t bytes[8];
+  for (int32_t k = 0; k < 8; ++k) bytes[k] = static_cast<uint8_t>(text >> (8 * k));
+  WriteBlock(channel, bytes, length);
+}
+
 void WriteLineEnd(TextChannel& channel) {
   if (!ReadyForItem(channel)) return;
   static const uint8_t lineEnd[2] = {13, 10};

@@ -160,6 +160,34 @@ constexpr int32_t MaxIntegerText = 11;
   WriteIntegerInFull(channel, value, width);
 }
 
+// A text of at most eight characters, the first the lowest byte of `text`, at `out`,
+// in the buffer at least MaxIntegerText bytes before its end; gives the byte after it.
+[[gnu::always_inline]] inline uint8_t* PutTextInPlace(uint8_t* out, uint64_t text, int32_t length) {
+  if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+    memcpy(out, &text, sizeof text);
+  } else {
+    for (int32_t k = 0; k < 8; ++k) out[k] = static_cast<uint8_t>(text >> (8 * k));
+  }
+  return out + length;
+}
+
+// WriteInteger with width 0 for a value whose text is made already: `text` holds its
+// `length` characters (at most eight), the first the lowest byte, as CoordinateTexts
+// (coordtext.h) makes them. The same steps, codes and transfers as WriteInteger.
+void WriteIntegerTextInFull(TextChannel& channel, uint64_t text, int32_t length);
+
+[[gnu::always_inline]] inline void WriteIntegerText(TextChannel& channel, uint64_t text,
+                                                    int32_t length) {
+  if (IoError == 0 && channel.mode == ChannelWriting &&
+      channel.capacity - channel.cursor >= MaxIntegerText) [[likely]] {
+    const int32_t cursor = channel.cursor;
+    PutTextInPlace(channel.buffer + cursor, text, length);
+    channel.cursor = cursor + length;
+    return;
+  }
+  WriteIntegerTextInFull(channel, text, length);
+}
+
 [[gnu::always_inline]] inline void FinishWrite(TextChannel& channel) {
   if (channel.onStatementEnd != nullptr) channel.onStatementEnd(channel);
 }

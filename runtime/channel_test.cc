@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/coordtext.h"
 #include "testing/channel_state.h"
 #include "testing/test_support.h"
 
@@ -194,12 +195,13 @@ TEST_F(ChannelTest, WrongModesStoreTheirCodesAndChangeNothing) {
   ASSERT_EQ(IoError, 0);
   struct Case {
     TextChannel* channel;
-    int operation;  // 0 WriteChar, 1 WriteShortText, 2 WriteInteger, 3 WriteLineEnd, 4 Close
+    int operation;  // 0 WriteChar, 1 WriteShortText, 2 WriteInteger, 3 WriteLineEnd, 4 Close,
+                    // 5 WriteIntegerText
     uint16_t code;
   } cases[] = {
-      {&closed, 0, 103},  {&closed, 1, 103},  {&closed, 2, 103},
-      {&closed, 3, 103},  {&closed, 4, 103},  {&reading, 0, 105},
-      {&reading, 1, 105}, {&reading, 2, 105}, {&reading, 3, 105},
+      {&closed, 0, 103},  {&closed, 1, 103},  {&closed, 2, 103},  {&closed, 3, 103},
+      {&closed, 4, 103},  {&closed, 5, 103},  {&reading, 0, 105}, {&reading, 1, 105},
+      {&reading, 2, 105}, {&reading, 3, 105}, {&reading, 5, 105},
   };
   for (const Case& c : cases) {
     TextChannel before = *c.channel;
@@ -218,6 +220,9 @@ TEST_F(ChannelTest, WrongModesStoreTheirCodesAndChangeNothing) {
         break;
       case 4:
         CloseChannel(*c.channel);
+        break;
+      case 5:
+        WriteIntegerText(*c.channel, '4' | '2' << 8, 2);
         break;
     }
     EXPECT_EQ(IoError, c.code) << c.operation;
@@ -500,14 +505,21 @@ TEST(DecimalDigits, MatchesTheCLibrary) {
 }
 
 // An integer written at every fill of the buffer: the same bytes and transfers as the
-// same text written as a short text.
+// same text written as a short text, and, for a 16-bit value, as its text made by
+// CoordinateTexts.
 TEST_F(ChannelTest, IntegersAtEveryFillTransferAsTheirText) {
-  const int32_t values[] = {0, 7, -7, 4096, -10000, 2147483647, -2147483647 - 1};
+  const int32_t values[] = {0,      7,     -7,    4096, -10000, 2147483647, -2147483647 - 1,
+                            -32768, 32767, 12345, -1};
   for (int32_t value : values) {
+    const bool short16 = value >= -32768 && value <= 32767;
+    const int16_t asShort = static_cast<int16_t>(value);
+    uint64_t texts[16];
+    uint8_t lengths[16];
+    CoordinateTexts(&asShort, 1, texts, lengths);
     for (int32_t waiting = 240; waiting <= 256; ++waiting) {
-      std::vector<size_t> transfers[2];
-      std::string files[2];
-      for (int form = 0; form < 2; ++form) {
+      std::vector<size_t> transfers[3];
+      std::string files[3];
+      for (int form = 0; form < (short16 ? 3 : 2); ++form) {
         TextChannel channel;
         OpenNew(channel, "out.txt");
         std::string fill(static_cast<size_t>(waiting < 255 ? waiting : 255), 'w');
@@ -516,8 +528,10 @@ TEST_F(ChannelTest, IntegersAtEveryFillTransferAsTheirText) {
         writeSizes.clear();
         if (form == 0) {
           WriteInteger(channel, value, 0);
-        } else {
+        } else if (form == 1) {
           WriteShortText(channel, IntegerToText(value, -1, 255), 0);
+        } else {
+          WriteIntegerText(channel, texts[0], lengths[0]);
         }
         transfers[form] = writeSizes;
         CloseChannel(channel);
@@ -525,6 +539,10 @@ TEST_F(ChannelTest, IntegersAtEveryFillTransferAsTheirText) {
       }
       EXPECT_EQ(transfers[0], transfers[1]) << value << " at " << waiting;
       EXPECT_EQ(files[0], files[1]) << value << " at " << waiting;
+      if (short16) {
+        EXPECT_EQ(transfers[2], transfers[0]) << value << " at " << waiting;
+        EXPECT_EQ(files[2], files[0]) << value << " at " << waiting;
+      }
     }
   }
 }

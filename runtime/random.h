@@ -130,13 +130,13 @@ inline void ReseedTest(RandomState& state) {
 // are otherwise three multiplications, and the processor's one multiplier is what a
 // draw waits for most.
 template <uint32_t A, uint32_t M>
-inline uint64_t StepFraction(uint32_t s) {
+[[gnu::always_inline]] inline uint64_t StepFraction(uint32_t s) {
   constexpr uint64_t cTimesA = (~uint64_t{0} / M + 1) * A;
   return cTimesA * (uint64_t{s} + 1);
 }
 
 template <uint32_t M>
-inline uint32_t StepOfFraction(uint64_t fraction) {
+[[gnu::always_inline]] inline uint32_t StepOfFraction(uint64_t fraction) {
   return static_cast<uint32_t>((static_cast<unsigned __int128>(fraction) * M) >> 64);
 }
 
@@ -145,16 +145,22 @@ inline uint32_t StepOfFraction(uint64_t fraction) {
 // the fractions (below) reads. No product reaches 2^32: every state is below 1000003
 // here (a reseed leaves the first below 1000003, a step each state below its
 // modulus), and 1000003 × 871 is below 2^32.
-[[gnu::always_inline]] inline uint64_t StepStreams(RandomState& state) {
-  ReseedTest(state);
+// The steps alone leave `lastSeed` to the caller.
+[[gnu::always_inline]] inline uint64_t StepStates(RandomState& state) {
   const uint64_t first = StepFraction<706, 500009>(state.seed);
   const uint64_t second = StepFraction<774, 600011>(state.seedB);
   const uint64_t third = StepFraction<871, 765241>(state.seedC);
   state.seed = StepOfFraction<500009>(first);
-  state.lastSeed = state.seed;
   state.seedB = StepOfFraction<600011>(second);
   state.seedC = StepOfFraction<765241>(third);
   return first + second + third;
+}
+
+[[gnu::always_inline]] inline uint64_t StepStreams(RandomState& state) {
+  ReseedTest(state);
+  const uint64_t fractions = StepStates(state);
+  state.lastSeed = state.seed;
+  return fractions;
 }
 
 // ---- The draw through the steps' fractions ----
@@ -177,8 +183,11 @@ inline uint32_t StepOfFraction(uint64_t fraction) {
 // h + g / 2^64. So where g >= 3 l × 2^32 + 11 l and g < 2^64 - 11 l, p lies strictly
 // between h and h + 1, and the draw is h. A bound below 0 gives the negated result,
 // as both roundings and the truncation are symmetric.
+// The test asks g >= 4 l × 2^32 + 11 l, a little more: then it needs no test of L of
+// its own, as an L below 2^34 (and l below 2^29) makes L l itself, so g, less than
+// 4 l × 2^32.
 // Elsewhere the draw is declined and made in full: for the bounds of the program
-// about once in 70000 draws, for a bound of 2^29 or more always.
+// about once in 65000 draws, for a bound of 2^29 or more always.
 
 // RandomBelow(l) from `fractions`, the sum StepStreams gave for the states as they
 // stand: false, with nothing stored, where the roundings could decide the result.
@@ -186,13 +195,13 @@ inline uint32_t StepOfFraction(uint64_t fraction) {
                                                     int32_t& result) {
   const uint64_t magnitude =
       l < 0 ? 0 - static_cast<uint64_t>(int64_t{l}) : static_cast<uint64_t>(l);  // <= 2^31
-  if (fractions < (uint64_t{1} << 34) || magnitude >= (uint64_t{1} << 29)) return false;
+  if (magnitude >= (uint64_t{1} << 29)) return false;
   const unsigned __int128 product = static_cast<unsigned __int128>(fractions) * magnitude;
   const uint64_t whole = static_cast<uint64_t>(product >> 64);
   const uint64_t rest = static_cast<uint64_t>(product);
-  if (rest < magnitude * (uint64_t{3} << 32) + 11 * magnitude || rest >= 0 - 11 * magnitude) {
-    return false;
-  }
+  // The two bounds as one unsigned comparison: the lower lies below the upper.
+  const uint64_t lower = magnitude * ((uint64_t{4} << 32) + 11);
+  if (rest - lower >= (0 - 11 * magnitude) - lower) return false;
   result =
       l < 0 ? static_cast<int32_t>(0 - static_cast<int64_t>(whole)) : static_cast<int32_t>(whole);
   return true;
@@ -201,14 +210,19 @@ inline uint32_t StepOfFraction(uint64_t fraction) {
 // A draw as the program makes it: the streams stepped, then the result from the
 // steps' fractions, or, where they decline, through the extended arithmetic of this
 // build.
-[[gnu::always_inline]] inline int32_t RandomBelowOn(RandomState& state, int32_t l) {
-  const uint64_t fractions = StepStreams(state);
+[[gnu::always_inline]] inline int32_t BelowOfStepped(RandomState& state, uint64_t fractions,
+                                                     int32_t l) {
   int32_t result;
   if (BelowByFractions(fractions, l, result)) [[likely]] {
     return result;
   }
   const RandomState stepped = state;  // a copy, as for the reseed
   return BelowOfStates(stepped, l);
+}
+
+[[gnu::always_inline]] inline int32_t RandomBelowOn(RandomState& state, int32_t l) {
+  const uint64_t fractions = StepStreams(state);
+  return BelowOfStepped(state, fractions, l);
 }
 
 [[gnu::always_inline]] inline int32_t RandomBelow(int32_t l) {
@@ -222,23 +236,32 @@ inline uint32_t StepOfFraction(uint64_t fraction) {
 // states then stay in registers from one draw to the next, where the program-wide
 // ones go to memory and back, which the chain of the steps would wait for each
 // time. The draws, and the source after them, are those RandomBelow would have
-// made. Nothing else may draw between TakeDraws and GiveBackDraws.
+// made. Nothing else may draw between TakeDraws and GiveBackDraws, and a run makes
+// at least one draw.
+// The reseed test is made once, as the run is taken: it is the test of the run's
+// first draw, and after it no reseed can be due until the run is given back, as
+// only the run's own steps change `seed`. So the draws step the states alone, and
+// `lastSeed` follows `seed` when the run is given back.
 struct DrawRun {
   RandomState state;
   uint64_t draws;  // made from the run, for randomDraws
 };
 
 [[gnu::always_inline]] inline DrawRun TakeDraws() {
-  return {randomState, 0};
+  DrawRun run = {randomState, 0};
+  ReseedTest(run.state);
+  return run;
 }
 
 // RandomBelow(l), from the run.
 [[gnu::always_inline]] inline int32_t DrawBelow(DrawRun& run, int32_t l) {
   run.draws += 1;
-  return RandomBelowOn(run.state, l);
+  const uint64_t fractions = StepStates(run.state);
+  return BelowOfStepped(run.state, fractions, l);
 }
 
-[[gnu::always_inline]] inline void GiveBackDraws(const DrawRun& run) {
+[[gnu::always_inline]] inline void GiveBackDraws(DrawRun& run) {
+  run.state.lastSeed = run.state.seed;
   randomState = run.state;
   randomDraws += run.draws;
 }

@@ -214,9 +214,9 @@ TEST(RandomTest, ProgramWideSource) {
 }
 
 // A run of draws makes the draws RandomBelow makes and leaves the source as it would:
-// from a fresh seed (the first draw of the run reseeds), with the bounds of the case
-// writers, a negative one, and bounds of 2^29 and more, whose draws the fractions
-// always decline.
+// from a fresh seed (the run reseeds as it is taken, as its first draw would), with the bounds of
+// the case writers, a negative one, and bounds of 2^29 and more, whose draws the fractions always
+// decline.
 TEST(RandomTest, RunOfDrawsDrawsAsTheSourceDoes) {
   SysLoadFloatSetting();
   const int32_t bounds[] = {10001, 20001, 51, -981, 1 << 29, 2147483647, 0, 1};

@@ -197,6 +197,22 @@ int32_t TextToSigned(const ShortText& token, int32_t& failPosition) {
 
 namespace {
 
+// The 32-bit pattern of a token of an optional sign and one to nine decimal digits,
+// as TextToSigned gives it; false for any other token.
+bool PlainDecimalToken(const ShortText& token, uint32_t& pattern) {
+  const int32_t sign = token.length > 0 && (token.chars[0] == '-' || token.chars[0] == '+');
+  const int32_t digits = token.length - sign;
+  if (digits < 1 || digits > 9) return false;
+  uint32_t magnitude = 0;
+  for (int32_t i = sign; i < token.length; ++i) {
+    const uint32_t d = static_cast<uint8_t>(token.chars[i]) - uint32_t{'0'};
+    if (d > 9) return false;
+    magnitude = magnitude * 10 + d;
+  }
+  pattern = token.chars[0] == '-' ? 0u - magnitude : magnitude;
+  return true;
+}
+
 // Both number reads: the 32-bit pattern of the number, converted as `isSigned` says.
 uint32_t ReadNumber(TextChannel& channel, bool isSigned) {
   if (IoError != 0) return 0;
@@ -207,6 +223,12 @@ uint32_t ReadNumber(TextChannel& channel, bool isSigned) {
     return pattern;
   ShortText token;
   if (!GatherNumber(channel, token)) return 0;
+  // Most tokens gathered here are a coordinate split by a refill: a sign or none and
+  // at most nine digits, which no range can refuse.
+  if (isSigned) {
+    uint32_t pattern;
+    if (PlainDecimalToken(token, pattern)) return pattern;
+  }
   int32_t failPosition;
   const uint32_t value = isSigned ? static_cast<uint32_t>(TextToSigned(token, failPosition))
                                   : TextToUnsigned(token, failPosition);
@@ -263,10 +285,12 @@ void SkipLine(TextChannel& channel) {
 // numbers are taken from the masks; the numbers are then converted independently of
 // each other, each from one load.
 
-void ClassifyBuffer(const uint8_t* buffer, uint64_t* blanks, uint64_t* lineEnds) {
+void textin::ClassifyBufferBase(const uint8_t* buffer, BufferBytes& bytes) {
   for (int32_t w = 0; w < ChannelCapacity / 64; ++w) {
     uint64_t blank = 0;
     uint64_t lineEnd = 0;
+    uint64_t sign = 0;
+    uint64_t number = 0;  // digits and signs
 #if defined(__SSE2__)
     for (int32_t k = 0; k < 4; ++k) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + 64 * w + 16 * k));
@@ -274,18 +298,31 @@ void ClassifyBuffer(const uint8_t* buffer, uint64_t* blanks, uint64_t* lineEnds)
                                         _mm_cmpeq_epi8(v, _mm_set1_epi8(CarriageReturn)));
       const __m128i all = _mm_or_si128(ends, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(Tab)),
                                                           _mm_cmpeq_epi8(v, _mm_set1_epi8(Blank))));
-      blank |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(all))) << (16 * k);
-      lineEnd |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(ends))) << (16 * k);
+      const __m128i signs = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')),
+                                         _mm_cmpeq_epi8(v, _mm_set1_epi8('+')));
+      const __m128i digitValue = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+      const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(digitValue, _mm_set1_epi8(9)), digitValue);
+      const auto bits = [&](__m128i m) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(m))) << (16 * k);
+      };
+      blank |= bits(all);
+      lineEnd |= bits(ends);
+      sign |= bits(signs);
+      number |= bits(_mm_or_si128(signs, digits));
     }
 #else
     for (int32_t i = 0; i < 64; ++i) {
       const uint8_t b = buffer[64 * w + i];
       blank |= static_cast<uint64_t>(IsNumberBlank(b)) << i;
       lineEnd |= static_cast<uint64_t>(b == LineFeed || b == CarriageReturn) << i;
+      sign |= static_cast<uint64_t>(b == '-' || b == '+') << i;
+      number |= static_cast<uint64_t>(b == '-' || b == '+' || (b >= '0' && b <= '9')) << i;
     }
 #endif
-    blanks[w] = blank;
-    lineEnds[w] = lineEnd;
+    bytes.blanks[w] = blank;
+    bytes.lineEnds[w] = lineEnd;
+    bytes.signs[w] = sign;
+    bytes.others[w] = ~(blank | number);
   }
 }
 
@@ -321,24 +358,93 @@ void textin::ConvertNumbersBase(const uint8_t* buffer, int32_t filled, const int
   }
 }
 
+void textin::ConvertPlainNumbersBase(const uint8_t* text, const int16_t* starts, int32_t count,
+                                     int32_t* values) {
+  for (int32_t k = 0; k < count; ++k) {
+    uint64_t word;
+    memcpy(&word, text + starts[k], sizeof word);
+    const uint32_t lead = static_cast<uint8_t>(word);
+    const uint32_t minus = static_cast<uint32_t>(lead == '-');
+    const uint32_t sign = minus | static_cast<uint32_t>(lead == '+');
+    const uint64_t digitWord = word >> (8 * sign);
+    // A padding start may begin with no digit: its count is kept at one.
+    const int32_t digits = DigitRunOfWord(digitWord);
+    const uint32_t magnitude = ValueOfDigitWord(digitWord, digits < 1   ? 1
+                                                           : digits > 7 ? 7
+                                                                        : digits);
+    values[k] = static_cast<int32_t>((magnitude ^ (0u - minus)) + minus);
+  }
+}
+
 namespace {
 
 using NumberConversion = void (*)(const uint8_t* buffer, int32_t filled, const int16_t* starts,
                                   int32_t count, int32_t* values, uint64_t* accepted);
 
-NumberConversion PickNumberConversion() {
+using Classification = void (*)(const uint8_t* buffer, BufferBytes& bytes);
+using PlainConversion = void (*)(const uint8_t* text, const int16_t* starts, int32_t count,
+                                 int32_t* values);
+
+bool HasAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return ConvertNumbersAvx2;
+  return __builtin_cpu_supports("avx2") != 0;
+#else
+  return false;
 #endif
-  return ConvertNumbersBase;
 }
 
-// Chosen once, at load, as the distinctness scan is: the AVX2 form lives in a
-// translation unit of its own, built for that target.
-const NumberConversion convertNumbers = PickNumberConversion();
+// Chosen once, at load, as the distinctness scan is: the AVX2 forms live in a
+// translation unit of their own, built for that target.
+const NumberConversion convertNumbers = HasAvx2() ? ConvertNumbersAvx2 : ConvertNumbersBase;
+const Classification classifyBuffer = HasAvx2() ? ClassifyBufferAvx2 : ClassifyBufferBase;
+const PlainConversion convertPlainNumbers =
+    HasAvx2() ? ConvertPlainNumbersAvx2 : ConvertPlainNumbersBase;
+
+constexpr int32_t Words = ChannelCapacity / 64;
+
+// The 64 bits from bit `shift` of words[w] on (a word past the last is 0).
+inline uint64_t BitsFrom(const uint64_t* words, int32_t w, int32_t shift) {
+  const uint64_t above = w + 1 < Words ? words[w + 1] : 0;
+  return words[w] >> shift | above << (64 - shift);
+}
+
+// True when every number of the buffer, inside the bytes the group reads look at, is
+// an optional sign and decimal digits, seven characters at most: no byte is anything
+// else, a sign stands only first in a number with a digit (or the data's end) after
+// it, and no eight bytes in a row are all no blank. `blanks` counts the bytes outside
+// as blanks, `starts` marks the first byte of every number, and `signs` and `others`
+// are cleared outside.
+bool PlainNumbers(const uint64_t* blanks, const uint64_t* starts, const uint64_t* signs,
+                  const uint64_t* others, int32_t filled) {
+  uint64_t inNumber[Words], digits[Words], pairs[Words], fours[Words];
+  for (int32_t w = 0; w < Words; ++w) {
+    inNumber[w] = ~blanks[w];
+    // A sign may also stand last in the data: that number is cut off by the data's
+    // end, and the reads do not take it, whatever follows. So the bytes from `filled`
+    // on count as digits after a sign, and so do those past the buffer (below).
+    const int32_t low = 64 * w;
+    const uint64_t beyond = filled <= low        ? ~uint64_t{0}
+                            : filled >= low + 64 ? 0
+                                                 : ~uint64_t{0} << (filled - low);
+    digits[w] = (inNumber[w] & ~signs[w] & ~others[w]) | beyond;
+  }
+  uint64_t wrong = 0;
+  for (int32_t w = 0; w < Words; ++w) {
+    const uint64_t digitAfter = digits[w] >> 1 | (w + 1 < Words ? digits[w + 1] : 1) << 63;
+    wrong |= others[w] | (signs[w] & ~(starts[w] & digitAfter));
+    pairs[w] = inNumber[w] & BitsFrom(inNumber, w, 1);
+  }
+  for (int32_t w = 0; w < Words; ++w) fours[w] = pairs[w] & BitsFrom(pairs, w, 2);
+  for (int32_t w = 0; w < Words; ++w) wrong |= fours[w] & BitsFrom(fours, w, 4);
+  return wrong == 0;
+}
 
 }  // namespace
+
+void ClassifyBuffer(const uint8_t* buffer, BufferBytes& bytes) {
+  classifyBuffer(buffer, bytes);
+}
 
 int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSize,
                          int32_t mostGroups) {
@@ -350,11 +456,12 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
   const int32_t filled = channel.filled;
   if (!LittleEndian || cursor >= filled || mostGroups <= 0) return 0;
 
-  constexpr int32_t Words = ChannelCapacity / 64;
+  BufferBytes bytes;
+  classifyBuffer(channel.buffer, bytes);
   // One word more, all blanks: a number that runs to the buffer's end ends there.
   uint64_t blanks[Words + 1];
-  uint64_t lineEnds[Words];
-  ClassifyBuffer(channel.buffer, blanks, lineEnds);
+  uint64_t* lineEnds = bytes.lineEnds;
+  for (int32_t w = 0; w < Words; ++w) blanks[w] = bytes.blanks[w];
   blanks[Words] = ~uint64_t{0};
   // The bytes before the cursor are read and those from `filled` on are no data:
   // both count as blanks here, and as no line end.
@@ -368,6 +475,8 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
                                                  : ~uint64_t{0} << (filled - low);
     blanks[w] |= before | beyond;
     lineEnds[w] &= ~(before | beyond);
+    bytes.signs[w] &= ~(before | beyond);
+    bytes.others[w] &= ~(before | beyond);
   }
 
   // A number starts at a byte that is no blank after one that is (or at the
@@ -382,30 +491,45 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
     const uint64_t blank = blanks[w];
     const uint64_t bits = ~blank & (blank << 1 | previous >> 63);
     startBits[w] = bits;
+    int16_t* to = starts + tokens;
+    const int32_t low = 64 * w;
     for (uint64_t b = bits; b != 0; b &= b - 1) {
-      starts[tokens] = static_cast<int16_t>(64 * w + __builtin_ctzll(b));
-      ++tokens;
+      *to++ = static_cast<int16_t>(low + __builtin_ctzll(b));
     }
+    tokens = static_cast<int32_t>(to - starts);
     previous = blank;
   }
   // Every number of the buffer converted, four at a time.
   const int32_t padded = (tokens + 3) & ~3;
   for (int32_t t = tokens; t < padded; ++t) starts[t] = 0;
-  uint64_t accepted[TokenWords] = {};  // the words past `padded` stay clear
-  convertNumbers(channel.buffer, filled, starts, padded, values, accepted);
-
   // The groups are taken, from the first, for as long as each is whole, its numbers
   // are all accepted, and no line end stands in the blanks before it: the look for
   // the line end answers true there (a line end inside a group is skipped as the
   // reads skip it). So the groups end before the first of these: the group of the
   // first number refused, the group that a line end comes before.
   int32_t end = tokens;
-  for (int32_t w = 0; w < TokenWords; ++w) {
-    const uint64_t refused = ~accepted[w];
-    if (refused != 0) {
-      const int32_t first = 64 * w + __builtin_ctzll(refused);
-      if (first < end) end = first;
-      break;
+  if (PlainNumbers(blanks, startBits, bytes.signs, bytes.others, filled)) {
+    // Every number is one the reads take, but one that the data's end cuts off: the
+    // last, where the blank after it is no byte of the data.
+    if (tokens > 0) {
+      int32_t after = starts[tokens - 1] + 1;
+      while ((blanks[after / 64] >> (after % 64) & 1) == 0) ++after;
+      if (after >= filled) end = tokens - 1;
+    }
+    uint8_t text[ChannelCapacity + 8];
+    memcpy(text, channel.buffer, ChannelCapacity);
+    memset(text + ChannelCapacity, Blank, 8);
+    convertPlainNumbers(text, starts, padded, values);
+  } else {
+    uint64_t accepted[TokenWords] = {};  // the words past `padded` stay clear
+    convertNumbers(channel.buffer, filled, starts, padded, values, accepted);
+    for (int32_t w = 0; w < TokenWords; ++w) {
+      const uint64_t refused = ~accepted[w];
+      if (refused != 0) {
+        const int32_t first = 64 * w + __builtin_ctzll(refused);
+        if (first < end) end = first;
+        break;
+      }
     }
   }
   int32_t groups = end / groupSize;

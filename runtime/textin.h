@@ -67,10 +67,9 @@ void SkipLine(TextChannel& channel);
 int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSize,
                          int32_t mostGroups);
 
-// The bytes of the whole buffer as bit masks, byte i as bit i % 64 of word i / 64:
-// `blanks` marks tab, line feed, carriage return and blank, `lineEnds` line feed and
-// carriage return. Exposed so that a test can check it against the byte rules.
-void ClassifyBuffer(const uint8_t* buffer, uint64_t* blanks, uint64_t* lineEnds);
+// Classifies the 256 bytes of `buffer` (BufferBytes, textin_fast.h). Exposed so that a test can
+// check it against the byte rules.
+void ClassifyBuffer(const uint8_t* buffer, BufferBytes& bytes);
 
 // ---- Exposed for tests: the conversion of a gathered token ----
 

@@ -1,9 +1,97 @@
-// The AVX2 form of the conversion of a whole buffer's numbers: the only text-input
-// file built for AVX2, taken at load time where the processor has it.
+// The AVX2 forms of the classification and the conversion of a whole buffer's
+// numbers: the only text-input file built for AVX2, taken at load time where the
+// processor has it.
 #include "runtime/textin_fast.h"
 
 #if defined(__AVX2__)
 #include <immintrin.h>
+
+void textin::ClassifyBufferAvx2(const uint8_t* buffer, BufferBytes& bytes) {
+  // A byte is a blank where the table, looked up by its low four bits, gives the byte
+  // itself: 32 at 0, 9, 10 and 13 at their own places, and at every other place 255,
+  // which no byte that looks it up is (255 itself looks up 0, as every byte of 128 or
+  // more does).
+  constexpr char No = -1;
+  const __m256i table =
+      _mm256_setr_epi8(32, No, No, No, No, No, No, No, No, 9, 10, No, No, 13, No, No, 32, No, No,
+                       No, No, No, No, No, No, 9, 10, No, No, 13, No, No);
+  for (int32_t w = 0; w < ChannelCapacity / 64; ++w) {
+    uint64_t blank = 0;
+    uint64_t lineEnd = 0;
+    uint64_t sign = 0;
+    uint64_t number = 0;  // digits and signs
+    for (int32_t half = 0; half < 2; ++half) {
+      const __m256i v =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + 64 * w + 32 * half));
+      const __m256i isBlank = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
+      const __m256i isEnd = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(LineFeed)),
+                                            _mm256_cmpeq_epi8(v, _mm256_set1_epi8(CarriageReturn)));
+      const __m256i isSign = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('-')),
+                                             _mm256_cmpeq_epi8(v, _mm256_set1_epi8('+')));
+      const __m256i digitValue = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
+      const __m256i isDigit =
+          _mm256_cmpeq_epi8(_mm256_min_epu8(digitValue, _mm256_set1_epi8(9)), digitValue);
+      const auto bits = [&](__m256i m) {
+        return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(m))} << (32 * half);
+      };
+      blank |= bits(isBlank);
+      lineEnd |= bits(isEnd);
+      sign |= bits(isSign);
+      number |= bits(_mm256_or_si256(isSign, isDigit));
+    }
+    bytes.blanks[w] = blank;
+    bytes.lineEnds[w] = lineEnd;
+    bytes.signs[w] = sign;
+    bytes.others[w] = ~(blank | number);
+  }
+}
+
+void textin::ConvertPlainNumbersAvx2(const uint8_t* text, const int16_t* starts, int32_t count,
+                                     int32_t* values) {
+  const __m256i lowByte = _mm256_set1_epi64x(0xFF);
+  const __m256i one = _mm256_set1_epi64x(1);
+  const __m256i sixtyFour = _mm256_set1_epi64x(64);
+  const __m256i zeros = _mm256_set1_epi8('0');
+  const __m256i nine = _mm256_set1_epi8(9);
+  const __m256i ones = _mm256_set1_epi8(1);
+  const __m256i lowTwo = _mm256_set1_epi64x(0xFFFF);
+  const __m256i lowFour = _mm256_set1_epi64x(0xFFFFFFFF);
+  const __m256i tens = _mm256_set1_epi16(0x010A);          // a pair: 10 x first + second
+  const __m256i hundreds = _mm256_set1_epi32(0x00010064);  // 100 x first pair + second
+  const __m256i tenThousand = _mm256_set1_epi64x(10000);
+  const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  for (int32_t k = 0; k < count; k += 4) {
+    // The eight bytes from each of four starts, gathered in one instruction.
+    uint64_t start4;
+    memcpy(&start4, starts + k, sizeof start4);
+    const __m128i at = _mm_cvtepi16_epi32(_mm_cvtsi64_si128(static_cast<int64_t>(start4)));
+    const __m256i v = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(text), at, 1);
+    const __m256i lead = _mm256_and_si256(v, lowByte);
+    const __m256i minus = _mm256_cmpeq_epi64(lead, _mm256_set1_epi64x('-'));
+    const __m256i sign = _mm256_and_si256(
+        _mm256_or_si256(minus, _mm256_cmpeq_epi64(lead, _mm256_set1_epi64x('+'))), one);
+    // Past the sign, the digits up to the blank that ends the number: the bytes that
+    // are digits with every byte before them, counted by a sum of bytes of one each.
+    const __m256i digitWord =
+        _mm256_sub_epi8(_mm256_srlv_epi64(v, _mm256_slli_epi64(sign, 3)), zeros);
+    __m256i run = _mm256_cmpeq_epi8(_mm256_min_epu8(digitWord, nine), digitWord);
+    run = _mm256_and_si256(run, _mm256_or_si256(_mm256_slli_epi64(run, 8), lowByte));
+    run = _mm256_and_si256(run, _mm256_or_si256(_mm256_slli_epi64(run, 16), lowTwo));
+    run = _mm256_and_si256(run, _mm256_or_si256(_mm256_slli_epi64(run, 32), lowFour));
+    const __m256i digits = _mm256_sad_epu8(_mm256_and_si256(run, ones), _mm256_setzero_si256());
+    // The digits moved to the top of the lane, zeros below them, then pairs, fours and
+    // eights combined.
+    const __m256i aligned =
+        _mm256_sllv_epi64(digitWord, _mm256_sub_epi64(sixtyFour, _mm256_slli_epi64(digits, 3)));
+    const __m256i pairs = _mm256_maddubs_epi16(aligned, tens);
+    const __m256i fours = _mm256_madd_epi16(pairs, hundreds);
+    const __m256i value =
+        _mm256_add_epi64(_mm256_mul_epu32(fours, tenThousand), _mm256_srli_epi64(fours, 32));
+    const __m256i negated = _mm256_sub_epi64(_mm256_xor_si256(value, minus), minus);
+    const __m256i packed = _mm256_permutevar8x32_epi32(negated, lowHalves);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values + k), _mm256_castsi256_si128(packed));
+  }
+}
 
 void textin::ConvertNumbersAvx2(const uint8_t* buffer, int32_t filled, const int16_t* starts,
                                 int32_t count, int32_t* values, uint64_t* accepted) {
@@ -88,7 +176,16 @@ void textin::ConvertNumbersAvx2(const uint8_t* buffer, int32_t filled, const int
 
 #else
 
-// Without AVX2 in the build this form is never taken; it is the base form.
+// Without AVX2 in the build these forms are never taken; they are the base forms.
+void textin::ClassifyBufferAvx2(const uint8_t* buffer, BufferBytes& bytes) {
+  ClassifyBufferBase(buffer, bytes);
+}
+
+void textin::ConvertPlainNumbersAvx2(const uint8_t* text, const int16_t* starts, int32_t count,
+                                     int32_t* values) {
+  ConvertPlainNumbersBase(text, starts, count, values);
+}
+
 void textin::ConvertNumbersAvx2(const uint8_t* buffer, int32_t filled, const int16_t* starts,
                                 int32_t count, int32_t* values, uint64_t* accepted) {
   ConvertNumbersBase(buffer, filled, starts, count, values, accepted);

@@ -13,6 +13,14 @@
 
 #include "runtime/channel.h"
 
+// The bytes of a whole buffer as bit masks, byte i as bit i % 64 of word i / 64.
+struct BufferBytes {
+  uint64_t blanks[ChannelCapacity / 64];    // tab, line feed, carriage return, blank
+  uint64_t lineEnds[ChannelCapacity / 64];  // line feed, carriage return
+  uint64_t signs[ChannelCapacity / 64];     // "-", "+"
+  uint64_t others[ChannelCapacity / 64];    // every byte that is no blank, digit or sign
+};
+
 namespace textin {
 
 constexpr uint8_t Tab = 9;
@@ -160,6 +168,26 @@ inline bool ReadDecimalInPlace(TextChannel& channel, bool isSigned, uint32_t& pa
 // where the bit is clear.
 // The base form works a number at a time; the AVX2 form, taken where the processor
 // has it, four at a time. Both give the same.
+// The bytes of the whole buffer as bit masks, as ClassifyBuffer gives them:
+// the base form with SSE2 where the processor has it, byte by byte elsewhere; the
+// AVX2 form 32 bytes at a time, taken where the processor has AVX2.
+void ClassifyBufferBase(const uint8_t* buffer, BufferBytes& bytes);
+void ClassifyBufferAvx2(const uint8_t* buffer, BufferBytes& bytes);
+
+// The numbers of a buffer whose every number is an optional sign and decimal digits,
+// seven characters at most, each ended by a tab, line end or blank: values[k] is the
+// value of the one at text[starts[k]], k from 0 to count - 1 (a multiple of four, at
+// most ChannelCapacity / 2). `text` is a copy of the buffer with eight blanks after
+// it; a start of the padding past the last number may be any start of the buffer,
+// and so may that of a last number cut off by the data's end (a sign alone, say):
+// their values mean nothing.
+// The base form works a number at a time, the AVX2 form four at a time; both give
+// the same.
+void ConvertPlainNumbersBase(const uint8_t* text, const int16_t* starts, int32_t count,
+                             int32_t* values);
+void ConvertPlainNumbersAvx2(const uint8_t* text, const int16_t* starts, int32_t count,
+                             int32_t* values);
+
 void ConvertNumbersBase(const uint8_t* buffer, int32_t filled, const int16_t* starts, int32_t count,
                         int32_t* values, uint64_t* accepted);
 void ConvertNumbersAvx2(const uint8_t* buffer, int32_t filled, const int16_t* starts, int32_t count,

@@ -408,19 +408,33 @@ TEST(TextInputTest, EveryTokenAtEveryPlaceReadsAsItsConversion) {
 
 // ---- Whole groups from the buffer ----
 
+// The classification as the reads take it, and each form on its own where the
+// processor runs it.
 TEST(TextInputGroups, ClassifiesEveryByteAsTheReadsDo) {
+  __builtin_cpu_init();
+  const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  using Classification = void (*)(const uint8_t*, BufferBytes&);
+  const Classification forms[] = {ClassifyBuffer, textin::ClassifyBufferBase,
+                                  avx2 ? textin::ClassifyBufferAvx2 : nullptr};
   uint8_t buffer[ChannelCapacity];
-  for (int32_t round = 0; round < 4; ++round) {
-    for (int32_t i = 0; i < ChannelCapacity; ++i) {
-      buffer[i] = static_cast<uint8_t>(round < 2 ? i + 128 * round : (i * 37 + round) % 256);
-    }
-    uint64_t blanks[ChannelCapacity / 64];
-    uint64_t lineEnds[ChannelCapacity / 64];
-    ClassifyBuffer(buffer, blanks, lineEnds);
-    for (int32_t i = 0; i < ChannelCapacity; ++i) {
-      const uint8_t b = buffer[i];
-      ASSERT_EQ(blanks[i / 64] >> (i % 64) & 1, textin::IsNumberBlank(b) ? 1u : 0u) << int{b};
-      ASSERT_EQ(lineEnds[i / 64] >> (i % 64) & 1, b == 10 || b == 13 ? 1u : 0u) << int{b};
+  for (Classification classify : forms) {
+    if (classify == nullptr) continue;
+    for (int32_t round = 0; round < 4; ++round) {
+      for (int32_t i = 0; i < ChannelCapacity; ++i) {
+        buffer[i] = static_cast<uint8_t>(round < 2 ? i + 128 * round : (i * 37 + round) % 256);
+      }
+      BufferBytes bytes;
+      classify(buffer, bytes);
+      for (int32_t i = 0; i < ChannelCapacity; ++i) {
+        const uint8_t b = buffer[i];
+        const bool blank = textin::IsNumberBlank(b), sign = b == '-' || b == '+';
+        const bool other = !blank && !sign && (b < '0' || b > '9');
+        auto bit = [&](const uint64_t* words) { return words[i / 64] >> (i % 64) & 1; };
+        ASSERT_EQ(bit(bytes.blanks), blank ? 1u : 0u) << int{b};
+        ASSERT_EQ(bit(bytes.lineEnds), b == 10 || b == 13 ? 1u : 0u) << int{b};
+        ASSERT_EQ(bit(bytes.signs), sign ? 1u : 0u) << int{b};
+        ASSERT_EQ(bit(bytes.others), other ? 1u : 0u) << int{b};
+      }
     }
   }
 }
@@ -457,6 +471,46 @@ TEST(TextInputGroups, BothConversionsGiveTheSame) {
     }
   }
   EXPECT_GT(accepted, 1000);
+}
+
+// On buffers of plain numbers (a sign or none, one to seven characters) between runs
+// of blanks, both forms of the plain conversion give what the general one gives.
+TEST(TextInputGroups, PlainConversionsGiveWhatTheGeneralOneGives) {
+  __builtin_cpu_init();
+  const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  std::mt19937 random(17);
+  const char blanks[] = " \t\r\n";
+  for (int32_t round = 0; round < 300; ++round) {
+    uint8_t text[ChannelCapacity + 8];
+    memset(text, ' ', sizeof text);
+    int16_t starts[ChannelCapacity / 2 + 4];
+    int32_t count = 0;
+    int32_t at = static_cast<int32_t>(random() % 3);
+    while (true) {
+      const int32_t sign = static_cast<int32_t>(random() % 3);  // none, "-", "+"
+      const int32_t digits = 1 + static_cast<int32_t>(random() % (sign == 0 ? 7 : 6));
+      if (at + sign + digits + 1 > ChannelCapacity) break;
+      starts[count++] = static_cast<int16_t>(at);
+      if (sign != 0) text[at++] = sign == 1 ? '-' : '+';
+      for (int32_t d = 0; d < digits; ++d) text[at++] = static_cast<uint8_t>('0' + random() % 10);
+      for (int32_t b = 1 + static_cast<int32_t>(random() % 3); b > 0; --b) {
+        text[at++] = static_cast<uint8_t>(blanks[random() % 4]);
+      }
+    }
+    const int32_t padded = (count + 3) & ~3;
+    for (int32_t t = count; t < padded; ++t) starts[t] = static_cast<int16_t>(random() % 256);
+    int32_t expected[ChannelCapacity / 2], got[ChannelCapacity / 2];
+    uint64_t accepted[ChannelCapacity / 2 / 64];
+    textin::ConvertNumbersBase(text, ChannelCapacity, starts, padded, expected, accepted);
+    for (auto form : {textin::ConvertPlainNumbersBase, textin::ConvertPlainNumbersAvx2}) {
+      if (form == textin::ConvertPlainNumbersAvx2 && !avx2) continue;
+      form(text, starts, padded, got);
+      for (int32_t k = 0; k < count; ++k) {
+        ASSERT_EQ(accepted[k / 64] >> (k % 64) & 1, 1u) << "round " << round << ", number " << k;
+        ASSERT_EQ(got[k], expected[k]) << "round " << round << ", number " << k;
+      }
+    }
+  }
 }
 
 // Reads `input` in refills of `chunk` bytes with the statement loop, and before every

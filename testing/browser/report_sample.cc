@@ -80,7 +80,7 @@ struct Test {
 };
 
 std::string Name(const char* kind, int k) {
-  char name[16];
+  char name[32];
   std::snprintf(name, sizeof name, "nolp.%s%02d", kind, k);
   return name;
 }

@@ -1,0 +1,63 @@
+#include "generator/draws.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "runtime/platform.h"
+
+namespace {
+
+struct Form {
+  const char* name;
+  PointDraws symmetric, random;
+  bool runs;  // false where the processor cannot run this form
+};
+
+const Form forms[] = {
+    {"AsTheWritersDraw", DrawSymmetricPoints, DrawRandomPoints, true},
+    {"Base", DrawSymmetricPointsBase, DrawRandomPointsBase, true},
+#if defined(__x86_64__) || defined(__i386__)
+    {"Bmi2", DrawSymmetricPointsBmi2, DrawRandomPointsBmi2, HasBmi2()},
+#endif
+};
+
+class PointDrawsForm : public testing::TestWithParam<Form> {};
+
+INSTANTIATE_TEST_SUITE_P(Forms, PointDrawsForm, testing::ValuesIn(forms),
+                         [](const testing::TestParamInfo<Form>& form) { return form.param.name; });
+
+// From three seeds, runs of points of either kind and of every length up to 40, in
+// turn, thirty times over (some 220,000 draws, among them a few that the steps'
+// fractions decline and the full arithmetic makes): the coordinates are the draws DrawBelow makes
+// one by one, and the run after them is the same, with the same count of draws.
+TEST_P(PointDrawsForm, DrawAsDrawBelowDraws) {
+  if (!GetParam().runs) GTEST_SKIP() << "the processor lacks " << GetParam().name;
+  SysLoadFloatSetting();
+  for (uint32_t seed : {24102003u, 1000003u, 7u}) {
+    randomState = {seed, 0, true, 0, 0};
+    DrawRun mine = TakeDraws();
+    DrawRun expected = mine;
+    for (int32_t round = 0; round < 30 * 40; ++round) {
+      const int32_t count = 1 + round % 40;
+      const bool symmetric = count % 2 == 0;
+      const int32_t bound = symmetric ? 10001 : 20001, offset = symmetric ? -5000 : -10000;
+      GenPoint pts[40];
+      (symmetric ? GetParam().symmetric : GetParam().random)(mine, pts, count);
+      for (int32_t i = 0; i < count; ++i) {
+        const int32_t x = DrawBelow(expected, bound) + offset;
+        const int32_t y = DrawBelow(expected, bound) + offset;
+        const int32_t z = DrawBelow(expected, bound) + offset;
+        ASSERT_EQ(pts[i].x, x) << seed << " " << count << " " << i;
+        ASSERT_EQ(pts[i].y, y) << seed << " " << count << " " << i;
+        ASSERT_EQ(pts[i].z, z) << seed << " " << count << " " << i;
+      }
+      ASSERT_EQ(mine.draws, expected.draws);
+      ASSERT_EQ(mine.state.seed, expected.state.seed);
+      ASSERT_EQ(mine.state.seedB, expected.state.seedB);
+      ASSERT_EQ(mine.state.seedC, expected.state.seedC);
+    }
+  }
+}
+
+}  // namespace
