@@ -22,7 +22,7 @@ void ExpectNamed(const std::string& err, const std::string& who) {
 }
 
 TEST(CommandLine, NamesAnUnknownSubcommandOrOptionAndTakesHelp) {
-  const std::string list = "validate, judge, check, verify, stats or export";
+  const std::string list = "validate, judge, check, verify, stats, export or report";
   struct Case {
     std::vector<std::string> args;
     int exit;

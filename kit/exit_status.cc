@@ -29,6 +29,11 @@ const ExitMeaning exitMeanings[] = {
     {"export", ExitUsage,
      "a usage or input/output error, metadata the format does not take,\n"
      "no catalogue of solutions, or no sandbox to run them in"},
+    {"report", ExitOk, "the page is written and every verdict on it passed"},
+    {"report", ExitFailed, "the page is written, and a verdict on it failed"},
+    {"report", ExitUsage,
+     "a usage or input/output error, no catalogue or no sandbox, or OUT\n"
+     "may not be written (a folder, a link, a file of the set): nothing written"},
 };
 const std::size_t exitMeaningCount = sizeof exitMeanings / sizeof exitMeanings[0];
 

@@ -17,6 +17,7 @@
 #include "export.h"
 #include "judge.h"
 #include "messages.h"
+#include "report.h"
 #include "stats.h"
 #include "subcommand.h"
 #include "validate.h"
@@ -45,6 +46,8 @@ const Subcommand subcommands[] = {
     {"stats", "Describe the set, one row per test", DeclareStats},
     {"export", "Write the set as a whole problem package (Kattis format; DOMjudge imports it)",
      DeclareExport},
+    {"report", "Write the setter's report page: one HTML file showing the whole set",
+     DeclareReport},
 };
 
 // The names of the subcommands, "a, b, ... or z".

@@ -50,7 +50,8 @@ figure { margin: 0.5em 0 1em; }
 figure svg { max-width: 100%; height: auto; border: 1px solid var(--rule); }
 figcaption { color: var(--muted); font-size: 0.9em; }
 table.matrix td { text-align: center; min-width: 2.6em; font-weight: 600; }
-table.matrix th.solution { font-size: 0.85em; max-width: 9em; text-align: center; }
+table.matrix th.solution { font-size: 0.85em; max-width: 9em; text-align: center;
+                            overflow-wrap: anywhere; }
 table.matrix th.solution small { display: block; font-weight: 400; color: var(--muted); }
 .o-accepted { background: var(--accepted); }
 .o-rejected { background: var(--rejected); }

@@ -26,27 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The sums over the set, and the extremes, as the totals row shows them.
-TestStats Totals(const std::vector<TestStats>& tests) {
-  TestStats all;
-  bool first = true;
-  for (const TestStats& t : tests) {
-    const InputStats& in = t.input;
-    all.input.cases += in.cases;
-    all.input.points += in.points;
-    all.input.bytes += in.bytes;
-    all.yes += t.yes;
-    all.no += t.no;
-    all.answerBytes += t.answerBytes;
-    all.input.minPoints = first ? in.minPoints : std::min(all.input.minPoints, in.minPoints);
-    all.input.maxPoints = first ? in.maxPoints : std::max(all.input.maxPoints, in.maxPoints);
-    all.input.minCoord = first ? in.minCoord : std::min(all.input.minCoord, in.minCoord);
-    all.input.maxCoord = first ? in.maxCoord : std::max(all.input.maxCoord, in.maxCoord);
-    first = false;
-  }
-  return all;
-}
-
 const std::vector<std::string> tableHeads = {
     "test", "T",           "least n",      "most n",      "points",        "YES",
     "NO",   "input bytes", "answer bytes", "least coord", "greatest coord"};
@@ -111,18 +90,6 @@ void PrintTable(const std::vector<TestStats>& tests, const TestStats& all) {
   }
 }
 
-// The warnings of the set: a file whose answers are all the same tests nothing of a
-// solution's other half.
-std::vector<std::string> Warnings(const std::vector<TestStats>& tests) {
-  std::vector<std::string> warnings;
-  for (const TestStats& t : tests) {
-    if (t.input.cases == 0) continue;
-    if (t.no == 0) warnings.push_back(AnswerName(t.test) + ": every answer is YES");
-    if (t.yes == 0) warnings.push_back(AnswerName(t.test) + ": every answer is NO");
-  }
-  return warnings;
-}
-
 }  // namespace
 
 int RunStats(const StatsOptions& options) {
@@ -162,8 +129,8 @@ int RunStats(const StatsOptions& options) {
       return status;
     }
   }
-  TestStats all = Totals(tests);
-  std::vector<std::string> warnings = Warnings(tests);
+  TestStats all = TotalStats(tests);
+  std::vector<std::string> warnings = StatsWarnings(tests);
   if (options.tsv) {
     PrintTsv(tests, all);
   } else {

@@ -101,9 +101,8 @@ void Scale(Svg* svg, int panelTop, int panelHeight, int top, int width) {
 
 }  // namespace
 
-bool WriteStatsSvg(const fs::path& file, const std::vector<TestStats>& tests, const TestStats& all,
-                   const std::vector<std::string>& warnings, const std::vector<fs::path>& inputs,
-                   std::string* message) {
+std::string StatsSvg(const std::vector<TestStats>& tests, const TestStats& all,
+                     const std::vector<std::string>& warnings) {
   const int count = static_cast<int>(tests.size());
   const int plotWidth = Column * std::max(count, 1);
   const int width = Left + plotWidth + 24;
@@ -181,9 +180,14 @@ bool WriteStatsSvg(const fs::path& file, const std::vector<TestStats>& tests, co
     y += 16;
   }
   svg.Add("</svg>");
+  return svg.text();
+}
 
+bool WriteStatsSvg(const fs::path& file, const std::vector<TestStats>& tests, const TestStats& all,
+                   const std::vector<std::string>& warnings, const std::vector<fs::path>& inputs,
+                   std::string* message) {
   // Written beside its place and renamed over it, so a reader never sees half a picture.
-  return ReplaceFile(file, svg.text(), inputs, message);
+  return ReplaceFile(file, StatsSvg(tests, all, warnings), inputs, message);
 }
 
 }  // namespace nolpkit

@@ -100,4 +100,34 @@ int ReadTestStats(const fs::path& dir, int k, TestStats* stats, std::string* mes
   return ExitOk;
 }
 
+TestStats TotalStats(const std::vector<TestStats>& tests) {
+  TestStats all;
+  bool first = true;
+  for (const TestStats& t : tests) {
+    const InputStats& in = t.input;
+    all.input.cases += in.cases;
+    all.input.points += in.points;
+    all.input.bytes += in.bytes;
+    all.yes += t.yes;
+    all.no += t.no;
+    all.answerBytes += t.answerBytes;
+    all.input.minPoints = first ? in.minPoints : std::min(all.input.minPoints, in.minPoints);
+    all.input.maxPoints = first ? in.maxPoints : std::max(all.input.maxPoints, in.maxPoints);
+    all.input.minCoord = first ? in.minCoord : std::min(all.input.minCoord, in.minCoord);
+    all.input.maxCoord = first ? in.maxCoord : std::max(all.input.maxCoord, in.maxCoord);
+    first = false;
+  }
+  return all;
+}
+
+std::vector<std::string> StatsWarnings(const std::vector<TestStats>& tests) {
+  std::vector<std::string> warnings;
+  for (const TestStats& t : tests) {
+    if (t.input.cases == 0) continue;
+    if (t.no == 0) warnings.push_back(AnswerName(t.test) + ": every answer is YES");
+    if (t.yes == 0) warnings.push_back(AnswerName(t.test) + ": every answer is NO");
+  }
+  return warnings;
+}
+
 }  // namespace nolpkit

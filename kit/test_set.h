@@ -55,4 +55,11 @@ struct TestStats {
 int ReadTestStats(const std::filesystem::path& dir, int k, TestStats* stats, std::string* message,
                   bool lf = false);
 
+// The sums over the tests, and the extremes: the totals row of stats.
+TestStats TotalStats(const std::vector<TestStats>& tests);
+
+// The warnings of a set: a file whose answers are all the same tests nothing of a
+// solution's other half ("nolp.o07: every answer is YES").
+std::vector<std::string> StatsWarnings(const std::vector<TestStats>& tests);
+
 }  // namespace nolpkit

@@ -8,7 +8,8 @@
 // of print. Saves OUT/report-page.png and OUT/report-viewer.png.
 //
 // Chromium is $CHROMIUM, else chromium on PATH. Exit status: 0 all well, 1 a check
-// failed, 77 skipped (no browser, or puppeteer-core not installed: npm ci here).
+// failed, 77 skipped (no browser, or puppeteer-core not installed: npm ci here); in CI
+// (CI=true), which installs both, a missing one fails the test instead.
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -17,6 +18,10 @@ import { pathToFileURL } from 'node:url';
 const Skipped = 77;
 
 function skip(why) {
+  if (process.env.CI === 'true') {
+    console.log(`report_browser: FAIL: ${why}, and CI runs this test`);
+    process.exit(1);
+  }
   console.log(`report_browser skipped: ${why}`);
   process.exit(Skipped);
 }
