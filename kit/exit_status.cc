@@ -24,8 +24,11 @@ const ExitMeaning exitMeanings[] = {
     {"export", ExitOk, "the package is written"},
     {"export", ExitFailed,
      "refused: OUT is not an empty folder, OUT.zip exists,\n"
-     "or the set differs from nolpgen's or is not valid"},
-    {"export", ExitUsage, "a usage or input/output error"},
+     "or the set differs from nolpgen's or is not valid, the supplementary tests\n"
+     "from nolpkit extra's, or an accepted solution fails on the packaged tests"},
+    {"export", ExitUsage,
+     "a usage or input/output error, metadata the format does not take,\n"
+     "no catalogue of solutions, or no sandbox to run them in"},
     {"run", ExitOk, "every solution got what it should (with no expectation: all ran)"},
     {"run", ExitFailed, "a solution did not"},
     {"run", ExitUsage,

@@ -1,18 +1,14 @@
-// nolpkit export: the set as a problem package in the ICPC/Kattis layout, which
-// DOMjudge and Kattis import:
-//
-//   OUT/problem.yaml
-//   OUT/data/secret/01.in 01.ans 01.desc ... 48.in 48.ans 48.desc
-//   OUT/input_validators/nolp/validator.cpp
-//   OUT/SHA256SUMS                      (sha256sum -c SHA256SUMS passes in OUT)
-//
-// and with --zip the same files at the root of OUT.zip. Only a set identical to a
-// fresh run of the generator is exported. The package is built in a private folder
-// beside OUT and renamed into place when it is whole, so an OUT that exists after a
-// failure was there before; a failure removes what it made.
+// nolpkit export: the set as a whole problem package in the Kattis problem package
+// format (legacy or 2023-07), which Kattis and DOMjudge import. What goes in is
+// gathered by package_content.h (the tests, the submissions the packaged data judge
+// as their folders say, the time limit) and laid out by package_layout.h; this file is
+// the command: its options, the refusals, the private folder beside OUT that the
+// package is written into (every file through WriteNewFile) and renamed into place
+// when it is whole, SHA256SUMS, OUT.zip with --zip, and the closing message. Only a
+// set identical to a fresh run of the generator is exported, so an OUT that exists
+// after a failure was there before; a failure removes what it made.
 #include "export.h"
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -26,10 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "catalogue.h"
 #include "compare_sets.h"
 #include "exit_status.h"
 #include "fresh_set.h"
 #include "messages.h"
+#include "package_content.h"
+#include "package_layout.h"
 #include "program_run.h"
 #include "safe_write.h"
 #include "temp_folder.h"
@@ -44,64 +43,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// SHA-256 of the bytes handed to it, through OpenSSL's digest interface.
-class Sha256 {
- public:
-  Sha256() : context_(EVP_MD_CTX_new()) {
-    ok_ = context_ != nullptr && EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) == 1;
-  }
-  void Add(std::string_view bytes) {
-    ok_ = ok_ && EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) == 1;
-  }
-  // The digest in lower-case hex; empty when OpenSSL failed.
-  std::string Hex() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    ok_ = ok_ && EVP_DigestFinal_ex(context_.get(), digest, &size) == 1;
-    if (!ok_) return {};
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < size; ++i) {
-      text += hex[digest[i] >> 4];
-      text += hex[digest[i] & 15];
-    }
-    return text;
-  }
-
- private:
-  struct Free {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-  };
-  std::unique_ptr<EVP_MD_CTX, Free> context_;
-  bool ok_ = false;
-};
-
-// Turns CR LF into LF across the pieces of a stream; a carriage return at the end of a
-// piece waits for the next. Any other byte passes as it is.
-class LineEnds {
- public:
-  std::string Convert(std::string_view piece) {
-    std::string out;
-    out.reserve(piece.size() + 1);
-    for (char c : piece) {
-      if (pendingReturn_ && c != '\n') out += '\r';
-      pendingReturn_ = c == '\r';
-      if (!pendingReturn_) out += c;
-    }
-    return out;
-  }
-  std::string Finish() {
-    bool pending = pendingReturn_;
-    pendingReturn_ = false;
-    return pending ? "\r" : "";
-  }
-
- private:
-  bool pendingReturn_ = false;
-};
-
 // One file of the package: its name inside it, and its SHA-256.
-struct PackageFile {
+struct WrittenFile {
   std::string name;
   std::string sha256;
 };
@@ -111,160 +54,43 @@ class Package {
  public:
   explicit Package(fs::path root) : root_(std::move(root)) {}
 
-  bool MakeFolder(const std::string& name, std::string* message) {
-    std::error_code ec;
-    fs::create_directory(root_ / name, ec);
-    if (ec) *message = PathError(root_ / name, ec);
-    return !ec;
-  }
-
+  // Writes the file name (its folders made as needed) through WriteNewFile.
   bool Write(const std::string& name, std::string_view bytes, std::string* message) {
+    for (std::size_t slash = name.find('/'); slash != std::string::npos;
+         slash = name.find('/', slash + 1)) {
+      std::error_code ec;
+      const fs::path folder = root_ / name.substr(0, slash);
+      if (!fs::is_directory(fs::symlink_status(folder, ec)) && !fs::create_directory(folder, ec)) {
+        *message = PathError(folder, ec);
+        return false;
+      }
+    }
     if (!WriteNewFile(root_ / name, bytes, message)) return false;
-    Sha256 sha;
-    sha.Add(bytes);
-    return Record(name, sha.Hex(), message);
-  }
-
-  // Copies source byte for byte, or with LF line ends when lf.
-  bool Copy(const fs::path& source, const std::string& name, bool lf, std::string* message) {
-    std::FILE* in = std::fopen(source.c_str(), "rb");
-    if (in == nullptr) {
-      *message = source.string() + ": " + std::strerror(errno);
+    std::string sha = Sha256Hex(bytes);
+    if (sha.empty()) {
+      *message = name + ": SHA-256 failed in OpenSSL";
       return false;
     }
-    fs::path target = root_ / name;
-    std::FILE* out = nullptr;
-    std::string error;
-    if (!OpenNew(target, &out, &error)) {
-      std::fclose(in);
-      *message = error;
-      return false;
-    }
-    Sha256 sha;
-    LineEnds ends;
-    std::vector<char> buffer(1 << 16);
-    bool ok = true;
-    auto put = [&](std::string_view bytes) {
-      sha.Add(bytes);
-      if (ok && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
-        error = target.string() + ": " + std::strerror(errno);
-        ok = false;
-      }
-    };
-    for (;;) {
-      std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
-      if (got == 0) break;
-      std::string_view piece(buffer.data(), got);
-      if (lf) {
-        put(ends.Convert(piece));
-      } else {
-        put(piece);
-      }
-      if (!ok) break;
-    }
-    if (ok && std::ferror(in)) {
-      error = source.string() + ": " + std::strerror(errno);
-      ok = false;
-    }
-    if (ok && lf) put(ends.Finish());
-    std::fclose(in);
-    if (std::fclose(out) != 0 && ok) {
-      error = target.string() + ": " + std::strerror(errno);
-      ok = false;
-    }
-    if (!ok) {
-      *message = error;
-      return false;
-    }
-    return Record(name, sha.Hex(), message);
+    files_.push_back({name, std::move(sha)});
+    return true;
   }
 
   // SHA256SUMS over every file written so far, in the form sha256sum -c reads.
   bool WriteSums(std::string* message) {
     std::sort(files_.begin(), files_.end(),
-              [](const PackageFile& a, const PackageFile& b) { return a.name < b.name; });
+              [](const WrittenFile& a, const WrittenFile& b) { return a.name < b.name; });
     std::string sums;
-    for (const PackageFile& f : files_) sums += f.sha256 + "  " + f.name + "\n";
+    for (const WrittenFile& f : files_) sums += f.sha256 + "  " + f.name + "\n";
     return Write("SHA256SUMS", sums, message);
   }
 
-  const std::vector<PackageFile>& files() const { return files_; }
+  const std::vector<WrittenFile>& files() const { return files_; }
   const fs::path& root() const { return root_; }
 
  private:
-  static bool OpenNew(const fs::path& path, std::FILE** file, std::string* message) {
-    // WriteNewFile's rules: nothing there yet, nothing followed.
-    if (!WriteNewFile(path, {}, message)) return false;
-    *file = std::fopen(path.c_str(), "wb");
-    if (*file == nullptr) {
-      *message = path.string() + ": " + std::strerror(errno);
-      return false;
-    }
-    return true;
-  }
-
-  bool Record(const std::string& name, std::string sha256, std::string* message) {
-    if (sha256.empty()) {
-      *message = name + ": SHA-256 failed in OpenSSL";
-      return false;
-    }
-    files_.push_back({name, std::move(sha256)});
-    return true;
-  }
-
   fs::path root_;
-  std::vector<PackageFile> files_;
+  std::vector<WrittenFile> files_;
 };
-
-// Two digits, as the package names its tests: 01 to 48, in the order judges run them.
-std::string TestName(int k) {
-  return std::to_string(100 + k).substr(1);
-}
-
-std::string Description(const TestStats& t) {
-  const InputStats& in = t.input;
-  return "test " + std::to_string(t.test) + " of " + std::to_string(TestCount) + " (nolp.i" +
-         TestName(t.test) + "): T = " + std::to_string(in.cases) + " cases, n from " +
-         std::to_string(in.minPoints) + " to " + std::to_string(in.maxPoints) + " (" +
-         std::to_string(in.points) + " points), " + std::to_string(t.yes) + " YES, " +
-         std::to_string(t.no) + " NO\n";
-}
-
-std::string ProblemYaml(bool lf) {
-  return std::string(
-             "# The nolp test set: 48 tests of centrally symmetric and random point sets,\n"
-             "# written by nolpkit " NOLPKIT_VERSION
-             " from a set identical to a fresh run of nolpgen") +
-         (lf ? ",\n# with line feed line ends.\n" : ",\n# byte for byte (CR LF line ends).\n") +
-         "# The setter's to complete: name, author, source, license and rights_owner here,\n"
-         "# the statement (problem_statement/) and accepted submissions\n"
-         "# (submissions/accepted/).\n"
-         "problem_format_version: legacy-icpc\n"
-         "name: Central symmetry\n"
-         "license: unknown\n"
-         "validation: default\n";
-}
-
-// The validator's source as the package carries it: reading line feed line ends by
-// default where the data was converted.
-bool ValidatorSource(bool lf, std::string* source, std::string* message) {
-  std::string text(reinterpret_cast<const char*>(validatorSource), validatorSourceSize);
-  if (lf) {
-    const std::string from = "#define NOLP_VALIDATOR_LF_DEFAULT 0\n";
-    std::size_t at = text.find(from);
-    if (at == std::string::npos) {
-      *message = "the validator's source has no line \"#define NOLP_VALIDATOR_LF_DEFAULT 0\"";
-      return false;
-    }
-    text.replace(at, from.size(), "#define NOLP_VALIDATOR_LF_DEFAULT 1\n");
-  }
-  if (text.empty()) {
-    *message = "nolpkit was built without the validator's source";
-    return false;
-  }
-  *source = std::move(text);
-  return true;
-}
 
 bool WriteZip(const fs::path& zipPath, const Package& package, std::string* message) {
   int error = 0;
@@ -289,7 +115,7 @@ bool WriteZip(const fs::path& zipPath, const Package& package, std::string* mess
                                             static_cast<zip_uint32_t>(mode) << 16) == 0;
   };
   std::vector<std::string> names;
-  for (const PackageFile& f : package.files()) names.push_back(f.name);
+  for (const WrittenFile& f : package.files()) names.push_back(f.name);
   std::sort(names.begin(), names.end());
   std::vector<std::string> folders;
   for (const std::string& name : names) {
@@ -341,33 +167,41 @@ int CheckOut(const fs::path& out, std::string* message) {
   return ExitFailed;
 }
 
-// Writes the whole package into staging.
-int Build(const fs::path& dir, Package* package, bool lf, std::string* message) {
-  const fs::path& staging = package->root();
-  for (const char* folder : {"data", "data/secret", "input_validators", "input_validators/nolp"})
-    if (!package->MakeFolder(folder, message)) return ExitUsage;
-  if (!package->Write("problem.yaml", ProblemYaml(lf), message)) return ExitUsage;
-  std::string validator;
-  if (!ValidatorSource(lf, &validator, message)) return ExitUsage;
-  if (!package->Write("input_validators/nolp/validator.cpp", validator, message)) return ExitUsage;
-  for (int k = 1; k <= TestCount; ++k) {
+// Writes the package's files into staging, then SHA256SUMS. Every test's input is read
+// once more as the package's validator reads it: a byte-exact copy or one with line
+// feed line ends.
+int Build(const std::vector<PackageFile>& files, bool crlf, Package* package,
+          std::string* message) {
+  for (const PackageFile& f : files) {
     if (PendingSignal() != 0) return ExitUsage;
-    TestStats stats;
-    int status = ReadTestStats(dir, k, &stats, message);
-    if (status != ExitOk) return status;
-    std::string base = "data/secret/" + TestName(k);
-    if (!package->Copy(dir / InputName(k), base + ".in", lf, message) ||
-        !package->Copy(dir / AnswerName(k), base + ".ans", lf, message) ||
-        !package->Write(base + ".desc", Description(stats), message))
-      return ExitUsage;
-    // A converted copy, as the package's own validator will read it. A byte-exact
-    // copy is the file ReadTestStats has just validated.
-    bool readable = true;
-    if (lf && !ValidateInputFile(staging / (base + ".in"), lf, nullptr, message, &readable))
-      return readable ? ExitFailed : ExitUsage;
+    if (f.path.starts_with("data/") && f.path.ends_with(".in") &&
+        !ValidateInputBytes(f.bytes, !crlf, f.bytes.size(), nullptr, message)) {
+      *message = f.path + ": " + *message;
+      return ExitFailed;
+    }
+    if (!package->Write(f.path, f.bytes, message)) return ExitUsage;
   }
   if (!package->WriteSums(message)) return ExitUsage;
   return ExitOk;
+}
+
+// The metadata checked before the set is read and the solutions run: a layout of one
+// sample, which refuses what the whole package would.
+bool CheckMetadata(const PackageContent& content, std::string* message) {
+  PackageContent probe;
+  probe.format = content.format;
+  probe.metadata = content.metadata;
+  probe.crlf = content.crlf;
+  probe.validatorSource.assign(reinterpret_cast<const char*>(validatorSource), validatorSourceSize);
+  probe.tests.push_back(probe.samples.front());
+  std::vector<PackageFile> files;
+  return LayOutPackage(probe, &files, message);
+}
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", seconds);
+  return text;
 }
 
 }  // namespace
@@ -413,6 +247,37 @@ int RunExport(const ExportOptions& options, const Context& context) {
         out.c_str(), names.c_str(), leftovers.size() == 1 ? "it" : "them");
   }
 
+  // The options and the catalogue, before the set is made again and the solutions run.
+  GatherOptions gather;
+  gather.dir = dir;
+  if (!options.extra.empty()) gather.extraDir = fs::path(options.extra);
+  gather.crlf = options.crlf;
+  gather.unsafe = options.unsafe;
+  gather.metadata.name = options.name;
+  gather.metadata.author = options.author;
+  gather.metadata.source = options.source;
+  gather.metadata.license = options.license;
+  gather.metadata.rightsOwner = options.rightsOwner;
+  if (options.timeLimit > 0) gather.metadata.timeLimit = options.timeLimit;
+  PackageContent content;
+  GatherReport report;
+  std::vector<PackageFile> files;
+  status = ParsePackageFormat(options.format, &gather.format) ? ExitOk : ExitUsage;
+  if (status != ExitOk) message = "--format " + options.format + ": legacy or 2023-07";
+  if (status == ExitOk && options.timeLimit < 0) {
+    message = "--time-limit " + std::to_string(options.timeLimit) + ": 1 second at least";
+    status = ExitUsage;
+  }
+  content.format = gather.format;
+  content.metadata = gather.metadata;
+  content.crlf = gather.crlf;
+  if (status == ExitOk && !CheckMetadata(content, &message)) status = ExitUsage;
+  if (status == ExitOk && !FindCatalogue(context, &gather.catalogue, &message)) status = ExitUsage;
+  if (status != ExitOk) {
+    std::fprintf(stderr, "nolpkit export: %s; nothing exported\n", message.c_str());
+    return status;
+  }
+
   // Only the set that verify accepts.
   {
     TempFolder fresh;
@@ -439,13 +304,23 @@ int RunExport(const ExportOptions& options, const Context& context) {
     }
   }
 
+  // What the package holds: the tests, the submissions the packaged data judge as
+  // their folders say, the time limit from the accepted ones' runs.
+  status = GatherPackage(gather, &content, &report, &message);
+  if (PendingSignal() != 0) RaisePendingSignal();
+  if (status == ExitOk && !LayOutPackage(content, &files, &message)) status = ExitUsage;
+  if (status != ExitOk) {
+    std::fprintf(stderr, "nolpkit export: %s; nothing exported\n", message.c_str());
+    return status;
+  }
+
   fs::path staging;
   if (!MakeStagingFolder(out, &staging, &message)) {
     std::fprintf(stderr, "nolpkit export: %s\n", message.c_str());
     return ExitUsage;
   }
   Package package(staging);
-  status = Build(dir, &package, options.lf, &message);
+  status = Build(files, options.crlf, &package, &message);
   bool zipped = false;
   if (status == ExitOk && PendingSignal() == 0 && options.zip) {
     zipped = WriteZip(zipPath, package, &message);
@@ -477,12 +352,44 @@ int RunExport(const ExportOptions& options, const Context& context) {
     if (clean) std::fprintf(stderr, "nolpkit export: nothing exported\n");
     return status;
   }
-  std::size_t files = package.files().size();
+  std::size_t bytes = 0;
+  for (const PackageFile& f : files) bytes += f.bytes.size();
+  const int extra = report.extraTests;
   std::printf(
-      "export: wrote %s: problem.yaml, %d tests in data/secret/ (.in, .ans, .desc%s), "
-      "input_validators/nolp/validator.cpp, SHA256SUMS over its %zu files\n",
-      out.c_str(), TestCount, options.lf ? ", line feed line ends" : ", byte for byte", files - 1);
+      "export: wrote %s (%s package, %zu files, %s bytes): problem.yaml, the statement, %zu "
+      "samples, %d tests in data/secret/ (%d of the set%s), the validator, %zu submissions, "
+      "SHA256SUMS; %s\n",
+      out.c_str(), PackageFormatName(content.format), package.files().size(),
+      WithThousands(static_cast<std::int64_t>(bytes)).c_str(), content.samples.size(),
+      TestCount + extra, TestCount,
+      extra > 0 ? (" and " + std::to_string(extra) + " supplementary").c_str() : "",
+      content.submissions.size(),
+      options.crlf ? "the data byte for byte (CR LF line ends)" : "line feed line ends");
   if (zipped) std::printf("export: wrote %s, the same files at its root\n", zipPath.c_str());
+  if (report.limitGiven) {
+    std::printf(
+        "export: time limit %d s, as --time-limit gave it (the slowest accepted run: %s, %s "
+        "s)\n",
+        report.timeLimit, report.limitFrom.c_str(), Seconds(report.slowestSeconds).c_str());
+  } else {
+    std::printf(
+        "export: time limit %d s, from the slowest accepted run: %s, %s s on the packaged "
+        "tests, by the %s rule\n",
+        report.timeLimit, report.limitFrom.c_str(), Seconds(report.slowestSeconds).c_str(),
+        PackageFormatName(content.format));
+  }
+  std::printf("export: %d of the wrong solutions kept: the packaged data reject them\n",
+              report.wrongKept);
+  for (const std::string& left : report.leftOut)
+    std::printf("export: left out wrong_answer/%s\n", left.c_str());
+  if (!report.leftOut.empty())
+    std::printf(
+        "export: note: a judging system accepts what the packaged data do not reject, and its "
+        "verifier refuses a wrong_answer/ submission it accepts: so those are left out\n");
+  if (!report.leftOut.empty() && extra == 0)
+    std::printf(
+        "export: note: the supplementary tests reject more of them: write them with nolpkit "
+        "extra, then export with --extra DIR\n");
   const std::string folderName = out.filename().string();
   if (folderName.empty() || !std::all_of(folderName.begin(), folderName.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -490,10 +397,15 @@ int RunExport(const ExportOptions& options, const Context& context) {
     std::printf(
         "export: note: judging systems want a package folder named with a-z and 0-9 "
         "alone\n");
-  std::printf(
-      "export: the setter's to add: the statement (problem_statement/), accepted "
-      "submissions (submissions/accepted/), and problem.yaml's name, author, source and "
-      "license\n");
+  if (content.metadata.license == "unknown")
+    std::printf(
+        "export: note: the license is unknown: the setter's to decide (--license, with "
+        "--author, --source or --rights-owner)\n");
+  if (options.crlf)
+    std::printf(
+        "export: note: the data keep CR LF line ends: the judging systems' verifier warns "
+        "about every file's line breaks\n");
+  std::printf("export: the statement is a draft from the task's facts: the setter's to edit\n");
   return ExitOk;
 }
 
@@ -503,11 +415,35 @@ Runner DeclareExport(CLI::App& command, const Context& context) {
   command.add_option("-C,--dir", options->dir, "the folder of the set")
       ->type_name("DIR")
       ->capture_default_str();
+  command.add_option("--format", options->format, "the package format's version")
+      ->check(CLI::IsMember({"legacy", "2023-07"}))
+      ->capture_default_str();
+  command
+      .add_option("--extra", options->extra,
+                  "add the supplementary tests that nolpkit extra wrote into DIR")
+      ->type_name("DIR");
+  command.add_flag("--crlf", options->crlf,
+                   "copy the data byte for byte, CR LF line ends and all (the verifier warns)");
+  command.add_flag("--lf", options->lf,
+                   "line feed line ends for the data: the default now, accepted as before");
   command.add_flag("--zip", options->zip, "also write OUT.zip");
-  command.add_flag("--lf", options->lf, "write the data with line feed line ends");
+  command.add_option("--name", options->name, "the problem's name")->capture_default_str();
+  command.add_option("--author", options->author, "the problem's author(s)")->type_name("TEXT");
+  command.add_option("--source", options->source, "the contest it is from")->type_name("TEXT");
+  command.add_option("--license", options->license, "a license key the format allows")
+      ->check(CLI::IsMember(PackageLicenses()))
+      ->capture_default_str();
+  command.add_option("--rights-owner", options->rightsOwner, "who holds the rights")
+      ->type_name("TEXT");
+  command
+      .add_option("--time-limit", options->timeLimit,
+                  "the time limit in whole seconds; default: from the accepted solutions' runs")
+      ->type_name("SECONDS")
+      ->check(CLI::PositiveNumber);
+  command.add_flag("--unsafe", options->unsafe, "run the solutions without the sandbox");
   command.footer(
-      "Only a set identical to a fresh run of nolpgen is exported; a failure removes what it "
-      "wrote.");
+      "Only a set identical to a fresh run of nolpgen is exported, and only supplementary "
+      "tests that are nolpkit extra's own; a failure removes what it wrote.");
   return [options, context] { return RunExport(*options, context); };
 }
 

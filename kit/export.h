@@ -1,4 +1,4 @@
-// nolpkit export: the set as a problem package in the ICPC/Kattis layout.
+// nolpkit export: the set as a problem package in the Kattis problem package format.
 #pragma once
 
 #include <string>
@@ -10,8 +10,18 @@ namespace nolpkit {
 struct ExportOptions {
   std::string out;
   std::string dir = ".";
+  std::string format = "legacy";
+  std::string extra;  // the folder of the supplementary tests; empty: none
+  bool crlf = false;
+  bool lf = false;  // the default; the flag is kept for the callers that give it
   bool zip = false;
-  bool lf = false;
+  std::string name = "Central symmetry";
+  std::string author;
+  std::string source;
+  std::string license = "unknown";
+  std::string rightsOwner;
+  int timeLimit = 0;  // whole seconds; 0: from the accepted solutions' runs
+  bool unsafe = false;
 };
 
 int RunExport(const ExportOptions& options, const Context& context);

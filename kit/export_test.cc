@@ -1,13 +1,17 @@
 // nolpkit export on the real set: the package's layout, its SHA256SUMS as sha256sum
-// checks them, the byte-exact and the line-feed copies, the zip's entries, the validator
-// it carries compiled and run, and the refusals that leave everything as it was.
+// checks them, the line-feed and the byte-exact copies, the zip's entries, the validator
+// it carries compiled and run, the closing message, and the refusals that leave
+// everything as it was. (Kattis' own verifier reads the packages in
+// package_verify_test.cc.)
 #include <gtest/gtest.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <memory>
 
+#include "extra_tests.h"
 #include "kit_support.h"
+#include "sandbox.h"
 
 namespace {
 
@@ -15,16 +19,20 @@ namespace fs = std::filesystem;
 using Folder = kittest::TempFolder;
 using kittest::ReadWhole;
 
-// The files a package holds, sorted as FilesUnder lists them.
-std::vector<std::string> PackageFiles() {
-  std::vector<std::string> files = {"SHA256SUMS", "input_validators/nolp/validator.cpp",
-                                    "problem.yaml"};
-  for (int k = 1; k <= 48; ++k) {
-    std::string base = "data/secret/" + std::to_string(100 + k).substr(1);
-    for (const char* ending : {".ans", ".desc", ".in"}) files.push_back(base + ending);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
+// --unsafe where bubblewrap cannot start here: the kit's own solutions are run.
+std::vector<std::string> SandboxOption() {
+  nolpkit::SandboxOptions options;
+  std::string why;
+  return nolpkit::SandboxAvailable(options, &why) ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{"--unsafe"};
+}
+
+std::vector<std::string> Export(const fs::path& out, std::vector<std::string> options) {
+  std::vector<std::string> argv = {NOLPKIT_PATH, "export", out.string(), "-C",
+                                   kittest::TestSet().string()};
+  argv.insert(argv.end(), options.begin(), options.end());
+  for (const std::string& o : SandboxOption()) argv.push_back(o);
+  return argv;
 }
 
 std::string WithoutReturns(std::string text) {
@@ -68,9 +76,10 @@ class ExportedPackage : public ::testing::Test {
   static void SetUpTestSuite() {
     ASSERT_FALSE(kittest::TestSet().empty());
     parent_ = new Folder;
-    run_ = new kittest::RunResult(
-        kittest::Run({"/bin/sh", "-c", "umask 077; exec \"$@\"", "sh", NOLPKIT_PATH, "export",
-                      (*parent_ / "nolp"), "--zip", "-C", kittest::TestSet().string()}));
+    // Under umask 077, which the zip's modes do not follow.
+    std::vector<std::string> argv = {"/bin/sh", "-c", "umask 077; exec \"$@\"", "sh"};
+    for (const std::string& a : Export(*parent_ / "nolp", {"--zip"})) argv.push_back(a);
+    run_ = new kittest::RunResult(kittest::Run(argv));
   }
   static void TearDownTestSuite() {
     delete run_;
@@ -86,32 +95,52 @@ kittest::RunResult* ExportedPackage::run_ = nullptr;
 
 TEST_F(ExportedPackage, HoldsTheLayoutTheDataAndSumsThatCheck) {
   ASSERT_EQ(run_->exitCode, 0) << run_->out << run_->err;
-  EXPECT_NE(run_->out.find("the setter's to add: the statement"), std::string::npos) << run_->out;
   // The package and its zip, and nothing else: no half-built folder left beside them.
   std::vector<std::string> beside;
   for (const auto& entry : fs::directory_iterator(parent_->path()))
     beside.push_back(entry.path().filename().string());
   std::sort(beside.begin(), beside.end());
   EXPECT_EQ(beside, (std::vector<std::string>{"nolp", "nolp.zip"}));
-  EXPECT_EQ(FilesUnder(Package()), PackageFiles());
+  const std::vector<std::string> files = FilesUnder(Package());
+  for (const char* f :
+       {"problem.yaml", ".timelimit", "problem_statement/problem.en.tex", "data/sample/1.in",
+        "data/secret/48.desc", "input_validators/nolp/validator.cpp",
+        "submissions/accepted/sort_pairs.cpp", "submissions/time_limit_exceeded/cubic_count.cpp",
+        "submissions/run_time_error/small_array.cpp", "submissions/wrong_answer/odd_means_no.cpp"})
+    EXPECT_NE(std::find(files.begin(), files.end(), f), files.end()) << f;
+  // A survivor of the 48 is left out, and the closing message says why.
+  EXPECT_FALSE(fs::exists(Package() / "submissions/wrong_answer/small_radix_key.cpp"));
+  EXPECT_NE(run_->out.find("left out wrong_answer/small_radix_key.cpp: right on every packaged "
+                           "test\n"),
+            std::string::npos)
+      << run_->out;
 
+  // Line feed line ends by default.
   for (int k = 1; k <= 48; ++k) {
     std::string number = std::to_string(100 + k).substr(1);
     fs::path data = Package() / "data/secret";
     EXPECT_EQ(ReadWhole(data / (number + ".in")),
-              ReadWhole(kittest::TestSet() / ("nolp.i" + number)));
+              WithoutReturns(ReadWhole(kittest::TestSet() / ("nolp.i" + number))));
     EXPECT_EQ(ReadWhole(data / (number + ".ans")),
-              ReadWhole(kittest::TestSet() / ("nolp.o" + number)));
+              WithoutReturns(ReadWhole(kittest::TestSet() / ("nolp.o" + number))));
   }
   EXPECT_EQ(
       ReadWhole(Package() / "data/secret/07.desc"),
       "test 7 of 48 (nolp.i07): T = 35 cases, n from 168 to 962 (22111 points), 28 YES, 7 NO\n");
   std::string yaml = ReadWhole(Package() / "problem.yaml");
-  EXPECT_NE(yaml.find("\nproblem_format_version: legacy-icpc\n"), std::string::npos) << yaml;
-  EXPECT_NE(yaml.find("\nvalidation: default\n"), std::string::npos) << yaml;
+  EXPECT_NE(yaml.find("\nproblem_format_version: legacy\n"), std::string::npos) << yaml;
+  EXPECT_NE(yaml.find("\nvalidator_flags: case_sensitive\n"), std::string::npos) << yaml;
+  // The time limit, and the accepted solution it comes from.
+  const std::string limit = ReadWhole(Package() / ".timelimit");
+  EXPECT_NE(run_->out.find("export: time limit " + limit.substr(0, limit.size() - 1) +
+                           " s, from the slowest accepted run: accepted/"),
+            std::string::npos)
+      << run_->out;
+  EXPECT_NE(run_->out.find("the license is unknown: the setter's to decide"), std::string::npos);
 
   std::string sums = ReadWhole(Package() / "SHA256SUMS");
-  EXPECT_EQ(std::count(sums.begin(), sums.end(), '\n'), 146);
+  EXPECT_EQ(std::count(sums.begin(), sums.end(), '\n'),
+            static_cast<std::ptrdiff_t>(files.size()) - 1);
   auto checked = Shell("sha256sum --strict -c SHA256SUMS", Package());
   EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
   // A changed byte is what the sums are for.
@@ -147,7 +176,7 @@ TEST_F(ExportedPackage, ZipHoldsTheSameFilesAtItsRoot) {
         << name << std::oct << " " << (attributes >> 16);
   }
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, PackageFiles());
+  EXPECT_EQ(files, FilesUnder(Package()));
   // One entry read back whole: the bytes, not only the names.
   const std::string expected = ReadWhole(Package() / "data/secret/48.in");
   zip_stat_t info;
@@ -171,26 +200,30 @@ TEST_F(ExportedPackage, ItsValidatorCompilesAcceptsAndRejects) {
   EXPECT_EQ(RunValidator(Package(), work / "corrupt.in", work), 43);
 }
 
-TEST(Export, LfWritesLineFeedsIntoAnEmptyFolderAndItsValidatorReadsThem) {
+TEST(Export, CrlfCopiesByteForByteIntoAnEmptyFolderAndItsValidatorReadsThem) {
   Folder parent;
-  fs::path out = parent / "nolplf";
+  fs::path out = parent / "nolpcrlf";
   fs::create_directory(out);  // an empty folder is taken
-  auto run = kittest::Run(
-      {NOLPKIT_PATH, "export", out.string(), "--lf", "-C", kittest::TestSet().string()});
+  // --lf, the default now, is still taken; --crlf wins over it.
+  auto run = kittest::Run(Export(out, {"--crlf", "--lf", "--format", "2023-07"}));
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   for (int k : {1, 27, 48}) {
     std::string number = std::to_string(100 + k).substr(1);
-    std::string in = ReadWhole(out / ("data/secret/" + number + ".in"));
-    EXPECT_EQ(in, WithoutReturns(ReadWhole(kittest::TestSet() / ("nolp.i" + number))));
-    EXPECT_EQ(in.find('\r'), std::string::npos);
+    EXPECT_EQ(ReadWhole(out / ("data/secret/" + number + ".in")),
+              ReadWhole(kittest::TestSet() / ("nolp.i" + number)));
     EXPECT_EQ(ReadWhole(out / ("data/secret/" + number + ".ans")),
-              WithoutReturns(ReadWhole(kittest::TestSet() / ("nolp.o" + number))));
+              ReadWhole(kittest::TestSet() / ("nolp.o" + number)));
   }
+  EXPECT_TRUE(fs::exists(out / "statement/problem.en.md"));
+  EXPECT_NE(run.out.find("verifier warns about every file's line breaks"), std::string::npos)
+      << run.out;
   auto checked = Shell("sha256sum --strict --quiet -c SHA256SUMS", out);
   EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
   Folder work;
+  ASSERT_TRUE(
+      kittest::WriteWhole(work / "lf.in", WithoutReturns(ReadWhole(out / "data/secret/27.in"))));
   EXPECT_EQ(RunValidator(out, out / "data/secret/27.in", work), 42);
-  EXPECT_EQ(RunValidator(out, kittest::TestSet() / "nolp.i27", work), 43);  // CR LF
+  EXPECT_EQ(RunValidator(out, work / "lf.in", work), 43);
 }
 
 TEST(Export, RefusesAndLeavesEverythingAsItWas) {
@@ -199,19 +232,44 @@ TEST(Export, RefusesAndLeavesEverythingAsItWas) {
   std::string answers = ReadWhole(changed / "nolp.o05");
   answers[0] = answers[0] == 'Y' ? 'N' : 'Y';
   ASSERT_TRUE(kittest::WriteWhole(changed / "nolp.o05", answers));
+  // Supplementary tests with one answer changed.
+  Folder extra;
+  for (const nolpkit::ExtraTest& t : nolpkit::ExtraTests(false)) {
+    ASSERT_TRUE(kittest::WriteWhole(extra / t.inputName, t.input));
+    ASSERT_TRUE(kittest::WriteWhole(extra / t.answerName, t.answer));
+  }
+  std::string extraAnswer = ReadWhole(extra / "extra.o03");
+  extraAnswer[0] = extraAnswer[0] == 'Y' ? 'N' : 'Y';
+  ASSERT_TRUE(kittest::WriteWhole(extra / "extra.o03", extraAnswer));
 
   struct Case {
     const char* what;
     std::vector<std::string> before;  // made in the parent before the run; "x/" a folder
     std::vector<std::string> options;
     std::string dir;
+    int status;
     const char* says;
   };
   const std::vector<Case> cases = {
-      {"a folder with a file in it", {"out/", "out/keep"}, {}, "", "not an empty folder"},
-      {"a file", {"out"}, {}, "", "not an empty folder"},
-      {"an existing zip", {"out.zip"}, {"--zip"}, "", "out.zip: exists"},
-      {"a set unlike nolpgen's", {}, {}, changed.path().string(), "is not the one"},
+      {"a folder with a file in it", {"out/", "out/keep"}, {}, "", 1, "not an empty folder"},
+      {"a file", {"out"}, {}, "", 1, "not an empty folder"},
+      {"an existing zip", {"out.zip"}, {"--zip"}, "", 1, "out.zip: exists"},
+      {"a set unlike nolpgen's", {}, {}, changed.path().string(), 1, "is not the one"},
+      {"changed supplementary tests",
+       {},
+       {"--extra", extra.path().string()},
+       "",
+       1,
+       "extra.o03: not the file nolpkit extra writes"},
+      {"a license without its owner",
+       {},
+       {"--license", "cc by"},
+       "",
+       2,
+       "needs an author, a source or a rights owner"},
+      {"a license the format does not know", {}, {"--license", "gpl"}, "", 2, "--license"},
+      {"a format it does not know", {}, {"--format", "legacy-icpc"}, "", 2, "--format"},
+      {"no time limit", {}, {"--time-limit", "0"}, "", 2, "--time-limit"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -223,12 +281,11 @@ TEST(Export, RefusesAndLeavesEverythingAsItWas) {
         ASSERT_TRUE(kittest::WriteWhole(parent / name, "kept\n"));
       }
     }
-    std::vector<std::string> argv = {NOLPKIT_PATH, "export", (parent / "out"), "-C",
-                                     c.dir.empty() ? kittest::TestSet().string() : c.dir};
-    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    std::vector<std::string> argv = Export(parent / "out", c.options);
+    if (!c.dir.empty()) argv[4] = c.dir;
     auto before = FilesUnder(parent.path());
     auto run = kittest::Run(argv);
-    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_EQ(run.exitCode, c.status) << run.out << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(FilesUnder(parent.path()), before);
     for (const std::string& name : c.before) {

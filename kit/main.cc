@@ -47,7 +47,7 @@ const Subcommand subcommands[] = {
     {"verify", "Run nolpgen in a private folder and compare all 96 files byte for byte",
      DeclareVerify},
     {"stats", "Describe the set, one row per test", DeclareStats},
-    {"export", "Write the set as a problem package (ICPC/Kattis layout, DOMjudge imports it)",
+    {"export", "Write the set as a whole problem package (Kattis format; DOMjudge imports it)",
      DeclareExport},
     {"run", "Run solutions sandboxed on every test and give each a verdict", DeclareRun},
     {"strength", "Run the kit's catalogue of solutions: which wrong ones the set rejects",

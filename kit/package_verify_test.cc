@@ -1,19 +1,22 @@
-// The package as the judging systems' own tool sees it: a package of each version laid
-// out from the real set (the validator's own source, the placeholder submissions of
-// testing/package_submissions/) and written to a folder, then Kattis' verifier run on it
-// (shared/tools/verifyproblem in the repository's parent folder, as CI has it; the test is skipped
-// where it is not). Accepted whole: no error and no warning, but for 2023-07 the
-// verifier's notice that its support of that version is incomplete; the accepted
-// submission AC, the wrong one WA.
+// The packages that `nolpkit export` writes, as the judging systems' own tool sees them:
+// each version, with the supplementary tests and without, with a name, an author and a
+// license given; then Kattis' verifier run on it (shared/tools/verifyproblem in the
+// repository's parent folder, as CI has it; the test is skipped where it is not).
+// Accepted whole: no error and no warning, but for 2023-07 the verifier's notice that
+// its support of that version is incomplete; every accepted submission AC, every other
+// one the verdict of its folder, and the wrong ones that the data do not reject left
+// out, as the closing message says. A lower-case answerer is added to the package
+// before the verifier runs, to show that case matters to the output validator.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <iostream>
+#include <set>
 #include <sstream>
 
+#include "extra_tests.h"
 #include "kit_support.h"
-#include "package_layout.h"
-#include "package_writer.h"
+#include "sandbox.h"
 
 namespace {
 
@@ -23,52 +26,81 @@ fs::path Verifier() {
   return fs::path(NOLP_SOURCE_DIR).parent_path() / "shared/tools/verifyproblem";
 }
 
-nolpkit::PackageContent RealContent(nolpkit::PackageFormat format) {
-  const fs::path set = kittest::TestSet();
-  nolpkit::PackageContent c;
-  c.format = format;
-  c.metadata.author = "Ann Setter";
-  c.metadata.license = "cc by";
-  c.metadata.source = "nolp";
-  // Where each version keeps it: .timelimit for DOMjudge in legacy, limits.time_limit in
-  // 2023-07, which the verifier holds to the accepted submission's run times.
-  c.metadata.timeLimit = 2;
-  for (int k = 1; k <= 48; ++k) {
-    const std::string n = kittest::TwoDigits(k);
-    nolpkit::PackageTest t{kittest::ReadWhole(set / ("nolp.i" + n)),
-                           kittest::ReadWhole(set / ("nolp.o" + n)), "test " + n + " of 48"};
-    c.setDigests += nolpkit::Sha256Hex(t.input) + " " + nolpkit::Sha256Hex(t.answer) + "\n";
-    c.tests.push_back(std::move(t));
-  }
-  c.validatorSource = kittest::ReadWhole(fs::path(NOLP_SOURCE_DIR) / "kit/validator.cc");
-  const fs::path submissions = fs::path(NOLP_SOURCE_DIR) / "testing/package_submissions";
-  for (const char* path : {"accepted/sort.cc", "wrong_answer/lowercase.py"})
-    c.submissions.push_back({path, kittest::ReadWhole(submissions / path)});
-  return c;
+double Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-class PackageVerified : public ::testing::TestWithParam<nolpkit::PackageFormat> {};
+// The names of the catalogue's solutions in one of its folders.
+std::set<std::string> Catalogue(const char* kind) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(fs::path(NOLP_SOURCE_DIR) / "kit/solutions" / kind))
+    names.insert(e.path().filename().string());
+  return names;
+}
+
+std::set<std::string> Under(const fs::path& folder) {
+  std::set<std::string> names;
+  if (fs::exists(folder))
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+struct Case {
+  const char* format;
+  bool extra;
+};
+
+class PackageVerified : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PackageVerified, WithoutErrorOrWarning) {
   if (!fs::exists(Verifier())) GTEST_SKIP() << Verifier() << " is not here: nothing to verify with";
-  const nolpkit::PackageFormat format = GetParam();
-  std::vector<nolpkit::PackageFile> files;
-  std::string message;
-  ASSERT_TRUE(nolpkit::LayOutPackage(RealContent(format), &files, &message)) << message;
+  const Case c = GetParam();
   kittest::TempFolder work;
   const fs::path package = work.path() / "nolp";  // a name of a-z and 0-9, as judges want
-  ASSERT_TRUE(kittest::WritePackage(package, files, &message)) << message;
+  std::vector<std::string> argv = {NOLPKIT_PATH,
+                                   "export",
+                                   package.string(),
+                                   "-C",
+                                   kittest::TestSet().string(),
+                                   "--format",
+                                   c.format,
+                                   "--name",
+                                   "Central symmetry",
+                                   "--author",
+                                   "Ann Setter",
+                                   "--license",
+                                   "cc by"};
+  if (c.extra) {
+    // The supplementary tests as nolpkit extra writes them.
+    fs::create_directory(work / "extra");
+    for (const nolpkit::ExtraTest& t : nolpkit::ExtraTests(false)) {
+      ASSERT_TRUE(kittest::WriteWhole(work / ("extra/" + t.inputName), t.input));
+      ASSERT_TRUE(kittest::WriteWhole(work / ("extra/" + t.answerName), t.answer));
+    }
+    argv.push_back("--extra");
+    argv.push_back(work / "extra");
+  }
+  nolpkit::SandboxOptions sandbox;
+  std::string why;
+  if (!nolpkit::SandboxAvailable(sandbox, &why)) argv.push_back("--unsafe");
 
   auto start = std::chrono::steady_clock::now();
+  kittest::RunResult exported = kittest::Run(argv);
+  const double exportSeconds = Since(start);
+  ASSERT_EQ(exported.exitCode, 0) << exported.out << exported.err;
+  const fs::path lowercase =
+      fs::path(NOLP_SOURCE_DIR) / "testing/package_submissions/wrong_answer/lowercase.py";
+  fs::copy_file(lowercase, package / "submissions/wrong_answer/lowercase.py");
+
+  start = std::chrono::steady_clock::now();
   kittest::RunResult run = kittest::Run(
       {Verifier().string(), package.string(), "-p", "config", "data", "validators", "submissions"});
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double verifySeconds = Since(start);
   const std::string out = run.out + run.err;
   // The summary, for whoever reads the test's log.
-  std::size_t bytes = 0;
-  for (const nolpkit::PackageFile& f : files) bytes += f.bytes.size();
-  std::cout << "verifyproblem on the " << nolpkit::PackageFormatName(format) << " package ("
-            << files.size() << " files, " << bytes << " bytes), " << seconds << " s:\n";
+  std::cout << "export " << c.format << (c.extra ? " --extra" : "") << ": " << exportSeconds
+            << " s\n"
+            << exported.out << "verifyproblem: " << verifySeconds << " s:\n";
   std::istringstream lines(out);
   std::vector<std::string> warnings;
   for (std::string line; std::getline(lines, line);) {
@@ -79,7 +111,7 @@ TEST_P(PackageVerified, WithoutErrorOrWarning) {
     if (line.rfind("WARNING", 0) == 0) warnings.push_back(line);
   }
   EXPECT_EQ(run.exitCode, 0) << out;
-  if (format == nolpkit::PackageFormat::Legacy) {
+  if (std::string(c.format) == "legacy") {
     EXPECT_NE(out.find("nolp tested: 0 errors, 0 warnings"), std::string::npos) << out;
   } else {
     EXPECT_NE(out.find("nolp tested: 0 errors, 1 warning\n"), std::string::npos) << out;
@@ -88,18 +120,60 @@ TEST_P(PackageVerified, WithoutErrorOrWarning) {
               std::string::npos)
         << out;
   }
-  EXPECT_NE(out.find("AC submission sort.cc (C++) OK: AC"), std::string::npos) << out;
-  // WA because case matters: lower-case answers, right otherwise.
-  EXPECT_NE(out.find("WA submission lowercase.py (Python 3 (w/PyPy3)) OK: WA"), std::string::npos)
-      << out;
+
+  // Every submission the verdict of its folder: the accepted and the too slow and the
+  // crashing ones all there, the wrong ones but those the closing message leaves out.
+  const struct {
+    const char* folder;
+    const char* verdict;
+  } kinds[] = {{"accepted", "AC"},
+               {"wrong_answer", "WA"},
+               {"time_limit_exceeded", "TLE"},
+               {"run_time_error", "RTE"}};
+  for (const auto& k : kinds) {
+    std::set<std::string> expected = Catalogue(k.folder);
+    std::set<std::string> packaged = Under(package / "submissions" / k.folder);
+    if (std::string(k.folder) == "wrong_answer") {
+      EXPECT_EQ(packaged.erase("lowercase.py"), 1u);
+      std::set<std::string> leftOut;
+      for (const std::string& name : expected)
+        if (!packaged.count(name)) {
+          leftOut.insert(name);
+          EXPECT_NE(exported.out.find("left out wrong_answer/" + name + ": right on every"),
+                    std::string::npos)
+              << name;
+        }
+      // What the catalogue's own tests pin: 12 of 15 survive the 48, none the
+      // supplementary tests.
+      if (c.extra) {
+        EXPECT_TRUE(leftOut.empty());
+      } else {
+        EXPECT_EQ(leftOut.size(), 12u);
+      }
+      for (const std::string& name : leftOut) expected.erase(name);
+      packaged.insert("lowercase.py");
+      expected.insert("lowercase.py");
+    }
+    EXPECT_EQ(packaged, expected) << k.folder;
+    for (const std::string& name : packaged)
+      EXPECT_NE(out.find(std::string(k.verdict) + " submission " + name + " "), std::string::npos)
+          << name;
+    for (const std::string& name : packaged) {
+      const std::string line = std::string(k.verdict) + " submission " + name + " ";
+      const std::size_t at = out.find(line);
+      if (at == std::string::npos) continue;
+      const std::string rest = out.substr(at, out.find('\n', at) - at);
+      EXPECT_NE(rest.find(std::string("OK: ") + k.verdict), std::string::npos) << rest;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PackageVerified,
-                         ::testing::Values(nolpkit::PackageFormat::Legacy,
-                                           nolpkit::PackageFormat::V2023_07),
+                         ::testing::Values(Case{"legacy", true}, Case{"legacy", false},
+                                           Case{"2023-07", true}, Case{"2023-07", false}),
                          [](const auto& info) {
-                           return info.param == nolpkit::PackageFormat::Legacy ? "legacy"
-                                                                               : "v2023_07";
+                           return std::string(info.param.format[0] == 'l' ? "legacy" : "v2023_07") +
+                                  (info.param.extra ? "_extra" : "_set");
                          });
 
 }  // namespace
