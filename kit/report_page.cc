@@ -699,33 +699,6 @@ void CaseData(std::string* out, const ReportData& data) {
 
 }  // namespace
 
-std::string EscapeHtml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::uint32_t CountUnmatched(std::span<const std::int32_t> coords) {
   const std::size_t n = coords.size() / 3;
   if (n == 0) return 0;

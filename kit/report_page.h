@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "markup.h"
+
 namespace nolpkit {
 
 // One verdict of a kit command on a set: "validate" of the set, "check" of the
@@ -134,9 +136,6 @@ struct ReportData {
 // so the mirror q of p has n·q = 2S − n·p: it is computed in integers, and a point whose
 // mirror has no integer coordinates has none.
 std::uint32_t CountUnmatched(std::span<const std::int32_t> coords);
-
-// text with &, <, >, " and ' replaced by their character references.
-std::string EscapeHtml(std::string_view text);
 
 // The page: one HTML document with its style, script, pictures and data inline, which
 // fetches nothing and opens from the file system.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "markup.h"
 #include "messages.h"
 #include "safe_write.h"
 #include "test_set.h"
@@ -28,29 +29,6 @@ constexpr int RangeHeight = 160;
 const char* const YesColour = "#2e7d32";
 const char* const NoColour = "#c62828";
 const char* const MarkColour = "#ef6c00";
-
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 // The least round number (1, 2 or 5 times a power of ten, times 5 ticks) not below top.
 int ScaleTop(std::uint32_t top) {
@@ -74,14 +52,14 @@ class Svg {
   void Rect(int x, int y, int width, int height, const char* colour, const std::string& title) {
     Add("<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
         std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" fill=\"" + colour +
-        "\"><title>" + Escaped(title) + "</title></rect>");
+        "\"><title>" + EscapeHtml(title) + "</title></rect>");
   }
 
   void Text(int x, int y, const std::string& text, const char* anchor = "start", int size = 11,
             const char* colour = "#222") {
     Add("<text x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" text-anchor=\"" +
         anchor + "\" font-size=\"" + std::to_string(size) + "\" fill=\"" + colour + "\">" +
-        Escaped(text) + "</text>");
+        EscapeHtml(text) + "</text>");
   }
 
   const std::string& text() const { return text_; }
