@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "kit_support.h"
 
@@ -142,10 +141,16 @@ TEST(PackageLayout, ProblemYamlHoldsTheKeysOfItsVersion) {
 
 TEST(PackageLayout, UuidIsTheSetsOwn) {
   std::string uuid = nolpkit::PackageUuid("digests");
-  EXPECT_TRUE(
-      std::regex_match(uuid, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-8[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
-                                        "[0-9a-f]{12}")))
-      << uuid;
+  // xxxxxxxx-xxxx-8xxx-Vxxx-xxxxxxxxxxxx: version 8, variant 10 (V one of 8, 9, a, b).
+  ASSERT_EQ(uuid.size(), 36u) << uuid;
+  for (std::size_t i = 0; i < uuid.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    const char c = uuid[i];
+    EXPECT_TRUE(dash ? c == '-' : (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))
+        << uuid << " at " << i;
+  }
+  EXPECT_EQ(uuid[14], '8') << uuid;
+  EXPECT_NE(std::string("89ab").find(uuid[19]), std::string::npos) << uuid;
   EXPECT_EQ(nolpkit::PackageUuid("digests"), uuid);
   EXPECT_NE(nolpkit::PackageUuid("digests."), uuid);
   // The same set keeps its uuid in both versions.
