@@ -213,16 +213,53 @@ bool PlainDecimalToken(const ShortText& token, uint32_t& pattern) {
   return true;
 }
 
+// The gathering of a number that the buffer's end splits, as GatherNumber would
+// gather it, without taking its bytes one by one: the number starts inside the
+// buffer and runs, with no blank, to its end. Its bytes there are the token's first,
+// the last of them consumed refills the buffer, and the rest of the run follows
+// from the new bytes. False, with nothing touched, for any other number.
+bool GatherSplitToken(TextChannel& channel, ShortText& token) {
+  constexpr int32_t MostBefore = 16;  // a split coordinate has at most 11 characters
+  const uint8_t* buffer = channel.buffer;
+  const int32_t filled = channel.filled;
+  const int32_t first = NumberStart(buffer, filled, channel.cursor);
+  if (first >= filled || filled - first > MostBefore) return false;
+  for (int32_t i = first; i < filled; ++i) {
+    if (IsNumberBlank(buffer[i])) return false;
+  }
+  token.length = static_cast<uint8_t>(filled - first);
+  memcpy(token.chars, buffer + first, static_cast<size_t>(token.length));
+  channel.cursor = filled;
+  Refill(channel);
+  if (Exhausted(channel) || IsNumberBlank(channel.buffer[channel.cursor])) return true;
+  // The rest of the run, when it ends inside the new bytes, in one copy; otherwise
+  // byte by byte, refilling as the general gathering does.
+  const uint8_t* rest = channel.buffer + channel.cursor;
+  const int32_t left = channel.filled - channel.cursor;
+  int32_t run = 0;
+  while (run < left && !IsNumberBlank(rest[run])) ++run;
+  if (run < left && token.length + run <= TokenLimit) {
+    memcpy(token.chars + token.length, rest, static_cast<size_t>(run));
+    token.length = static_cast<uint8_t>(token.length + run);
+    channel.cursor += run;
+    return true;
+  }
+  CollectToken(channel, token, TokenLimit);
+  return true;
+}
+
 // Both number reads: the 32-bit pattern of the number, converted as `isSigned` says.
 uint32_t ReadNumber(TextChannel& channel, bool isSigned) {
   if (IoError != 0) return 0;
   if (!ReadableOrFail(channel)) return 0;
   if (Exhausted(channel)) Refill(channel);
   uint32_t pattern;
-  if (ReadDecimalInPlace(channel, isSigned, pattern)) [[likely]]
-    return pattern;
   ShortText token;
-  if (!GatherNumber(channel, token)) return 0;
+  if (!GatherSplitToken(channel, token)) {
+    if (ReadDecimalInPlace(channel, isSigned, pattern)) [[likely]]
+      return pattern;
+    if (!GatherNumber(channel, token)) return 0;
+  }
   // Most tokens gathered here are a coordinate split by a refill: a sign or none and
   // at most nine digits, which no range can refuse.
   if (isSigned) {
