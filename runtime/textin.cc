@@ -446,6 +446,14 @@ inline uint64_t BitsFrom(const uint64_t* words, int32_t w, int32_t shift) {
   return words[w] >> shift | above << (64 - shift);
 }
 
+// The first blank of `blanks` (Words + 1 words, the last all blanks) from bit `at` on.
+inline int32_t BlankFrom(const uint64_t* blanks, int32_t at) {
+  int32_t w = at / 64;
+  uint64_t bits = blanks[w] >> (at % 64) << (at % 64);
+  while (bits == 0) bits = blanks[++w];
+  return 64 * w + __builtin_ctzll(bits);
+}
+
 // True when every number of the buffer, inside the bytes the group reads look at, is
 // an optional sign and decimal digits, seven characters at most: no byte is anything
 // else, a sign stands only first in a number with a digit (or the data's end) after
@@ -549,9 +557,7 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
     // Every number is one the reads take, but one that the data's end cuts off: the
     // last, where the blank after it is no byte of the data.
     if (tokens > 0) {
-      int32_t after = starts[tokens - 1] + 1;
-      while ((blanks[after / 64] >> (after % 64) & 1) == 0) ++after;
-      if (after >= filled) end = tokens - 1;
+      if (BlankFrom(blanks, starts[tokens - 1] + 1) >= filled) end = tokens - 1;
     }
     uint8_t text[ChannelCapacity + 8];
     memcpy(text, channel.buffer, ChannelCapacity);
@@ -589,8 +595,7 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
   // The cursor stops at the blank after the last number read.
   int32_t next = cursor;
   if (groups > 0) {
-    next = starts[k - 1] + 1;
-    while ((blanks[next / 64] >> (next % 64) & 1) == 0) ++next;
+    next = BlankFrom(blanks, starts[k - 1] + 1);
   }
   channel.cursor = next;
   return groups;
