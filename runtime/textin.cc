@@ -440,10 +440,10 @@ const PlainConversion convertPlainNumbers =
 
 constexpr int32_t Words = ChannelCapacity / 64;
 
-// The 64 bits from bit `shift` of words[w] on (a word past the last is 0).
+// The 64 bits from bit `shift` (1 to 63) of words[w] on; `words` has Words + 1
+// words, the last 0.
 inline uint64_t BitsFrom(const uint64_t* words, int32_t w, int32_t shift) {
-  const uint64_t above = w + 1 < Words ? words[w + 1] : 0;
-  return words[w] >> shift | above << (64 - shift);
+  return words[w] >> shift | words[w + 1] << (64 - shift);
 }
 
 // The first blank of `blanks` (Words + 1 words, the last all blanks) from bit `at` on.
@@ -462,7 +462,13 @@ inline int32_t BlankFrom(const uint64_t* blanks, int32_t at) {
 // are cleared outside.
 bool PlainNumbers(const uint64_t* blanks, const uint64_t* starts, const uint64_t* signs,
                   const uint64_t* others, int32_t filled) {
-  uint64_t inNumber[Words], digits[Words], pairs[Words], fours[Words];
+  // One word more each for the bits after the buffer: no number there, and for
+  // `digits` all digits, as a sign may stand last in the buffer (see below).
+  uint64_t inNumber[Words + 1], digits[Words + 1], pairs[Words + 1], fours[Words + 1];
+  inNumber[Words] = 0;
+  digits[Words] = ~uint64_t{0};
+  pairs[Words] = 0;
+  fours[Words] = 0;
   for (int32_t w = 0; w < Words; ++w) {
     inNumber[w] = ~blanks[w];
     // A sign may also stand last in the data: that number is cut off by the data's
@@ -476,7 +482,7 @@ bool PlainNumbers(const uint64_t* blanks, const uint64_t* starts, const uint64_t
   }
   uint64_t wrong = 0;
   for (int32_t w = 0; w < Words; ++w) {
-    const uint64_t digitAfter = digits[w] >> 1 | (w + 1 < Words ? digits[w + 1] : 1) << 63;
+    const uint64_t digitAfter = digits[w] >> 1 | digits[w + 1] << 63;
     wrong |= others[w] | (signs[w] & ~(starts[w] & digitAfter));
     pairs[w] = inNumber[w] & BitsFrom(inNumber, w, 1);
   }
