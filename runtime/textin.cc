@@ -458,10 +458,10 @@ inline int32_t BlankFrom(const uint64_t* blanks, int32_t at) {
 // an optional sign and decimal digits, seven characters at most: no byte is anything
 // else, a sign stands only first in a number with a digit (or the data's end) after
 // it, and no eight bytes in a row are all no blank. `blanks` counts the bytes outside
-// as blanks, `starts` marks the first byte of every number, and `signs` and `others`
-// are cleared outside.
+// as blanks, `starts` marks the first byte of every number, `signs` and `others`
+// are cleared outside, and `noData` marks the bytes from `filled` on.
 bool PlainNumbers(const uint64_t* blanks, const uint64_t* starts, const uint64_t* signs,
-                  const uint64_t* others, int32_t filled) {
+                  const uint64_t* others, const uint64_t* noData) {
   // One word more each for the bits after the buffer: no number there, and for
   // `digits` all digits, as a sign may stand last in the buffer (see below).
   uint64_t inNumber[Words + 1], digits[Words + 1], pairs[Words + 1], fours[Words + 1];
@@ -474,11 +474,7 @@ bool PlainNumbers(const uint64_t* blanks, const uint64_t* starts, const uint64_t
     // A sign may also stand last in the data: that number is cut off by the data's
     // end, and the reads do not take it, whatever follows. So the bytes from `filled`
     // on count as digits after a sign, and so do those past the buffer (below).
-    const int32_t low = 64 * w;
-    const uint64_t beyond = filled <= low        ? ~uint64_t{0}
-                            : filled >= low + 64 ? 0
-                                                 : ~uint64_t{0} << (filled - low);
-    digits[w] = (inNumber[w] & ~signs[w] & ~others[w]) | beyond;
+    digits[w] = (inNumber[w] & ~signs[w] & ~others[w]) | noData[w];
   }
   uint64_t wrong = 0;
   for (int32_t w = 0; w < Words; ++w) {
@@ -516,6 +512,7 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
   blanks[Words] = ~uint64_t{0};
   // The bytes before the cursor are read and those from `filled` on are no data:
   // both count as blanks here, and as no line end.
+  uint64_t noData[Words];  // the bytes from `filled` on
   for (int32_t w = 0; w < Words; ++w) {
     const int32_t low = 64 * w;
     const uint64_t before = cursor >= low + 64 ? ~uint64_t{0}
@@ -524,6 +521,7 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
     const uint64_t beyond = filled <= low        ? ~uint64_t{0}
                             : filled >= low + 64 ? 0
                                                  : ~uint64_t{0} << (filled - low);
+    noData[w] = beyond;
     blanks[w] |= before | beyond;
     lineEnds[w] &= ~(before | beyond);
     bytes.signs[w] &= ~(before | beyond);
@@ -559,7 +557,7 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
   // reads skip it). So the groups end before the first of these: the group of the
   // first number refused, the group that a line end comes before.
   int32_t end = tokens;
-  if (PlainNumbers(blanks, startBits, bytes.signs, bytes.others, filled)) {
+  if (PlainNumbers(blanks, startBits, bytes.signs, bytes.others, noData)) {
     // Every number is one the reads take, but one that the data's end cuts off: the
     // last, where the blank after it is no byte of the data.
     if (tokens > 0) {
