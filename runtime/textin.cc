@@ -508,7 +508,6 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
   // One word more, all blanks: a number that runs to the buffer's end ends there.
   uint64_t blanks[Words + 1];
   uint64_t* lineEnds = bytes.lineEnds;
-  for (int32_t w = 0; w < Words; ++w) blanks[w] = bytes.blanks[w];
   blanks[Words] = ~uint64_t{0};
   // The bytes before the cursor are read and those from `filled` on are no data:
   // both count as blanks here, and as no line end.
@@ -522,7 +521,7 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
                             : filled >= low + 64 ? 0
                                                  : ~uint64_t{0} << (filled - low);
     noData[w] = beyond;
-    blanks[w] |= before | beyond;
+    blanks[w] = bytes.blanks[w] | before | beyond;
     lineEnds[w] &= ~(before | beyond);
     bytes.signs[w] &= ~(before | beyond);
     bytes.others[w] &= ~(before | beyond);
