@@ -337,20 +337,25 @@ __attribute__((noinline)) void JudgeTestFile(const ShortText& argument) {
   CheckPendingIo();
 
   for (uint32_t caseNo = 1; caseNo <= caseCount; ++caseNo) {
-    int32_t m = 0;
+    int32_t n = 0;  // coordinates read
     for (;;) {
-      // The points that lie whole in the buffer, all at once; where that stops, one
-      // point as three statements, which may refill the buffer, then on again.
-      m += ReadSignedGroups(input, coordinates + 3 * m, 3, JudgeMaxPoints - m);
-      if (LineEndAhead(input)) break;
-      m += 1;
-      if (m > JudgeMaxPoints) IoError = ErrorTooManyPoints;
-      if (IoError != 0) CheckPendingIo();
-      int32_t* point = coordinates + 3 * (m - 1);
-      point[0] = ReadCoordinate(input);
-      point[1] = ReadCoordinate(input);
-      point[2] = ReadCoordinate(input);
+      // The coordinates that lie whole in the buffer, all at once, each as the look
+      // for the line end and the read would take it: where they stop inside a point,
+      // the look (which the loop makes only before a point) would have answered no.
+      // Where they stop, the rest of the point, or a point, as statements, which may
+      // refill the buffer, then on again.
+      n += ReadSignedGroups(input, coordinates + n, 1, 3 * JudgeMaxPoints - n);
+      if (n % 3 == 0) {
+        if (LineEndAhead(input)) break;
+        if (n / 3 >= JudgeMaxPoints) IoError = ErrorTooManyPoints;
+        if (IoError != 0) CheckPendingIo();
+      }
+      do {
+        coordinates[n] = ReadCoordinate(input);
+        ++n;
+      } while (n % 3 != 0);
     }
+    const int32_t m = n / 3;
     SkipLine(input);
     CheckPendingIo();
 

@@ -213,16 +213,53 @@ bool PlainDecimalToken(const ShortText& token, uint32_t& pattern) {
   return true;
 }
 
+// The gathering of a number that the buffer's end splits, as GatherNumber would
+// gather it, without taking its bytes one by one: the number starts inside the
+// buffer and runs, with no blank, to its end. Its bytes there are the token's first,
+// the last of them consumed refills the buffer, and the rest of the run follows
+// from the new bytes. False, with nothing touched, for any other number.
+bool GatherSplitToken(TextChannel& channel, ShortText& token) {
+  constexpr int32_t MostBefore = 16;  // a split coordinate has at most 11 characters
+  const uint8_t* buffer = channel.buffer;
+  const int32_t filled = channel.filled;
+  const int32_t first = NumberStart(buffer, filled, channel.cursor);
+  if (first >= filled || filled - first > MostBefore) return false;
+  for (int32_t i = first; i < filled; ++i) {
+    if (IsNumberBlank(buffer[i])) return false;
+  }
+  token.length = static_cast<uint8_t>(filled - first);
+  memcpy(token.chars, buffer + first, static_cast<size_t>(token.length));
+  channel.cursor = filled;
+  Refill(channel);
+  if (Exhausted(channel) || IsNumberBlank(channel.buffer[channel.cursor])) return true;
+  // The rest of the run, when it ends inside the new bytes, in one copy; otherwise
+  // byte by byte, refilling as the general gathering does.
+  const uint8_t* rest = channel.buffer + channel.cursor;
+  const int32_t left = channel.filled - channel.cursor;
+  int32_t run = 0;
+  while (run < left && !IsNumberBlank(rest[run])) ++run;
+  if (run < left && token.length + run <= TokenLimit) {
+    memcpy(token.chars + token.length, rest, static_cast<size_t>(run));
+    token.length = static_cast<uint8_t>(token.length + run);
+    channel.cursor += run;
+    return true;
+  }
+  CollectToken(channel, token, TokenLimit);
+  return true;
+}
+
 // Both number reads: the 32-bit pattern of the number, converted as `isSigned` says.
 uint32_t ReadNumber(TextChannel& channel, bool isSigned) {
   if (IoError != 0) return 0;
   if (!ReadableOrFail(channel)) return 0;
   if (Exhausted(channel)) Refill(channel);
   uint32_t pattern;
-  if (ReadDecimalInPlace(channel, isSigned, pattern)) [[likely]]
-    return pattern;
   ShortText token;
-  if (!GatherNumber(channel, token)) return 0;
+  if (!GatherSplitToken(channel, token)) {
+    if (ReadDecimalInPlace(channel, isSigned, pattern)) [[likely]]
+      return pattern;
+    if (!GatherNumber(channel, token)) return 0;
+  }
   // Most tokens gathered here are a coordinate split by a refill: a sign or none and
   // at most nine digits, which no range can refuse.
   if (isSigned) {
@@ -403,35 +440,45 @@ const PlainConversion convertPlainNumbers =
 
 constexpr int32_t Words = ChannelCapacity / 64;
 
-// The 64 bits from bit `shift` of words[w] on (a word past the last is 0).
+// The 64 bits from bit `shift` (1 to 63) of words[w] on; `words` has Words + 1
+// words, the last 0.
 inline uint64_t BitsFrom(const uint64_t* words, int32_t w, int32_t shift) {
-  const uint64_t above = w + 1 < Words ? words[w + 1] : 0;
-  return words[w] >> shift | above << (64 - shift);
+  return words[w] >> shift | words[w + 1] << (64 - shift);
+}
+
+// The first blank of `blanks` (Words + 1 words, the last all blanks) from bit `at` on.
+inline int32_t BlankFrom(const uint64_t* blanks, int32_t at) {
+  int32_t w = at / 64;
+  uint64_t bits = blanks[w] >> (at % 64) << (at % 64);
+  while (bits == 0) bits = blanks[++w];
+  return 64 * w + __builtin_ctzll(bits);
 }
 
 // True when every number of the buffer, inside the bytes the group reads look at, is
 // an optional sign and decimal digits, seven characters at most: no byte is anything
 // else, a sign stands only first in a number with a digit (or the data's end) after
 // it, and no eight bytes in a row are all no blank. `blanks` counts the bytes outside
-// as blanks, `starts` marks the first byte of every number, and `signs` and `others`
-// are cleared outside.
+// as blanks, `starts` marks the first byte of every number, `signs` and `others`
+// are cleared outside, and `noData` marks the bytes from `filled` on.
 bool PlainNumbers(const uint64_t* blanks, const uint64_t* starts, const uint64_t* signs,
-                  const uint64_t* others, int32_t filled) {
-  uint64_t inNumber[Words], digits[Words], pairs[Words], fours[Words];
+                  const uint64_t* others, const uint64_t* noData) {
+  // One word more each for the bits after the buffer: no number there, and for
+  // `digits` all digits, as a sign may stand last in the buffer (see below).
+  uint64_t inNumber[Words + 1], digits[Words + 1], pairs[Words + 1], fours[Words + 1];
+  inNumber[Words] = 0;
+  digits[Words] = ~uint64_t{0};
+  pairs[Words] = 0;
+  fours[Words] = 0;
   for (int32_t w = 0; w < Words; ++w) {
     inNumber[w] = ~blanks[w];
     // A sign may also stand last in the data: that number is cut off by the data's
     // end, and the reads do not take it, whatever follows. So the bytes from `filled`
     // on count as digits after a sign, and so do those past the buffer (below).
-    const int32_t low = 64 * w;
-    const uint64_t beyond = filled <= low        ? ~uint64_t{0}
-                            : filled >= low + 64 ? 0
-                                                 : ~uint64_t{0} << (filled - low);
-    digits[w] = (inNumber[w] & ~signs[w] & ~others[w]) | beyond;
+    digits[w] = (inNumber[w] & ~signs[w] & ~others[w]) | noData[w];
   }
   uint64_t wrong = 0;
   for (int32_t w = 0; w < Words; ++w) {
-    const uint64_t digitAfter = digits[w] >> 1 | (w + 1 < Words ? digits[w + 1] : 1) << 63;
+    const uint64_t digitAfter = digits[w] >> 1 | digits[w + 1] << 63;
     wrong |= others[w] | (signs[w] & ~(starts[w] & digitAfter));
     pairs[w] = inNumber[w] & BitsFrom(inNumber, w, 1);
   }
@@ -461,10 +508,10 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
   // One word more, all blanks: a number that runs to the buffer's end ends there.
   uint64_t blanks[Words + 1];
   uint64_t* lineEnds = bytes.lineEnds;
-  for (int32_t w = 0; w < Words; ++w) blanks[w] = bytes.blanks[w];
   blanks[Words] = ~uint64_t{0};
   // The bytes before the cursor are read and those from `filled` on are no data:
   // both count as blanks here, and as no line end.
+  uint64_t noData[Words];  // the bytes from `filled` on
   for (int32_t w = 0; w < Words; ++w) {
     const int32_t low = 64 * w;
     const uint64_t before = cursor >= low + 64 ? ~uint64_t{0}
@@ -473,7 +520,8 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
     const uint64_t beyond = filled <= low        ? ~uint64_t{0}
                             : filled >= low + 64 ? 0
                                                  : ~uint64_t{0} << (filled - low);
-    blanks[w] |= before | beyond;
+    noData[w] = beyond;
+    blanks[w] = bytes.blanks[w] | before | beyond;
     lineEnds[w] &= ~(before | beyond);
     bytes.signs[w] &= ~(before | beyond);
     bytes.others[w] &= ~(before | beyond);
@@ -508,13 +556,11 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
   // reads skip it). So the groups end before the first of these: the group of the
   // first number refused, the group that a line end comes before.
   int32_t end = tokens;
-  if (PlainNumbers(blanks, startBits, bytes.signs, bytes.others, filled)) {
+  if (PlainNumbers(blanks, startBits, bytes.signs, bytes.others, noData)) {
     // Every number is one the reads take, but one that the data's end cuts off: the
     // last, where the blank after it is no byte of the data.
     if (tokens > 0) {
-      int32_t after = starts[tokens - 1] + 1;
-      while ((blanks[after / 64] >> (after % 64) & 1) == 0) ++after;
-      if (after >= filled) end = tokens - 1;
+      if (BlankFrom(blanks, starts[tokens - 1] + 1) >= filled) end = tokens - 1;
     }
     uint8_t text[ChannelCapacity + 8];
     memcpy(text, channel.buffer, ChannelCapacity);
@@ -552,8 +598,7 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
   // The cursor stops at the blank after the last number read.
   int32_t next = cursor;
   if (groups > 0) {
-    next = starts[k - 1] + 1;
-    while ((blanks[next / 64] >> (next % 64) & 1) == 0) ++next;
+    next = BlankFrom(blanks, starts[k - 1] + 1);
   }
   channel.cursor = next;
   return groups;

@@ -365,16 +365,18 @@ TEST(TextInputTest, ConversionFailPosition) {
 // Every token at every place of a refill, before every delimiter, read as signed and
 // unsigned: the value and the code are those of the token's conversion, the whole
 // token is consumed, and the number after it reads whole. Refills of 256 bytes
-// bring runs of digits with eight bytes to spare as well as runs at a refill's end;
+// bring runs of digits with eight bytes to spare as well as runs at a refill's end
+// (the longest token with more than sixteen of its characters before the cut);
 // refills of 13 bytes bring runs cut anywhere.
 TEST(TextInputTest, EveryTokenAtEveryPlaceReadsAsItsConversion) {
-  const char* tokens[] = {"0",           "7",           "-7",         "+7",         "-0",
-                          "42",          "-10000",      "9999",       "1234567",    "-1234567",
-                          "12345678",    "-12345678",   "123456789",  "2147483647", "2147483648",
-                          "-2147483648", "-2147483649", "4294967295", "4294967296", "-",
-                          "+",           "--5",         "+-5",        "12a",        "a12",
-                          "$1F",         "%101",        "&17",        "1\x1a",      "007",
-                          "00000000012"};
+  const char* tokens[] = {"0",           "7",          "-7",          "+7",
+                          "-0",          "42",         "-10000",      "9999",
+                          "1234567",     "-1234567",   "12345678",    "-12345678",
+                          "123456789",   "2147483647", "2147483648",  "-2147483648",
+                          "-2147483649", "4294967295", "4294967296",  "-",
+                          "+",           "--5",        "+-5",         "12a",
+                          "a12",         "$1F",        "%101",        "&17",
+                          "1\x1a",       "007",        "00000000012", "-0000000000000000042"};
   const char* delimiters[] = {" ", "\t", "\r\n", "\n"};
   for (int32_t chunk : {ChannelCapacity, 13}) {
     for (const char* token : tokens) {
