@@ -12,26 +12,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "kit_support.h"
+
 namespace nolpkit {
 namespace {
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// True when some process's command line holds marker.
-bool ProcessWith(const std::string& marker) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string cmdline = ReadAll(entry.path() / "cmdline");
-    if (cmdline.find(marker) != std::string::npos) return true;
-  }
-  return false;
-}
 
 // A folder for one test: a "set" folder with an input file beside the run's files.
 class SandboxTest : public ::testing::TestWithParam<bool> {
@@ -64,7 +48,7 @@ class SandboxTest : public ::testing::TestWithParam<bool> {
     SandboxResult result;
     std::string message;
     EXPECT_TRUE(RunSandboxed(options_, job, &result, &message)) << message;
-    output_ = ReadAll(job.output);
+    output_ = kittest::ReadWhole(job.output);
     return result;
   }
   SandboxOptions options_;
@@ -150,7 +134,7 @@ TEST_P(SandboxTest, ForkLoopIsContainedAndKilled) {
           limits);
   (void)r;
   usleep(100 * 1000);
-  EXPECT_FALSE(ProcessWith(marker_)) << "a process of the run outlived it";
+  EXPECT_FALSE(kittest::ProcessWith(marker_)) << "a process of the run outlived it";
   // The forks past the limit failed, so the loop never counted to 100.
   EXPECT_TRUE(output_.empty() || std::atoi(output_.c_str()) < 100) << output_;
   // A process that leaves the process group outlives nothing either (without the
@@ -158,7 +142,7 @@ TEST_P(SandboxTest, ForkLoopIsContainedAndKilled) {
   if (options_.unsafe && geteuid() != 0) return;
   Run("setsid sh -c 'sleep 1000; :' $MARK & sleep 0.2; exit 0");
   usleep(100 * 1000);
-  EXPECT_FALSE(ProcessWith(marker_)) << "a process that left the group outlived the run";
+  EXPECT_FALSE(kittest::ProcessWith(marker_)) << "a process that left the group outlived the run";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SandboxTest, ::testing::Values(false, true),
@@ -188,7 +172,7 @@ TEST_P(EscapeTest, WritesOutsideAndConnectionsFail) {
       EXPECT_FALSE(std::filesystem::exists(c.mustNotExist)) << c.name;
     }
   }
-  EXPECT_EQ(ReadAll(dir_ / "set" / "input"), "3\n");
+  EXPECT_EQ(kittest::ReadWhole(dir_ / "set" / "input"), "3\n");
 
   int listener = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(listener, 0);

@@ -12,26 +12,11 @@
 #include <map>
 #include <sstream>
 
+#include "kit_support.h"
 #include "sandbox.h"
 
 namespace nolpkit {
 namespace {
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool ProcessWith(const std::string& marker) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (ReadAll(entry.path() / "cmdline").find(marker) != std::string::npos) return true;
-  }
-  return false;
-}
 
 struct Written {
   std::string out, err;
@@ -225,7 +210,7 @@ TEST_P(VerdictTest, EachVerdictIsGiven) {
   EXPECT_EQ(w.status, RunAsExpected) << w.err;
   EXPECT_NE(w.out.find("forkloop.cpp  TLE"), std::string::npos) << w.out;
   usleep(100 * 1000);
-  EXPECT_FALSE(ProcessWith(marker_)) << "the fork loop outlived its run";
+  EXPECT_FALSE(kittest::ProcessWith(marker_)) << "the fork loop outlived its run";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, VerdictTest, ::testing::Values(false, true),

@@ -76,42 +76,12 @@ inline std::map<std::string, Solution> BuildAll(const fs::path& bin) {
   return all;
 }
 
-struct Outcome {
-  int exitCode = -1;  // -1 when a signal ended it
-  int signal = 0;
-  std::string out;
-};
+using Outcome = kittest::RunResult;
 
-// Runs argv with standard input from input under a processor-time limit of seconds
-// (the kernel sends SIGXCPU, then SIGKILL). Output goes to a private file.
+// Runs argv with standard input from input under a processor-time limit of seconds.
 inline Outcome RunLimited(const std::vector<std::string>& argv, const std::string& input,
                           int seconds) {
-  kittest::TempFolder capture;
-  const std::string outName = capture / "out";
-  pid_t pid = fork();
-  if (pid == 0) {
-    rlimit cpu{static_cast<rlim_t>(seconds), static_cast<rlim_t>(seconds) + 1};
-    setrlimit(RLIMIT_CPU, &cpu);
-    int in = open(input.c_str(), O_RDONLY);
-    int out = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    int err = open("/dev/null", O_WRONLY);
-    if (in < 0 || out < 0 || err < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  Outcome outcome;
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return outcome;
-  if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-  outcome.out = kittest::ReadWhole(outName);
-  return outcome;
+  return kittest::Run(argv, ".", input, seconds);
 }
 
 // The whitespace-separated tokens of a text: answers compare token by token, so CR LF

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,9 +55,10 @@ struct RunResult {
 
 // Runs argv in folder with standard input from input ("" for /dev/null); what it
 // writes to standard output and standard error is kept in files of a private folder,
-// so that neither can fill a pipe and stall it.
+// so that neither can fill a pipe and stall it. With cpuSeconds, under that limit of
+// processor time (the kernel sends SIGXCPU, then SIGKILL a second later).
 inline RunResult Run(const std::vector<std::string>& argv, const fs::path& folder = ".",
-                     const std::string& input = "") {
+                     const std::string& input = "", int cpuSeconds = 0) {
   TempFolder capture;
   const std::string outName = capture / "out";
   const std::string errName = capture / "err";
@@ -64,6 +66,10 @@ inline RunResult Run(const std::vector<std::string>& argv, const fs::path& folde
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
+    if (cpuSeconds > 0) {
+      rlimit cpu{static_cast<rlim_t>(cpuSeconds), static_cast<rlim_t>(cpuSeconds) + 1};
+      setrlimit(RLIMIT_CPU, &cpu);
+    }
     int in = open(inName.c_str(), O_RDONLY);
     int out = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     int err = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -85,6 +91,17 @@ inline RunResult Run(const std::vector<std::string>& argv, const fs::path& folde
   result.out = ReadWhole(outName);
   result.err = ReadWhole(errName);
   return result;
+}
+
+// True when some process's command line holds marker: what a test looks for to see
+// that nothing of a run outlived it.
+inline bool ProcessWith(const std::string& marker) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (ReadWhole(entry.path() / "cmdline").find(marker) != std::string::npos) return true;
+  }
+  return false;
 }
 
 // A shell command line, for pipes.
