@@ -130,10 +130,16 @@ inline void ReseedTest(RandomState& state) {
 // are otherwise three multiplications, and the processor's one multiplier is what a
 // draw waits for most.
 template <uint32_t A, uint32_t M>
+inline constexpr uint64_t stepFactor = (~uint64_t{0} / M + 1) * A;  // c A
+
+template <uint32_t A, uint32_t M>
 [[gnu::always_inline]] inline uint64_t StepFraction(uint32_t s) {
-  constexpr uint64_t cTimesA = (~uint64_t{0} / M + 1) * A;
-  return cTimesA * (uint64_t{s} + 1);
+  return stepFactor<A, M> * (uint64_t{s} + 1);
 }
+
+// The three real streams, in the order they are stepped.
+inline constexpr uint32_t streamMultipliers[3] = {706, 774, 871};
+inline constexpr uint32_t streamModuli[3] = {500009, 600011, 765241};
 
 template <uint32_t M>
 [[gnu::always_inline]] inline uint32_t StepOfFraction(uint64_t fraction) {
@@ -147,12 +153,12 @@ template <uint32_t M>
 // modulus), and 1000003 × 871 is below 2^32.
 // The steps alone leave `lastSeed` to the caller.
 [[gnu::always_inline]] inline uint64_t StepStates(RandomState& state) {
-  const uint64_t first = StepFraction<706, 500009>(state.seed);
-  const uint64_t second = StepFraction<774, 600011>(state.seedB);
-  const uint64_t third = StepFraction<871, 765241>(state.seedC);
-  state.seed = StepOfFraction<500009>(first);
-  state.seedB = StepOfFraction<600011>(second);
-  state.seedC = StepOfFraction<765241>(third);
+  const uint64_t first = StepFraction<streamMultipliers[0], streamModuli[0]>(state.seed);
+  const uint64_t second = StepFraction<streamMultipliers[1], streamModuli[1]>(state.seedB);
+  const uint64_t third = StepFraction<streamMultipliers[2], streamModuli[2]>(state.seedC);
+  state.seed = StepOfFraction<streamModuli[0]>(first);
+  state.seedB = StepOfFraction<streamModuli[1]>(second);
+  state.seedC = StepOfFraction<streamModuli[2]>(third);
   return first + second + third;
 }
 
@@ -206,6 +212,20 @@ template <uint32_t M>
       l < 0 ? static_cast<int32_t>(0 - static_cast<int64_t>(whole)) : static_cast<int32_t>(whole);
   return true;
 }
+
+// The same test for a bound fixed in a loop, with the lower bound taken into the sum:
+// for L' = L - D modulo 2^64, D = 4 × 2^32 + 11 (so that l D is the lower bound), and
+// L' l = 2^64 h' + g', g' is g - l D modulo 2^64, and the one comparison above is
+// g' < limit. Where it holds, g reached l D, so L' l had nothing to borrow from the
+// high word and h' = h; an L below D wraps round, but then L l itself lies below
+// l D and the comparison fails. So the sum of the steps' fractions, less D, goes
+// straight into the product, and one comparison with a constant decides.
+template <int32_t L>
+struct ShiftedBelow {
+  static_assert(L > 0 && L < (1 << 29), "a bound the steps' fractions can serve");
+  static constexpr uint64_t shift = (uint64_t{4} << 32) + 11;                      // D
+  static constexpr uint64_t limit = (0 - 11 * uint64_t{L}) - uint64_t{L} * shift;  // g' below
+};
 
 // A draw as the program makes it: the streams stepped, then the result from the
 // steps' fractions, or, where they decline, through the extended arithmetic of this
