@@ -4,11 +4,12 @@
 // On x86-64 the loop is written out as one asm statement: neither compiler keeps the
 // three states, the sum and the eight constants of the loop in registers beside the
 // multiplications' fixed ones, and the constants reloaded or moved each draw cost a
-// third of the draw again. Written out, a draw is its four instructions a stream
-// (the increment, the product by c A, the sum, the step's state from the fraction),
-// the product by the bound, one comparison and its branch, and the store; every
-// constant is a memory operand. A draw the steps' fractions decline leaves the asm
-// with the states stepped, and the rest of its point is drawn here in C++.
+// third of the draw again. Written out, a draw is four instructions a stream (the
+// increment, the product by c A, the sum, the step's state from the fraction), the
+// product by the bound, one comparison and its branch, the offset and the store; a
+// round of two points ends in one addition and its branch. Every constant is a
+// memory operand. A draw the steps' fractions decline leaves the asm with the states
+// stepped, and the rest of its point is drawn here in C++.
 #if defined(__x86_64__)
 #include <stddef.h>
 
@@ -59,22 +60,38 @@ template <int32_t Bound, int32_t Offset>
   char* const end = reinterpret_cast<char*>(pts + count);
   int64_t at = -int64_t{sizeof(GenPoint)} * count;  // the next point's bytes from end
   while (at != 0) {
+    // Two points a round; an odd count enters the round at its second point, `at`
+    // then counted from the round's first.
+    const int64_t odd = (at / int64_t{sizeof(GenPoint)}) & 1;
+    at -= odd * int64_t{sizeof(GenPoint)};
     uint64_t sum, low;
-    asm("1:\n\t"                                       //
-        NOLP_DRAW("0", "4f")                           //
-        NOLP_DRAW("2", "3f")                           //
-        NOLP_DRAW("4", "2f")                           //
-        "add $6, %[at]\n\t"                            //
-        "jnz 1b\n\t"                                   //
-        "jmp 4f\n"                                     //
+    asm("test %[odd], %[odd]\n\t"                      //
+        "jnz 2f\n"                                     //
+        "1:\n\t"                                       //
+        NOLP_DRAW("0", "9f")                           //
+        NOLP_DRAW("2", "8f")                           //
+        NOLP_DRAW("4", "7f")                           //
         "2:\n\t"                                       //
+        NOLP_DRAW("6", "6f")                           //
+        NOLP_DRAW("8", "5f")                           //
+        NOLP_DRAW("10", "4f")                          //
+        "add $12, %[at]\n\t"                           //
+        "jnz 1b\n\t"                                   //
+        "jmp 9f\n"                                     //
+        "4:\n\t"                                       //
         "add $2, %[at]\n"                              //
-        "3:\n\t"                                       //
+        "5:\n\t"                                       //
         "add $2, %[at]\n"                              //
-        "4:"                                           //
+        "6:\n\t"                                       //
+        "add $2, %[at]\n"                              //
+        "7:\n\t"                                       //
+        "add $2, %[at]\n"                              //
+        "8:\n\t"                                       //
+        "add $2, %[at]\n"                              //
+        "9:"                                           //
         : [first] "+r"(first), [second] "+r"(second),  //
           [third] "+r"(third), [at] "+r"(at), [sum] "=&r"(sum), [low] "=&r"(low)
-        : [end] "r"(end), [minusShift] "r"(0 - ShiftedBelow<Bound>::shift),
+        : [end] "r"(end), [odd] "r"(odd), [minusShift] "r"(0 - ShiftedBelow<Bound>::shift),
           [factor0] "m"(Constants::factors[0]), [factor1] "m"(Constants::factors[1]),
           [factor2] "m"(Constants::factors[2]), [modulus0] "m"(Constants::moduli[0]),
           [modulus1] "m"(Constants::moduli[1]), [modulus2] "m"(Constants::moduli[2]),
