@@ -2,6 +2,7 @@
 // program uses. A run of the program makes about 7.1 million draws.
 #include <benchmark/benchmark.h>
 
+#include "generator/draws.h"
 #include "runtime/platform.h"
 #include "runtime/random.h"
 
@@ -84,5 +85,38 @@ void StepsAlone(benchmark::State& run) {
 }
 
 BENCHMARK(StepsAlone);
+
+}  // namespace
+
+namespace {
+
+// The case writers' point draws in each form, 1000 points (3000 draws) a run, as the
+// largest random cases draw them.
+template <void (*Points)(DrawRun&, GenPoint*, int32_t)>
+void PointDraws(benchmark::State& run) {
+  SysLoadFloatSetting();
+  randomState = {24102003, 0, true, 0, 0};
+  static GenPoint pts[GenMaxPoints];
+  for (auto _ : run) {
+    DrawRun draws = TakeDraws();
+    Points(draws, pts, GenMaxPoints);
+    GiveBackDraws(draws);
+    benchmark::DoNotOptimize(pts);
+  }
+  run.SetItemsProcessed(run.iterations() * 3 * GenMaxPoints);
+}
+
+BENCHMARK_TEMPLATE(PointDraws, DrawRandomPointsBase);
+#if defined(__x86_64__) || defined(__i386__)
+void PointDrawsBmi2(benchmark::State& run) {
+  if (!HasBmi2()) {
+    run.SkipWithError("the processor lacks BMI2");
+    return;
+  }
+  PointDraws<DrawRandomPointsBmi2>(run);
+}
+
+BENCHMARK(PointDrawsBmi2);
+#endif
 
 }  // namespace

@@ -7,9 +7,11 @@
 // third of the draw again. Written out, a draw is four instructions a stream (the
 // increment, the product by c A, the sum, the step's state from the fraction), the
 // product by the bound, one comparison and its branch, the offset and the store; a
-// round of two points ends in one addition and its branch. Every constant is a
-// memory operand. A draw the steps' fractions decline leaves the asm with the states
-// stepped, and the rest of its point is drawn here in C++.
+// round of two points ends in one addition and its branch. The registers left over
+// hold the three factors and the limit (a few per cent faster than memory operands
+// there), the other constants are memory operands. A draw the steps' fractions
+// decline leaves the asm with the states stepped, and the rest of its point is drawn
+// here in C++.
 #if defined(__x86_64__)
 #include <stddef.h>
 
@@ -20,7 +22,7 @@ namespace {
 static_assert(sizeof(GenPoint) == 6 && offsetof(GenPoint, y) == 2 && offsetof(GenPoint, z) == 4,
               "the asm stores the coordinates as 16-bit words, six bytes a point");
 
-// The loop's constants, where the asm can take them as memory operands.
+// The loop's constants, in memory, where the asm can take them as operands.
 template <int32_t Bound>
 struct DrawConstants {
   static constexpr uint64_t factors[3] = {stepFactor<streamMultipliers[0], streamModuli[0]>,
@@ -92,10 +94,10 @@ template <int32_t Bound, int32_t Offset>
         : [first] "+r"(first), [second] "+r"(second),  //
           [third] "+r"(third), [at] "+r"(at), [sum] "=&r"(sum), [low] "=&r"(low)
         : [end] "r"(end), [odd] "r"(odd), [minusShift] "r"(0 - ShiftedBelow<Bound>::shift),
-          [factor0] "m"(Constants::factors[0]), [factor1] "m"(Constants::factors[1]),
-          [factor2] "m"(Constants::factors[2]), [modulus0] "m"(Constants::moduli[0]),
+          [factor0] "r"(Constants::factors[0]), [factor1] "r"(Constants::factors[1]),
+          [factor2] "r"(Constants::factors[2]), [modulus0] "m"(Constants::moduli[0]),
           [modulus1] "m"(Constants::moduli[1]), [modulus2] "m"(Constants::moduli[2]),
-          [bound] "m"(Constants::bound), [limit] "m"(Constants::limit), [offset] "i"(Offset)
+          [bound] "m"(Constants::bound), [limit] "r"(Constants::limit), [offset] "i"(Offset)
         : "rdx", "cc", "memory");
     if (at == 0) break;
     // The draw at `at` was declined, its steps made: it and the rest of its point
