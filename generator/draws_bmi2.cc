@@ -7,7 +7,7 @@
 // third of the draw again. Written out, a draw is four instructions a stream (the
 // increment, the product by c A, the sum, the step's state from the fraction), the
 // product by the bound, one comparison and its branch, the offset and the store; a
-// round of two points ends in one addition and its branch. The registers left over
+// round of four points ends in one addition and its branch. The registers left over
 // hold the three factors and the limit (a few per cent faster than memory operands
 // there), the other constants are memory operands. A draw the steps' fractions
 // decline leaves the asm with the states stepped, and the rest of its point is drawn
@@ -62,38 +62,61 @@ template <int32_t Bound, int32_t Offset>
   char* const end = reinterpret_cast<char*>(pts + count);
   int64_t at = -int64_t{sizeof(GenPoint)} * count;  // the next point's bytes from end
   while (at != 0) {
-    // Two points a round; an odd count enters the round at its second point, `at`
-    // then counted from the round's first.
-    const int64_t odd = (at / int64_t{sizeof(GenPoint)}) & 1;
-    at -= odd * int64_t{sizeof(GenPoint)};
+    // Four points a round; a count that is not a multiple of four enters the round at
+    // the point that leaves one, `at` then counted from the round's first.
+    const int64_t enter = (at / int64_t{sizeof(GenPoint)}) & 3;
+    at -= enter * int64_t{sizeof(GenPoint)};
     uint64_t sum, low;
-    asm("test %[odd], %[odd]\n\t"                      //
-        "jnz 2f\n"                                     //
-        "1:\n\t"                                       //
-        NOLP_DRAW("0", "9f")                           //
-        NOLP_DRAW("2", "8f")                           //
-        NOLP_DRAW("4", "7f")                           //
-        "2:\n\t"                                       //
-        NOLP_DRAW("6", "6f")                           //
-        NOLP_DRAW("8", "5f")                           //
-        NOLP_DRAW("10", "4f")                          //
-        "add $12, %[at]\n\t"                           //
-        "jnz 1b\n\t"                                   //
-        "jmp 9f\n"                                     //
-        "4:\n\t"                                       //
-        "add $2, %[at]\n"                              //
-        "5:\n\t"                                       //
-        "add $2, %[at]\n"                              //
-        "6:\n\t"                                       //
-        "add $2, %[at]\n"                              //
-        "7:\n\t"                                       //
-        "add $2, %[at]\n"                              //
-        "8:\n\t"                                       //
-        "add $2, %[at]\n"                              //
-        "9:"                                           //
+    asm("cmp $2, %[enter]\n\t"
+        "je 2f\n\t"
+        "ja 3f\n\t"
+        "test %[enter], %[enter]\n\t"
+        "jnz 1f\n"
+        "0:\n\t"
+        NOLP_DRAW("0", "40f")
+        NOLP_DRAW("2", "41f")
+        NOLP_DRAW("4", "42f")
+        "1:\n\t"
+        NOLP_DRAW("6", "43f")
+        NOLP_DRAW("8", "44f")
+        NOLP_DRAW("10", "45f")
+        "2:\n\t"
+        NOLP_DRAW("12", "46f")
+        NOLP_DRAW("14", "47f")
+        NOLP_DRAW("16", "48f")
+        "3:\n\t"
+        NOLP_DRAW("18", "49f")
+        NOLP_DRAW("20", "50f")
+        NOLP_DRAW("22", "51f")
+        "add $24, %[at]\n\t"
+        "jnz 0b\n\t"
+        "jmp 40f\n"
+        "51:\n\t"
+        "add $2, %[at]\n"
+        "50:\n\t"
+        "add $2, %[at]\n"
+        "49:\n\t"
+        "add $2, %[at]\n"
+        "48:\n\t"
+        "add $2, %[at]\n"
+        "47:\n\t"
+        "add $2, %[at]\n"
+        "46:\n\t"
+        "add $2, %[at]\n"
+        "45:\n\t"
+        "add $2, %[at]\n"
+        "44:\n\t"
+        "add $2, %[at]\n"
+        "43:\n\t"
+        "add $2, %[at]\n"
+        "42:\n\t"
+        "add $2, %[at]\n"
+        "41:\n\t"
+        "add $2, %[at]\n"
+        "40:"
         : [first] "+r"(first), [second] "+r"(second),  //
           [third] "+r"(third), [at] "+r"(at), [sum] "=&r"(sum), [low] "=&r"(low)
-        : [end] "r"(end), [odd] "r"(odd), [minusShift] "r"(0 - ShiftedBelow<Bound>::shift),
+        : [end] "r"(end), [enter] "r"(enter), [minusShift] "r"(0 - ShiftedBelow<Bound>::shift),
           [factor0] "r"(Constants::factors[0]), [factor1] "r"(Constants::factors[1]),
           [factor2] "r"(Constants::factors[2]), [modulus0] "m"(Constants::moduli[0]),
           [modulus1] "m"(Constants::moduli[1]), [modulus2] "m"(Constants::moduli[2]),
