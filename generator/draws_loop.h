@@ -12,9 +12,9 @@ template <int32_t Bound, int32_t Offset>
 [[gnu::always_inline]] inline void DrawPointsLoop(DrawRun& run, GenPoint* pts, int32_t count) {
   DrawRun local = run;  // in registers for the loop
   for (int32_t i = 0; i < count; ++i) {
-    pts[i].x = static_cast<int16_t>(DrawBelow(local, Bound) + Offset);
-    pts[i].y = static_cast<int16_t>(DrawBelow(local, Bound) + Offset);
-    pts[i].z = static_cast<int16_t>(DrawBelow(local, Bound) + Offset);
+    pts[i].x = static_cast<int16_t>(DrawBelowFixed<Bound>(local) + Offset);
+    pts[i].y = static_cast<int16_t>(DrawBelowFixed<Bound>(local) + Offset);
+    pts[i].z = static_cast<int16_t>(DrawBelowFixed<Bound>(local) + Offset);
   }
   run = local;
 }

@@ -227,6 +227,16 @@ struct ShiftedBelow {
   static constexpr uint64_t limit = (0 - 11 * uint64_t{L}) - uint64_t{L} * shift;  // g' below
 };
 
+// BelowByFractions(fractions, L, result) in that form.
+template <int32_t L>
+[[gnu::always_inline]] inline bool BelowByShiftedFractions(uint64_t fractions, int32_t& result) {
+  const unsigned __int128 product =
+      static_cast<unsigned __int128>(fractions - ShiftedBelow<L>::shift) * uint64_t{L};
+  if (static_cast<uint64_t>(product) >= ShiftedBelow<L>::limit) return false;
+  result = static_cast<int32_t>(product >> 64);
+  return true;
+}
+
 // A draw as the program makes it: the streams stepped, then the result from the
 // steps' fractions, or, where they decline, through the extended arithmetic of this
 // build.
@@ -278,6 +288,19 @@ struct DrawRun {
   run.draws += 1;
   const uint64_t fractions = StepStates(run.state);
   return BelowOfStepped(run.state, fractions, l);
+}
+
+// The same for a bound fixed at compile time, through the shifted test.
+template <int32_t L>
+[[gnu::always_inline]] inline int32_t DrawBelowFixed(DrawRun& run) {
+  run.draws += 1;
+  const uint64_t fractions = StepStates(run.state);
+  int32_t result;
+  if (BelowByShiftedFractions<L>(fractions, result)) [[likely]] {
+    return result;
+  }
+  const RandomState stepped = run.state;
+  return BelowOfStates(stepped, L);
 }
 
 [[gnu::always_inline]] inline void GiveBackDraws(DrawRun& run) {

@@ -486,4 +486,48 @@ TEST(RandomTest, FractionsAgreeWithTheArithmetic) {
   EXPECT_GT(differing, 0);
 }
 
+// The shifted test of a fixed bound answers where BelowByFractions answers, with its
+// result: at every sum where one of the comparisons turns (the product's low word at
+// l D and at 2^64 - 11 l, two either side), around the shift D itself and at the ends,
+// and over pseudo-random sums.
+template <int32_t L>
+void ShiftedAgreesWithTheFractions() {
+  const uint64_t l = L, shift = ShiftedBelow<L>::shift;
+  uint64_t inverse = l;  // l^-1 modulo 2^64 (l is odd), by Newton's steps
+  for (int i = 0; i < 6; ++i) inverse *= 2 - l * inverse;
+  std::vector<uint64_t> sums = {0, 1, ~uint64_t{0}};
+  for (uint64_t d = 0; d <= 4; ++d) {
+    sums.push_back((l * shift + d - 2) * inverse);   // low word of L l at l D
+    sums.push_back((0 - 11 * l + d - 2) * inverse);  // and at 2^64 - 11 l
+    sums.push_back(shift + d - 2);                   // L next to D
+  }
+  uint64_t mixer = 0x2545F4914F6CDD1Du;
+  for (int i = 0; i < 100000; ++i) {
+    mixer ^= mixer << 13;
+    mixer ^= mixer >> 7;
+    mixer ^= mixer << 17;
+    sums.push_back(mixer);
+  }
+  int64_t declined = 0;
+  for (const uint64_t sum : sums) {
+    int32_t expected = -1, result = -2;
+    const bool answers = BelowByFractions(sum, L, expected);
+    ASSERT_EQ(BelowByShiftedFractions<L>(sum, result), answers) << L << " " << sum;
+    if (answers) {
+      ASSERT_EQ(result, expected) << L << " " << sum;
+    }
+    declined += !answers;
+  }
+  EXPECT_GE(declined, 6) << L;  // at least the sums next to the turns that decline
+}
+
+TEST(RandomTest, ShiftedTestAgreesWithTheFractions) {
+  ShiftedAgreesWithTheFractions<1>();
+  ShiftedAgreesWithTheFractions<51>();
+  ShiftedAgreesWithTheFractions<981>();
+  ShiftedAgreesWithTheFractions<10001>();
+  ShiftedAgreesWithTheFractions<20001>();
+  ShiftedAgreesWithTheFractions<(1 << 29) - 1>();
+}
+
 }  // namespace
