@@ -1,8 +1,9 @@
 // The draws of the case writers' points: x, y and z of each point in turn, from a run
 // of draws (random.h). Two forms give the same draws and leave the run alike: the
 // base form for every processor, and one built on its own with BMI2 (its
-// multiplication leaves the flags and takes any registers, so the three states and
-// the constants of the steps stay in registers), taken where the processor has it.
+// multiplication leaves the flags and takes any registers; on x86-64 the loop is
+// written out in asm, so the three states, the sum and the constants of the steps
+// stay in registers or memory operands), taken where the processor has it.
 #pragma once
 
 #include <stdint.h>

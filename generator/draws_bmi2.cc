@@ -22,7 +22,7 @@ namespace {
 static_assert(sizeof(GenPoint) == 6 && offsetof(GenPoint, y) == 2 && offsetof(GenPoint, z) == 4,
               "the asm stores the coordinates as 16-bit words, six bytes a point");
 
-// The loop's constants, in memory, where the asm can take them as operands.
+// The loop's constants, in memory, where the asm can take them as memory operands.
 template <int32_t Bound>
 struct DrawConstants {
   static constexpr uint64_t factors[3] = {stepFactor<streamMultipliers[0], streamModuli[0]>,
@@ -33,8 +33,9 @@ struct DrawConstants {
   static constexpr uint64_t limit = ShiftedBelow<Bound>::limit;
 };
 
-// One draw of the asm below, its coordinate stored at byte Place of the point, or a
-// jump to label Declined with the states stepped.
+// One draw of the asm below: its coordinate stored at byte Place of the round (whose
+// first point lies `at` bytes from `end`), or a jump to label Declined with the
+// states stepped.
 #define NOLP_DRAW(Place, Declined)          \
   "lea 1(%[first]), %%rdx\n\t"              \
   "imul %[factor0], %%rdx\n\t"              \
@@ -62,12 +63,14 @@ template <int32_t Bound, int32_t Offset>
   char* const end = reinterpret_cast<char*>(pts + count);
   int64_t at = -int64_t{sizeof(GenPoint)} * count;  // the next point's bytes from end
   while (at != 0) {
-    // Four points a round; a count that is not a multiple of four enters the round at
-    // the point that leaves one, `at` then counted from the round's first.
+    // Four points a round. Where the points left are not a multiple of four, the asm
+    // enters its first round part way, at the point that leaves whole rounds, and
+    // `at` is counted from that round's first point.
     const int64_t enter = (at / int64_t{sizeof(GenPoint)}) & 3;
     at -= enter * int64_t{sizeof(GenPoint)};
     uint64_t sum, low;
-    asm("cmp $2, %[enter]\n\t"
+    asm volatile(  // volatile: the stores are what it is for
+        "cmp $2, %[enter]\n\t"
         "je 2f\n\t"
         "ja 3f\n\t"
         "test %[enter], %[enter]\n\t"

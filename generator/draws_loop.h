@@ -1,7 +1,7 @@
 // The loop of the point draws, included by the translation units that build it for
-// one target each (draws.cc, draws_bmi2.cc). It has internal linkage, and everything
-// it calls from random.h is always inlined, so no routine built for BMI2 can stand
-// in for a base one at link time.
+// one target each (draws.cc; draws_bmi2.cc where it has no asm loop). It has internal linkage, and
+// everything it calls from random.h is always inlined, so no routine built for BMI2 can stand in
+// for a base one at link time.
 #pragma once
 
 #include "generator/draws.h"

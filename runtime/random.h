@@ -137,14 +137,14 @@ template <uint32_t A, uint32_t M>
   return stepFactor<A, M> * (uint64_t{s} + 1);
 }
 
-// The three real streams, in the order they are stepped.
-inline constexpr uint32_t streamMultipliers[3] = {706, 774, 871};
-inline constexpr uint32_t streamModuli[3] = {500009, 600011, 765241};
-
 template <uint32_t M>
 [[gnu::always_inline]] inline uint32_t StepOfFraction(uint64_t fraction) {
   return static_cast<uint32_t>((static_cast<unsigned __int128>(fraction) * M) >> 64);
 }
+
+// The three real streams, in the order they are stepped.
+inline constexpr uint32_t streamMultipliers[3] = {706, 774, 871};
+inline constexpr uint32_t streamModuli[3] = {500009, 600011, 765241};
 
 // The integer part of a draw: the reseed test, then one step of each real stream.
 // Gives the sum of the three steps' fractions modulo 2^64, which the draw through
@@ -213,12 +213,12 @@ template <uint32_t M>
   return true;
 }
 
-// The same test for a bound fixed in a loop, with the lower bound taken into the sum:
-// for L' = L - D modulo 2^64, D = 4 × 2^32 + 11 (so that l D is the lower bound), and
-// L' l = 2^64 h' + g', g' is g - l D modulo 2^64, and the one comparison above is
-// g' < limit. Where it holds, g reached l D, so L' l had nothing to borrow from the
-// high word and h' = h; an L below D wraps round, but then L l itself lies below
-// l D and the comparison fails. So the sum of the steps' fractions, less D, goes
+// The same test for a bound fixed in a loop, with the lower bound taken into the sum.
+// Let D = 4 × 2^32 + 11, so that l D is the lower bound, L' = L - D modulo 2^64 and
+// L' l = 2^64 h' + g'. Then g' is g - l D modulo 2^64, and the one comparison above
+// is g' < limit. Where it holds, g reached l D, so L' l borrowed nothing from the
+// high word: h' = h. An L below D wraps round, but then L l itself lies below l D
+// and the comparison fails. So the sum of the steps' fractions, less D, goes
 // straight into the product, and one comparison with a constant decides.
 template <int32_t L>
 struct ShiftedBelow {
