@@ -118,9 +118,10 @@ uint64_t* SortKeys(uint64_t* keys, uint64_t* spare, int32_t m, int32_t bits) {
 
 // Sorts keys[0..m-1] of `bits` bits: one counting pass on their top digit, of about
 // as many buckets as keys (up to twice), then an insertion sort, which on the cases drawn
-// here finds a handful of keys in a bucket at most and moves few. Where the count
-// shows many keys sharing buckets (a case of many equal or near points), the keys go
-// to the full radix sort instead. Gives the array that holds the result.
+// here finds a handful of keys in a bucket at most and moves few. The insertion sort
+// has a budget of moves: where it runs out (a case of many equal or near points,
+// sharing buckets), the keys, still as they were, go to the full radix sort instead.
+// Gives the array that holds the result.
 uint64_t* BucketSort(uint64_t* keys, uint64_t* spare, int32_t m, int32_t bits) {
   int32_t topBits = BitsOf(static_cast<uint64_t>(m));
   if (topBits > MostDigitBits) topBits = MostDigitBits;
@@ -129,24 +130,31 @@ uint64_t* BucketSort(uint64_t* keys, uint64_t* spare, int32_t m, int32_t bits) {
   const int32_t buckets = 1 << topBits;
   uint32_t count[1 << MostDigitBits];
   memset(count, 0, sizeof(uint32_t) * buckets);
-  // The keys that share a bucket bound the moves of the insertion sort: a key can
-  // pass only keys of its own bucket.
-  uint32_t sharing = 0;
-  for (int32_t i = 0; i < m; ++i) sharing += count[keys[i] >> shift]++;
-  if (sharing > 2 * static_cast<uint32_t>(m)) return SortKeys(keys, spare, m, bits);
+#pragma GCC unroll 4
+  for (int32_t i = 0; i < m; ++i) count[keys[i] >> shift] += 1;
   CountsToStarts(count, buckets);
+#pragma GCC unroll 4
   for (int32_t i = 0; i < m; ++i) {
     const uint64_t key = keys[i];
     spare[count[key >> shift]++] = key;
   }
+  // The greatest key so far stands last: a key not below it stays where it is.
+  int32_t budget = 2 * m;
+  uint64_t top = spare[0];
   for (int32_t i = 1; i < m; ++i) {
     const uint64_t key = spare[i];
+    if (key >= top) {
+      top = key;
+      continue;
+    }
     int32_t j = i;
-    while (j > 0 && spare[j - 1] > key) {
+    do {
       spare[j] = spare[j - 1];
       j -= 1;
-    }
+    } while (j > 0 && spare[j - 1] > key);
     spare[j] = key;
+    budget -= i - j;
+    if (budget < 0) return SortKeys(keys, spare, m, bits);
   }
   return spare;
 }
