@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "judge/extremes.h"
+#include "judge/keys.h"
 #include "runtime/channel.h"
 #include "runtime/error.h"
 #include "runtime/textin.h"
@@ -243,24 +244,8 @@ bool CentrallySymmetric(JudgePoint* points, int32_t m) {
 namespace {
 
 // Where every coordinate lies from -2^19 to 2^19 - 1, its offset from the least of
-// the case has 20 bits; a key holds the three of a point in fields of 21 bits, x
-// highest, so that keys order as PointLess orders the points, and the sum of two keys
-// is the three sums of two offsets side by side, none of which carries into the field
-// above.
-constexpr int32_t FieldBits = 21;
+// the case has 20 bits, and the keys hold the case.
 constexpr int32_t KeyReach = int32_t{1} << 19;
-
-// Decides on the keys of the case, ascending from `sorted`: with q_i = m p_i - S the
-// centred points in order, the pairing asks m (p_i + p_{m+1-i}) = 2S for every pair.
-// Then every pair has the same sum; and where every pair has the same sum c, adding
-// up all m of them gives m c = 2S. So the pairs need only agree with the first.
-bool PairsAgree(const uint64_t* sorted, int32_t m) {
-  const uint64_t sum = sorted[0] + sorted[m - 1];
-  for (int32_t i = 1, j = m - 2; i <= j; ++i, --j) {
-    if (sorted[i] + sorted[j] != sum) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -284,17 +269,18 @@ bool CoordinatesSymmetric(const int32_t* coordinates, int32_t m, JudgePoint* poi
     if (int64_t{m} * (int64_t{least[c]} + greatest[c]) != 2 * int64_t{sums[c]}) return false;
   }
   // Otherwise the keys in order: each coordinate as its offset from its least value,
-  // which keeps both the order and the agreement of the pairs' sums.
-  auto keyOf = [&](int32_t x, int32_t y, int32_t z) {
-    return uint64_t(uint32_t(x - least[0])) << (2 * FieldBits) |
-           uint64_t(uint32_t(y - least[1])) << FieldBits | uint32_t(z - least[2]);
-  };
-  const int32_t bits = BitsOf(keyOf(greatest[0], greatest[1], greatest[2]));
+  // which keeps both the order and the agreement of the pairs' sums. With q_i =
+  // m p_i - S the centred points in order, the pairing asks m (p_i + p_{m+1-i}) = 2S
+  // for every pair. Then every pair has the same sum; and where every pair has the
+  // same sum c, adding up all m of them gives m c = 2S. So the pairs need only agree
+  // with the first.
+  const uint64_t top = uint64_t(uint32_t(greatest[0] - least[0])) << (2 * KeyFieldBits) |
+                       uint64_t(uint32_t(greatest[1] - least[1])) << KeyFieldBits |
+                       uint32_t(greatest[2] - least[2]);
+  const int32_t bits = BitsOf(top);
   if (bits == 0) return true;  // all points alike
   uint64_t keys[JudgeMaxPoints];
-  for (int32_t i = 0; i < m; ++i) {
-    keys[i] = keyOf(coordinates[3 * i], coordinates[3 * i + 1], coordinates[3 * i + 2]);
-  }
+  PackKeys(coordinates, m, least, keys);
   uint64_t spare[JudgeMaxPoints];
   return PairsAgree(BucketSort(keys, spare, m, bits), m);
 }

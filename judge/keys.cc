@@ -1,0 +1,51 @@
+#include "judge/keys.h"
+
+void PackKeysBase(const int32_t* coordinates, int32_t m, const int32_t* least, uint64_t* keys) {
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t* point = coordinates + 3 * i;
+    keys[i] = uint64_t(uint32_t(point[0] - least[0])) << (2 * KeyFieldBits) |
+              uint64_t(uint32_t(point[1] - least[1])) << KeyFieldBits |
+              uint32_t(point[2] - least[2]);
+  }
+}
+
+bool PairsAgreeBase(const uint64_t* sorted, int32_t m) {
+  const uint64_t sum = sorted[0] + sorted[m - 1];
+  for (int32_t i = 1, j = m - 2; i <= j; ++i, --j) {
+    if (sorted[i] + sorted[j] != sum) return false;
+  }
+  return true;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+bool KeysHaveAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}
+#endif
+
+namespace {
+
+using PackForm = void (*)(const int32_t* coordinates, int32_t m, const int32_t* least,
+                          uint64_t* keys);
+using PairsForm = bool (*)(const uint64_t* sorted, int32_t m);
+
+// Chosen once, at load, as the other AVX2 forms are.
+#if defined(__x86_64__) || defined(__i386__)
+const bool keysAvx2 = KeysHaveAvx2();
+const PackForm packForm = keysAvx2 ? PackKeysAvx2 : PackKeysBase;
+const PairsForm pairsForm = keysAvx2 ? PairsAgreeAvx2 : PairsAgreeBase;
+#else
+const PackForm packForm = PackKeysBase;
+const PairsForm pairsForm = PairsAgreeBase;
+#endif
+
+}  // namespace
+
+void PackKeys(const int32_t* coordinates, int32_t m, const int32_t* least, uint64_t* keys) {
+  packForm(coordinates, m, least, keys);
+}
+
+bool PairsAgree(const uint64_t* sorted, int32_t m) {
+  return pairsForm(sorted, m);
+}

@@ -1,0 +1,33 @@
+// The judge's packed keys of a case: each point as one 64-bit key, the offsets of its
+// x, y and z from the case's least value of each side by side in fields of
+// KeyFieldBits bits, x highest. Keys order as PointLess orders the points, equal keys
+// are equal points, and the sum of two keys is the three sums of two offsets side by
+// side, none of which carries into the field above. Two forms of the scans over
+// them give the same: the base form for every processor, and one built on its own
+// with AVX2, taken where the processor has it.
+#pragma once
+
+#include <stdint.h>
+
+// The width of a key's field: an offset of at most 2^20 - 1, and the sum of two, fit.
+constexpr int32_t KeyFieldBits = 21;
+
+// keys[0..m-1] := the keys of the m points (m >= 0) whose x, y and z stand in turn in
+// `coordinates`, least[c] being the least value of coordinate c, every offset below
+// 2^20; the keys come in an order of the form's own (each point's key once).
+void PackKeys(const int32_t* coordinates, int32_t m, const int32_t* least, uint64_t* keys);
+
+// For the m keys (m >= 1) of `sorted`, in ascending order: true when every pair of
+// the k-th from the front and the k-th from the back has the sum of the first pair
+// (the middle key, for odd m, paired with itself).
+bool PairsAgree(const uint64_t* sorted, int32_t m);
+
+// The forms, exposed for the tests.
+void PackKeysBase(const int32_t* coordinates, int32_t m, const int32_t* least, uint64_t* keys);
+bool PairsAgreeBase(const uint64_t* sorted, int32_t m);
+#if defined(__x86_64__) || defined(__i386__)
+// Call them only where the processor has AVX2.
+void PackKeysAvx2(const int32_t* coordinates, int32_t m, const int32_t* least, uint64_t* keys);
+bool PairsAgreeAvx2(const uint64_t* sorted, int32_t m);
+bool KeysHaveAvx2();
+#endif

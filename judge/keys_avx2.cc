@@ -1,0 +1,64 @@
+// The AVX2 form of the key scans: the only file of this unit built for AVX2, taken
+// at load time where the processor has it.
+#include "judge/keys.h"
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+
+void PackKeysAvx2(const int32_t* coordinates, int32_t m, const int32_t* least, uint64_t* keys) {
+  const __m256i leastX = _mm256_set1_epi32(least[0]);
+  const __m256i leastY = _mm256_set1_epi32(least[1]);
+  const __m256i leastZ = _mm256_set1_epi32(least[2]);
+  // Eight points are three loads: a = x0 y0 z0 x1 y1 z1 x2 y2, b = z2 x3 y3 z3 x4 y4
+  // z4 x5, c = y5 z5 x6 y6 z6 x7 y7 z7. Two blends gather each coordinate: the x in
+  // the point order 0 3 6 1 4 7 2 5, the y and the z in the same order turned by one
+  // and by two lanes, which one permutation each puts right. The keys come out in
+  // that order, which the sort does not mind.
+  const __m256i turnY = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 0);
+  const __m256i turnZ = _mm256_setr_epi32(2, 3, 4, 5, 6, 7, 0, 1);
+  int32_t i = 0;
+  for (; i + 8 <= m; i += 8) {
+    const int32_t* at = coordinates + 3 * i;
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 8));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 16));
+    const __m256i x = _mm256_blend_epi32(_mm256_blend_epi32(a, b, 0x92), c, 0x24);
+    const __m256i y = _mm256_blend_epi32(_mm256_blend_epi32(a, b, 0x24), c, 0x49);
+    const __m256i z = _mm256_blend_epi32(_mm256_blend_epi32(a, b, 0x49), c, 0x92);
+    const __m256i ox = _mm256_sub_epi32(x, leastX);
+    const __m256i oy = _mm256_sub_epi32(_mm256_permutevar8x32_epi32(y, turnY), leastY);
+    const __m256i oz = _mm256_sub_epi32(_mm256_permutevar8x32_epi32(z, turnZ), leastZ);
+    // The key's high half: x above the top 10 bits of y; its low half: the low 11
+    // bits of y above z.
+    const __m256i high = _mm256_or_si256(_mm256_slli_epi32(ox, 2 * KeyFieldBits - 32),
+                                         _mm256_srli_epi32(oy, 32 - KeyFieldBits));
+    const __m256i low = _mm256_or_si256(_mm256_slli_epi32(oy, KeyFieldBits), oz);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(keys + i), _mm256_unpacklo_epi32(low, high));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(keys + i + 4), _mm256_unpackhi_epi32(low, high));
+  }
+  for (; i < m; ++i) {
+    const int32_t* point = coordinates + 3 * i;
+    keys[i] = uint64_t(uint32_t(point[0] - least[0])) << (2 * KeyFieldBits) |
+              uint64_t(uint32_t(point[1] - least[1])) << KeyFieldBits |
+              uint32_t(point[2] - least[2]);
+  }
+}
+
+bool PairsAgreeAvx2(const uint64_t* sorted, int32_t m) {
+  const uint64_t sum = sorted[0] + sorted[m - 1];
+  const __m256i sums = _mm256_set1_epi64x(static_cast<int64_t>(sum));
+  // Four pairs a step: four keys from the front, and four from the back turned round.
+  int32_t i = 0, j = m - 1;
+  for (; j - i >= 7; i += 4, j -= 4) {
+    const __m256i front = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sorted + i));
+    const __m256i back = _mm256_permute4x64_epi64(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sorted + j - 3)), 0x1b);
+    const __m256i agree = _mm256_cmpeq_epi64(_mm256_add_epi64(front, back), sums);
+    if (_mm256_movemask_epi8(agree) != -1) return false;
+  }
+  for (; i <= j; ++i, --j) {
+    if (sorted[i] + sorted[j] != sum) return false;
+  }
+  return true;
+}
+#endif

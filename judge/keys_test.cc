@@ -1,0 +1,85 @@
+#include "judge/keys.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Form {
+  const char* name;
+  void (*pack)(const int32_t*, int32_t, const int32_t*, uint64_t*);
+  bool (*pairs)(const uint64_t*, int32_t);
+  bool runs;  // false where the processor cannot run this form
+};
+
+const Form forms[] = {
+    {"Dispatched", PackKeys, PairsAgree, true},
+    {"Base", PackKeysBase, PairsAgreeBase, true},
+#if defined(__x86_64__) || defined(__i386__)
+    {"Avx2", PackKeysAvx2, PairsAgreeAvx2, KeysHaveAvx2()},
+#endif
+};
+
+class KeysForms : public testing::TestWithParam<Form> {};
+
+INSTANTIATE_TEST_SUITE_P(Forms, KeysForms, testing::ValuesIn(forms),
+                         [](const testing::TestParamInfo<Form>& form) { return form.param.name; });
+
+// The keys of cases of every size up to 40 and of 1000 points, with offsets up to the
+// greatest a field takes: each point's key once, in any order.
+TEST_P(KeysForms, PackEachPointOnce) {
+  if (!GetParam().runs) GTEST_SKIP() << "the processor lacks " << GetParam().name;
+  std::mt19937 random(3);
+  for (int32_t m = 0; m <= 1000; m += m < 40 ? 1 : 960) {
+    const int32_t least[3] = {-524288, 7, -15000};
+    std::vector<int32_t> coordinates;
+    std::vector<uint64_t> expected;
+    for (int32_t i = 0; i < m; ++i) {
+      uint64_t key = 0;
+      for (int32_t c = 0; c < 3; ++c) {
+        const uint32_t offset = random() % (uint32_t{1} << 20);
+        coordinates.push_back(static_cast<int32_t>(least[c] + offset));
+        key = key << KeyFieldBits | offset;
+      }
+      expected.push_back(key);
+    }
+    std::vector<uint64_t> keys(static_cast<size_t>(m) + 1, ~uint64_t{0});
+    GetParam().pack(coordinates.data(), m, least, keys.data());
+    EXPECT_EQ(keys[static_cast<size_t>(m)], ~uint64_t{0}) << m << ": written past the end";
+    keys.pop_back();
+    std::sort(keys.begin(), keys.end());
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(keys, expected) << m;
+  }
+}
+
+// Sorted keys that pair up, of every size up to 40 and of 1000; then each key in
+// turn raised by one, which breaks its pair, or every other pair where it is one of
+// the first pair's: only a case of one or two keys, a single pair, still agrees.
+TEST_P(KeysForms, PairOnlyKeysThatMirror) {
+  if (!GetParam().runs) GTEST_SKIP() << "the processor lacks " << GetParam().name;
+  std::mt19937 random(11);
+  for (int32_t m = 1; m <= 1000; m += m < 40 ? 1 : 960) {
+    std::vector<uint64_t> half;
+    for (int32_t i = 0; i < (m + 1) / 2; ++i) half.push_back(uint64_t(random()) << 24);
+    std::sort(half.begin(), half.end());
+    const uint64_t sum = uint64_t{1} << 58;
+    std::vector<uint64_t> keys(static_cast<size_t>(m));
+    for (int32_t i = 0; i < (m + 1) / 2; ++i) {
+      keys[static_cast<size_t>(i)] = 4 * static_cast<uint64_t>(i) + half[static_cast<size_t>(i)];
+      keys[static_cast<size_t>(m - 1 - i)] = sum - keys[static_cast<size_t>(i)];
+    }
+    if (m % 2 == 1) keys[static_cast<size_t>(m / 2)] = sum / 2;
+    EXPECT_TRUE(GetParam().pairs(keys.data(), m)) << m;
+    for (int32_t k = 0; k < m; ++k) {
+      keys[static_cast<size_t>(k)] += 1;
+      EXPECT_EQ(GetParam().pairs(keys.data(), m), m <= 2) << m << " " << k;
+      keys[static_cast<size_t>(k)] -= 1;
+    }
+  }
+}
+
+}  // namespace
