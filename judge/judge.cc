@@ -56,16 +56,6 @@ inline int32_t BitsOf(uint64_t span) {
   return span == 0 ? 0 : 64 - __builtin_clzll(span);
 }
 
-// Turns the count of keys in each bucket into the place of the bucket's first key.
-void CountsToStarts(uint32_t* count, int32_t buckets) {
-  uint32_t start = 0;
-  for (int32_t b = 0; b < buckets; ++b) {
-    const uint32_t n = count[b];
-    count[b] = start;
-    start += n;
-  }
-}
-
 // Sorts keys[0..m-1] by their low passes x digitBits bits, least significant digit
 // first, each pass a stable counting sort into the other array; a pass whose digit
 // is the same in every key moves nothing and is left out. Gives the array that holds
@@ -85,7 +75,7 @@ uint64_t* RadixSort(uint64_t* keys, uint64_t* spare, int32_t m, int32_t digitBit
     const int32_t shift = p * digitBits;
     uint32_t* count = counts[p];
     if (count[(keys[0] >> shift) & mask] == static_cast<uint32_t>(m)) continue;
-    CountsToStarts(count, buckets);
+    BucketStarts(count, buckets);
     for (int32_t i = 0; i < m; ++i) {
       const uint64_t key = keys[i];
       spare[count[(key >> shift) & mask]++] = key;
@@ -133,7 +123,7 @@ uint64_t* BucketSort(uint64_t* keys, uint64_t* spare, int32_t m, int32_t bits) {
   memset(count, 0, sizeof(uint32_t) * buckets);
 #pragma GCC unroll 4
   for (int32_t i = 0; i < m; ++i) count[keys[i] >> shift] += 1;
-  CountsToStarts(count, buckets);
+  BucketStarts(count, buckets);
 #pragma GCC unroll 4
   for (int32_t i = 0; i < m; ++i) {
     const uint64_t key = keys[i];

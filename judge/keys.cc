@@ -17,6 +17,15 @@ bool PairsAgreeBase(const uint64_t* sorted, int32_t m) {
   return true;
 }
 
+void BucketStartsBase(uint32_t* count, int32_t buckets) {
+  uint32_t start = 0;
+  for (int32_t b = 0; b < buckets; ++b) {
+    const uint32_t n = count[b];
+    count[b] = start;
+    start += n;
+  }
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 bool KeysHaveAvx2() {
   __builtin_cpu_init();
@@ -29,15 +38,18 @@ namespace {
 using PackForm = void (*)(const int32_t* coordinates, int32_t m, const int32_t* least,
                           uint64_t* keys);
 using PairsForm = bool (*)(const uint64_t* sorted, int32_t m);
+using StartsForm = void (*)(uint32_t* count, int32_t buckets);
 
 // Chosen once, at load, as the other AVX2 forms are.
 #if defined(__x86_64__) || defined(__i386__)
 const bool keysAvx2 = KeysHaveAvx2();
 const PackForm packForm = keysAvx2 ? PackKeysAvx2 : PackKeysBase;
 const PairsForm pairsForm = keysAvx2 ? PairsAgreeAvx2 : PairsAgreeBase;
+const StartsForm startsForm = keysAvx2 ? BucketStartsAvx2 : BucketStartsBase;
 #else
 const PackForm packForm = PackKeysBase;
 const PairsForm pairsForm = PairsAgreeBase;
+const StartsForm startsForm = BucketStartsBase;
 #endif
 
 }  // namespace
@@ -48,4 +60,8 @@ void PackKeys(const int32_t* coordinates, int32_t m, const int32_t* least, uint6
 
 bool PairsAgree(const uint64_t* sorted, int32_t m) {
   return pairsForm(sorted, m);
+}
+
+void BucketStarts(uint32_t* count, int32_t buckets) {
+  startsForm(count, buckets);
 }

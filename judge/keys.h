@@ -22,12 +22,19 @@ void PackKeys(const int32_t* coordinates, int32_t m, const int32_t* least, uint6
 // (the middle key, for odd m, paired with itself).
 bool PairsAgree(const uint64_t* sorted, int32_t m);
 
+// count[0..buckets-1] := for each bucket the number of keys in the buckets before
+// it, from the number of keys in it: the place of its first key once they are in
+// order. The counts add up to less than 2^32.
+void BucketStarts(uint32_t* count, int32_t buckets);
+
 // The forms, exposed for the tests.
+void BucketStartsBase(uint32_t* count, int32_t buckets);
 void PackKeysBase(const int32_t* coordinates, int32_t m, const int32_t* least, uint64_t* keys);
 bool PairsAgreeBase(const uint64_t* sorted, int32_t m);
 #if defined(__x86_64__) || defined(__i386__)
 // Call them only where the processor has AVX2.
 void PackKeysAvx2(const int32_t* coordinates, int32_t m, const int32_t* least, uint64_t* keys);
 bool PairsAgreeAvx2(const uint64_t* sorted, int32_t m);
+void BucketStartsAvx2(uint32_t* count, int32_t buckets);
 bool KeysHaveAvx2();
 #endif

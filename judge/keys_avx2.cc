@@ -61,4 +61,29 @@ bool PairsAgreeAvx2(const uint64_t* sorted, int32_t m) {
   }
   return true;
 }
+
+void BucketStartsAvx2(uint32_t* count, int32_t buckets) {
+  // Eight counts a step: their running sums within each half by two shifts, the low
+  // half's total added to the high half, then the counts taken off again and the
+  // total of the steps before added.
+  __m256i before = _mm256_setzero_si256();
+  int32_t b = 0;
+  for (; b + 8 <= buckets; b += 8) {
+    const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(count + b));
+    __m256i sums = _mm256_add_epi32(n, _mm256_slli_si256(n, 4));
+    sums = _mm256_add_epi32(sums, _mm256_slli_si256(sums, 8));
+    const __m256i lowTotal =
+        _mm256_shuffle_epi32(_mm256_permute2x128_si256(sums, sums, 0x08), 0xff);
+    sums = _mm256_add_epi32(sums, lowTotal);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(count + b),
+                        _mm256_add_epi32(_mm256_sub_epi32(sums, n), before));
+    before = _mm256_add_epi32(before, _mm256_permutevar8x32_epi32(sums, _mm256_set1_epi32(7)));
+  }
+  uint32_t start = static_cast<uint32_t>(_mm256_cvtsi256_si32(before));
+  for (; b < buckets; ++b) {
+    const uint32_t n = count[b];
+    count[b] = start;
+    start += n;
+  }
+}
 #endif

@@ -12,14 +12,15 @@ struct Form {
   const char* name;
   void (*pack)(const int32_t*, int32_t, const int32_t*, uint64_t*);
   bool (*pairs)(const uint64_t*, int32_t);
+  void (*starts)(uint32_t*, int32_t);
   bool runs;  // false where the processor cannot run this form
 };
 
 const Form forms[] = {
-    {"Dispatched", PackKeys, PairsAgree, true},
-    {"Base", PackKeysBase, PairsAgreeBase, true},
+    {"Dispatched", PackKeys, PairsAgree, BucketStarts, true},
+    {"Base", PackKeysBase, PairsAgreeBase, BucketStartsBase, true},
 #if defined(__x86_64__) || defined(__i386__)
-    {"Avx2", PackKeysAvx2, PairsAgreeAvx2, KeysHaveAvx2()},
+    {"Avx2", PackKeysAvx2, PairsAgreeAvx2, BucketStartsAvx2, KeysHaveAvx2()},
 #endif
 };
 
@@ -79,6 +80,25 @@ TEST_P(KeysForms, PairOnlyKeysThatMirror) {
       EXPECT_EQ(GetParam().pairs(keys.data(), m), m <= 2) << m << " " << k;
       keys[static_cast<size_t>(k)] -= 1;
     }
+  }
+}
+
+// Counts of every number of buckets up to 40 and of 2048, up to a case's 1000 keys
+// in one bucket: each bucket's start is the sum of the counts before it.
+TEST_P(KeysForms, StartBucketsWhereTheKeysBeforeEnd) {
+  if (!GetParam().runs) GTEST_SKIP() << "the processor lacks " << GetParam().name;
+  std::mt19937 random(5);
+  for (int32_t buckets = 0; buckets <= 2048; buckets += buckets < 40 ? 1 : 2008) {
+    std::vector<uint32_t> count(static_cast<size_t>(buckets) + 1, 77);
+    std::vector<uint32_t> expected(static_cast<size_t>(buckets) + 1, 77);
+    uint32_t start = 0;
+    for (int32_t b = 0; b < buckets; ++b) {
+      count[static_cast<size_t>(b)] = random() % 4 == 0 ? 1000 : random() % 3;
+      expected[static_cast<size_t>(b)] = start;
+      start += count[static_cast<size_t>(b)];
+    }
+    GetParam().starts(count.data(), buckets);
+    ASSERT_EQ(count, expected) << buckets;
   }
 }
 
