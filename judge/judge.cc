@@ -131,20 +131,21 @@ uint64_t* BucketSort(uint64_t* keys, uint64_t* spare, int32_t m, int32_t bits) {
   }
   // The greatest key so far stands last: a key not below it stays where it is.
   int32_t budget = 2 * m;
+  uint64_t* const end = spare + m;
   uint64_t top = spare[0];
-  for (int32_t i = 1; i < m; ++i) {
-    const uint64_t key = spare[i];
+  for (uint64_t* at = spare + 1; at != end; ++at) {
+    const uint64_t key = *at;
     if (key >= top) {
       top = key;
       continue;
     }
-    int32_t j = i;
+    uint64_t* to = at;
     do {
-      spare[j] = spare[j - 1];
-      j -= 1;
-    } while (j > 0 && spare[j - 1] > key);
-    spare[j] = key;
-    budget -= i - j;
+      to[0] = to[-1];
+      to -= 1;
+    } while (to != spare && to[-1] > key);
+    to[0] = key;
+    budget -= static_cast<int32_t>(at - to);
     if (budget < 0) return SortKeys(keys, spare, m, bits);
   }
   return spare;
