@@ -107,28 +107,30 @@ uint64_t* SortKeys(uint64_t* keys, uint64_t* spare, int32_t m, int32_t bits) {
   }
 }
 
-// Sorts keys[0..m-1] of `bits` bits: one counting pass on their top digit, of about
-// as many buckets as keys (up to twice), then an insertion sort, which on the cases drawn
-// here finds a handful of keys in a bucket at most and moves few. The insertion sort
-// has a budget of moves: where it runs out (a case of many equal or near points,
-// sharing buckets), the keys, still as they were, go to the full radix sort instead.
-// Gives the array that holds the result.
-uint64_t* BucketSort(uint64_t* keys, uint64_t* spare, int32_t m, int32_t bits) {
+// The bucket sort's digit is the top BucketBits(m, bits) bits of a key of `bits` bits:
+// about as many buckets as keys (up to twice).
+inline int32_t BucketBits(int32_t m, int32_t bits) {
   int32_t topBits = BitsOf(static_cast<uint64_t>(m));
   if (topBits > MostDigitBits) topBits = MostDigitBits;
-  if (topBits > bits) topBits = bits;
-  const int32_t shift = bits - topBits;
-  const int32_t buckets = 1 << topBits;
+  return topBits > bits ? bits : topBits;
+}
+
+// Sorts keys[0..m-1] of `bits` bits, whose buckets (their top BucketBits(m, bits)
+// bits) stand in bucketOf[0..m-1]: one counting pass on the buckets, then an insertion
+// sort, which on the cases drawn here finds a handful of keys in a bucket at most and
+// moves few. The insertion sort has a budget of moves: where it runs out (a case of
+// many equal or near points, sharing buckets), the keys, still as they were, go to
+// the full radix sort instead. Gives the array that holds the result.
+uint64_t* BucketSort(uint64_t* keys, uint64_t* spare, const uint16_t* bucketOf, int32_t m,
+                     int32_t bits) {
+  const int32_t buckets = 1 << BucketBits(m, bits);
   uint32_t count[1 << MostDigitBits];
   memset(count, 0, sizeof(uint32_t) * buckets);
 #pragma GCC unroll 4
-  for (int32_t i = 0; i < m; ++i) count[keys[i] >> shift] += 1;
+  for (int32_t i = 0; i < m; ++i) count[bucketOf[i]] += 1;
   BucketStarts(count, buckets);
 #pragma GCC unroll 4
-  for (int32_t i = 0; i < m; ++i) {
-    const uint64_t key = keys[i];
-    spare[count[key >> shift]++] = key;
-  }
+  for (int32_t i = 0; i < m; ++i) spare[count[bucketOf[i]]++] = keys[i];
   // The greatest key so far stands last: a key not below it stays where it is.
   int32_t budget = 2 * m;
   uint64_t* const end = spare + m;
@@ -184,13 +186,16 @@ void OrderPoints(JudgePoint* points, int32_t m) {
   const int32_t shiftX = bitsY + bitsZ;
   uint64_t keys[JudgeMaxPoints];
   uint64_t spare[JudgeMaxPoints];
+  uint16_t bucketOf[JudgeMaxPoints];
+  const int32_t bucketShift = bits - BucketBits(m, bits);
   for (int32_t i = 0; i < m; ++i) {
     const JudgePoint& point = points[i + 1];
     keys[i] = (static_cast<uint64_t>(point.x) - lowX) << shiftX |
               (static_cast<uint64_t>(point.y) - lowY) << bitsZ |
               (static_cast<uint64_t>(point.z) - lowZ);
+    bucketOf[i] = static_cast<uint16_t>(keys[i] >> bucketShift);
   }
-  const uint64_t* sorted = BucketSort(keys, spare, m, bits);
+  const uint64_t* sorted = BucketSort(keys, spare, bucketOf, m, bits);
   const uint64_t maskY = (uint64_t{1} << bitsY) - 1;
   const uint64_t maskZ = (uint64_t{1} << bitsZ) - 1;
   for (int32_t i = 0; i < m; ++i) {
@@ -271,9 +276,10 @@ bool CoordinatesSymmetric(const int32_t* coordinates, int32_t m, JudgePoint* poi
   const int32_t bits = BitsOf(top);
   if (bits == 0) return true;  // all points alike
   uint64_t keys[JudgeMaxPoints];
-  PackKeys(coordinates, m, least, keys);
+  uint16_t bucketOf[JudgeMaxPoints];
+  PackKeys(coordinates, m, least, bits - BucketBits(m, bits), keys, bucketOf);
   uint64_t spare[JudgeMaxPoints];
-  return PairsAgree(BucketSort(keys, spare, m, bits), m);
+  return PairsAgree(BucketSort(keys, spare, bucketOf, m, bits), m);
 }
 
 namespace {

@@ -1,11 +1,13 @@
 #include "judge/keys.h"
 
-void PackKeysBase(const int32_t* coordinates, int32_t m, const int32_t* least, uint64_t* keys) {
+void PackKeysBase(const int32_t* coordinates, int32_t m, const int32_t* least, int32_t shift,
+                  uint64_t* keys, uint16_t* bucketOf) {
   for (int32_t i = 0; i < m; ++i) {
     const int32_t* point = coordinates + 3 * i;
     keys[i] = uint64_t(uint32_t(point[0] - least[0])) << (2 * KeyFieldBits) |
               uint64_t(uint32_t(point[1] - least[1])) << KeyFieldBits |
               uint32_t(point[2] - least[2]);
+    bucketOf[i] = static_cast<uint16_t>(keys[i] >> shift);
   }
 }
 
@@ -36,7 +38,7 @@ bool KeysHaveAvx2() {
 namespace {
 
 using PackForm = void (*)(const int32_t* coordinates, int32_t m, const int32_t* least,
-                          uint64_t* keys);
+                          int32_t shift, uint64_t* keys, uint16_t* bucketOf);
 using PairsForm = bool (*)(const uint64_t* sorted, int32_t m);
 using StartsForm = void (*)(uint32_t* count, int32_t buckets);
 
@@ -54,8 +56,9 @@ const StartsForm startsForm = BucketStartsBase;
 
 }  // namespace
 
-void PackKeys(const int32_t* coordinates, int32_t m, const int32_t* least, uint64_t* keys) {
-  packForm(coordinates, m, least, keys);
+void PackKeys(const int32_t* coordinates, int32_t m, const int32_t* least, int32_t shift,
+              uint64_t* keys, uint16_t* bucketOf) {
+  packForm(coordinates, m, least, shift, keys, bucketOf);
 }
 
 bool PairsAgree(const uint64_t* sorted, int32_t m) {

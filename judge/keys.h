@@ -14,8 +14,10 @@ constexpr int32_t KeyFieldBits = 21;
 
 // keys[0..m-1] := the keys of the m points (m >= 0) whose x, y and z stand in turn in
 // `coordinates`, least[c] being the least value of coordinate c, every offset below
-// 2^20; the keys come in an order of the form's own (each point's key once).
-void PackKeys(const int32_t* coordinates, int32_t m, const int32_t* least, uint64_t* keys);
+// 2^20; the keys come in an order of the form's own (each point's key once). And
+// bucketOf[i] := keys[i] >> shift, for a shift that leaves at most 16 bits.
+void PackKeys(const int32_t* coordinates, int32_t m, const int32_t* least, int32_t shift,
+              uint64_t* keys, uint16_t* bucketOf);
 
 // For the m keys (m >= 1) of `sorted`, in ascending order: true when every pair of
 // the k-th from the front and the k-th from the back has the sum of the first pair
@@ -29,11 +31,13 @@ void BucketStarts(uint32_t* count, int32_t buckets);
 
 // The forms, exposed for the tests.
 void BucketStartsBase(uint32_t* count, int32_t buckets);
-void PackKeysBase(const int32_t* coordinates, int32_t m, const int32_t* least, uint64_t* keys);
+void PackKeysBase(const int32_t* coordinates, int32_t m, const int32_t* least, int32_t shift,
+                  uint64_t* keys, uint16_t* bucketOf);
 bool PairsAgreeBase(const uint64_t* sorted, int32_t m);
 #if defined(__x86_64__) || defined(__i386__)
 // Call them only where the processor has AVX2.
-void PackKeysAvx2(const int32_t* coordinates, int32_t m, const int32_t* least, uint64_t* keys);
+void PackKeysAvx2(const int32_t* coordinates, int32_t m, const int32_t* least, int32_t shift,
+                  uint64_t* keys, uint16_t* bucketOf);
 bool PairsAgreeAvx2(const uint64_t* sorted, int32_t m);
 void BucketStartsAvx2(uint32_t* count, int32_t buckets);
 bool KeysHaveAvx2();

@@ -5,7 +5,8 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 
-void PackKeysAvx2(const int32_t* coordinates, int32_t m, const int32_t* least, uint64_t* keys) {
+void PackKeysAvx2(const int32_t* coordinates, int32_t m, const int32_t* least, int32_t shift,
+                  uint64_t* keys, uint16_t* bucketOf) {
   const __m256i leastX = _mm256_set1_epi32(least[0]);
   const __m256i leastY = _mm256_set1_epi32(least[1]);
   const __m256i leastZ = _mm256_set1_epi32(least[2]);
@@ -16,6 +17,12 @@ void PackKeysAvx2(const int32_t* coordinates, int32_t m, const int32_t* least, u
   // that order, which the sort does not mind.
   const __m256i turnY = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 0);
   const __m256i turnZ = _mm256_setr_epi32(2, 3, 4, 5, 6, 7, 0, 1);
+  // Where the buckets lie in the keys' high halves (always, but for cases whose x are
+  // nearly all alike), they are taken from those, in the keys' order; otherwise from
+  // the keys, one by one.
+  const bool highBuckets = shift >= 32;
+  const __m128i bucketShift = _mm_cvtsi32_si128(highBuckets ? shift - 32 : 0);
+  const __m256i keyOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
   int32_t i = 0;
   for (; i + 8 <= m; i += 8) {
     const int32_t* at = coordinates + 3 * i;
@@ -35,12 +42,20 @@ void PackKeysAvx2(const int32_t* coordinates, int32_t m, const int32_t* least, u
     const __m256i low = _mm256_or_si256(_mm256_slli_epi32(oy, KeyFieldBits), oz);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(keys + i), _mm256_unpacklo_epi32(low, high));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(keys + i + 4), _mm256_unpackhi_epi32(low, high));
+    const __m256i buckets =
+        _mm256_permutevar8x32_epi32(_mm256_srl_epi32(high, bucketShift), keyOrder);
+    const __m256i narrow = _mm256_permute4x64_epi64(_mm256_packus_epi32(buckets, buckets), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bucketOf + i), _mm256_castsi256_si128(narrow));
+  }
+  if (!highBuckets) {
+    for (int32_t k = 0; k < i; ++k) bucketOf[k] = static_cast<uint16_t>(keys[k] >> shift);
   }
   for (; i < m; ++i) {
     const int32_t* point = coordinates + 3 * i;
     keys[i] = uint64_t(uint32_t(point[0] - least[0])) << (2 * KeyFieldBits) |
               uint64_t(uint32_t(point[1] - least[1])) << KeyFieldBits |
               uint32_t(point[2] - least[2]);
+    bucketOf[i] = static_cast<uint16_t>(keys[i] >> shift);
   }
 }
 

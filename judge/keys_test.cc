@@ -10,7 +10,7 @@ namespace {
 
 struct Form {
   const char* name;
-  void (*pack)(const int32_t*, int32_t, const int32_t*, uint64_t*);
+  void (*pack)(const int32_t*, int32_t, const int32_t*, int32_t, uint64_t*, uint16_t*);
   bool (*pairs)(const uint64_t*, int32_t);
   void (*starts)(uint32_t*, int32_t);
   bool runs;  // false where the processor cannot run this form
@@ -29,31 +29,46 @@ class KeysForms : public testing::TestWithParam<Form> {};
 INSTANTIATE_TEST_SUITE_P(Forms, KeysForms, testing::ValuesIn(forms),
                          [](const testing::TestParamInfo<Form>& form) { return form.param.name; });
 
-// The keys of cases of every size up to 40 and of 1000 points, with offsets up to the
-// greatest a field takes: each point's key once, in any order.
-TEST_P(KeysForms, PackEachPointOnce) {
+// The keys of cases of every size up to 40 and of 1000 points: with offsets up to the
+// greatest a field takes, their buckets the top 16 or 10 bits of 62; and with x all alike
+// and y near, their buckets below the high half. Each point's key once, in any order,
+// with its bucket beside it.
+TEST_P(KeysForms, PackEachPointOnceWithItsBucket) {
   if (!GetParam().runs) GTEST_SKIP() << "the processor lacks " << GetParam().name;
   std::mt19937 random(3);
-  for (int32_t m = 0; m <= 1000; m += m < 40 ? 1 : 960) {
-    const int32_t least[3] = {-524288, 7, -15000};
-    std::vector<int32_t> coordinates;
-    std::vector<uint64_t> expected;
-    for (int32_t i = 0; i < m; ++i) {
-      uint64_t key = 0;
-      for (int32_t c = 0; c < 3; ++c) {
-        const uint32_t offset = random() % (uint32_t{1} << 20);
-        coordinates.push_back(static_cast<int32_t>(least[c] + offset));
-        key = key << KeyFieldBits | offset;
+  struct Kind {
+    uint32_t spread[3];  // the offsets of each coordinate lie below it
+    int32_t shift;
+  } kinds[] = {
+      {{1 << 20, 1 << 20, 1 << 20}, 46}, {{1 << 20, 1 << 20, 1 << 20}, 52}, {{1, 32, 1 << 20}, 10}};
+  for (const Kind& kind : kinds) {
+    for (int32_t m = 0; m <= 1000; m += m < 40 ? 1 : 960) {
+      const int32_t least[3] = {-524288, 7, -15000};
+      std::vector<int32_t> coordinates;
+      std::vector<uint64_t> expected;
+      for (int32_t i = 0; i < m; ++i) {
+        uint64_t key = 0;
+        for (int32_t c = 0; c < 3; ++c) {
+          const uint32_t offset = random() % kind.spread[c];
+          coordinates.push_back(static_cast<int32_t>(least[c] + offset));
+          key = key << KeyFieldBits | offset;
+        }
+        expected.push_back(key);
       }
-      expected.push_back(key);
+      std::vector<uint64_t> keys(static_cast<size_t>(m) + 1, ~uint64_t{0});
+      std::vector<uint16_t> buckets(static_cast<size_t>(m) + 1, 0xffff);
+      GetParam().pack(coordinates.data(), m, least, kind.shift, keys.data(), buckets.data());
+      EXPECT_EQ(keys.back(), ~uint64_t{0}) << m << ": written past the end";
+      EXPECT_EQ(buckets.back(), 0xffff) << m << ": written past the end";
+      for (int32_t i = 0; i < m; ++i) {
+        ASSERT_EQ(buckets[static_cast<size_t>(i)], keys[static_cast<size_t>(i)] >> kind.shift)
+            << m << " " << kind.shift << ": bucket " << i;
+      }
+      keys.pop_back();
+      std::sort(keys.begin(), keys.end());
+      std::sort(expected.begin(), expected.end());
+      ASSERT_EQ(keys, expected) << m << " " << kind.shift;
     }
-    std::vector<uint64_t> keys(static_cast<size_t>(m) + 1, ~uint64_t{0});
-    GetParam().pack(coordinates.data(), m, least, keys.data());
-    EXPECT_EQ(keys[static_cast<size_t>(m)], ~uint64_t{0}) << m << ": written past the end";
-    keys.pop_back();
-    std::sort(keys.begin(), keys.end());
-    std::sort(expected.begin(), expected.end());
-    ASSERT_EQ(keys, expected) << m;
   }
 }
 
