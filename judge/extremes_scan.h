@@ -25,9 +25,12 @@ using Sums = uint32_t __attribute__((vector_size(32)));  // unsigned, so that th
 // z: each lane holds one coordinate throughout.
 [[gnu::always_inline]] inline void ScanExtremes(const int32_t* coordinates, int32_t m,
                                                 int32_t* least, int32_t* greatest, int32_t* sums) {
+  // Kept in locals, which no store through the pointers can touch, and written once.
+  int32_t low3[3], high3[3];
+  uint32_t sum3[3];
   for (int32_t c = 0; c < 3; ++c) {
-    least[c] = greatest[c] = coordinates[c];
-    sums[c] = 0;
+    low3[c] = high3[c] = coordinates[c];
+    sum3[c] = 0;
   }
   int32_t i = 0;
   if (m >= 8) {
@@ -45,23 +48,31 @@ using Sums = uint32_t __attribute__((vector_size(32)));  // unsigned, so that th
         sum[r] += reinterpret_cast<const Sums&>(q);
       }
     }
+    // Lane j of vector r holds coordinate (8 r + j) % 3, known once the loops unroll.
+#pragma GCC unroll 3
     for (int32_t r = 0; r < 3; ++r) {
+#pragma GCC unroll 8
       for (int32_t j = 0; j < 8; ++j) {
         const int32_t c = (8 * r + j) % 3;
-        least[c] = low[r][j] < least[c] ? low[r][j] : least[c];
-        greatest[c] = high[r][j] > greatest[c] ? high[r][j] : greatest[c];
-        sums[c] =
-            static_cast<int32_t>(static_cast<uint32_t>(sums[c]) + static_cast<uint32_t>(sum[r][j]));
+        low3[c] = low[r][j] < low3[c] ? low[r][j] : low3[c];
+        high3[c] = high[r][j] > high3[c] ? high[r][j] : high3[c];
+        sum3[c] += static_cast<uint32_t>(sum[r][j]);
       }
     }
   }
   for (; i < m; ++i) {
+#pragma GCC unroll 3
     for (int32_t c = 0; c < 3; ++c) {
       const int32_t v = coordinates[3 * i + c];
-      least[c] = v < least[c] ? v : least[c];
-      greatest[c] = v > greatest[c] ? v : greatest[c];
-      sums[c] = static_cast<int32_t>(static_cast<uint32_t>(sums[c]) + static_cast<uint32_t>(v));
+      low3[c] = v < low3[c] ? v : low3[c];
+      high3[c] = v > high3[c] ? v : high3[c];
+      sum3[c] += static_cast<uint32_t>(v);
     }
+  }
+  for (int32_t c = 0; c < 3; ++c) {
+    least[c] = low3[c];
+    greatest[c] = high3[c];
+    sums[c] = static_cast<int32_t>(sum3[c]);
   }
 }
 
