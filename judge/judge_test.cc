@@ -231,6 +231,11 @@ TEST(OrderPoints, GivesTheOrderOfSortPointsOnEveryCaseOfTheTestSet) {
       while (numbers >> p.x >> p.y >> p.z) points.push_back(p);
       ExpectTheOrderOfSortPoints(points,
                                  testsupport::InputName(k) + " case " + std::to_string(cases));
+      // The symmetric cases pair up in the order of the line; with two points
+      // exchanged they go through the keys' order instead.
+      std::swap(points[0], points[1]);
+      ExpectTheOrderOfSortPoints(
+          points, testsupport::InputName(k) + " case " + std::to_string(cases) + ", exchanged");
       cases += 1;
     }
   }

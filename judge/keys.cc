@@ -28,6 +28,20 @@ void BucketStartsBase(uint32_t* count, int32_t buckets) {
   }
 }
 
+bool HalvesPairUpBase(const int32_t* coordinates, int32_t m) {
+  const int32_t half = m / 2;
+  const int32_t* mirror = coordinates + 3 * half;
+  const int32_t* last = coordinates + 3 * (m - 1);
+  for (int32_t c = 0; c < 3; ++c) {
+    const int32_t sum = coordinates[c] + mirror[c];
+    for (int32_t i = 1; i < half; ++i) {
+      if (coordinates[3 * i + c] + mirror[3 * i + c] != sum) return false;
+    }
+    if (m % 2 == 1 && 2 * last[c] != sum) return false;
+  }
+  return true;
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 bool KeysHaveAvx2() {
   __builtin_cpu_init();
@@ -41,6 +55,7 @@ using PackForm = void (*)(const int32_t* coordinates, int32_t m, const int32_t* 
                           int32_t shift, uint64_t* keys, uint16_t* bucketOf);
 using PairsForm = bool (*)(const uint64_t* sorted, int32_t m);
 using StartsForm = void (*)(uint32_t* count, int32_t buckets);
+using HalvesForm = bool (*)(const int32_t* coordinates, int32_t m);
 
 // Chosen once, at load, as the other AVX2 forms are.
 #if defined(__x86_64__) || defined(__i386__)
@@ -48,10 +63,12 @@ const bool keysAvx2 = KeysHaveAvx2();
 const PackForm packForm = keysAvx2 ? PackKeysAvx2 : PackKeysBase;
 const PairsForm pairsForm = keysAvx2 ? PairsAgreeAvx2 : PairsAgreeBase;
 const StartsForm startsForm = keysAvx2 ? BucketStartsAvx2 : BucketStartsBase;
+const HalvesForm halvesForm = keysAvx2 ? HalvesPairUpAvx2 : HalvesPairUpBase;
 #else
 const PackForm packForm = PackKeysBase;
 const PairsForm pairsForm = PairsAgreeBase;
 const StartsForm startsForm = BucketStartsBase;
+const HalvesForm halvesForm = HalvesPairUpBase;
 #endif
 
 }  // namespace
@@ -67,4 +84,8 @@ bool PairsAgree(const uint64_t* sorted, int32_t m) {
 
 void BucketStarts(uint32_t* count, int32_t buckets) {
   startsForm(count, buckets);
+}
+
+bool HalvesPairUp(const int32_t* coordinates, int32_t m) {
+  return halvesForm(coordinates, m);
 }

@@ -29,7 +29,15 @@ bool PairsAgree(const uint64_t* sorted, int32_t m);
 // order. The counts add up to less than 2^32.
 void BucketStarts(uint32_t* count, int32_t buckets);
 
+// For the m points (m >= 1) whose x, y and z stand in turn in `coordinates`, every
+// coordinate of magnitude below 2^30: true when, with h = m div 2, each point i < h
+// and point i + h add up to the same vector as the first two, and for odd m twice the
+// last point is that vector too. The list is then its own reflection through half
+// that vector: a symmetric case, written as a half and its mirror in the same order.
+bool HalvesPairUp(const int32_t* coordinates, int32_t m);
+
 // The forms, exposed for the tests.
+bool HalvesPairUpBase(const int32_t* coordinates, int32_t m);
 void BucketStartsBase(uint32_t* count, int32_t buckets);
 void PackKeysBase(const int32_t* coordinates, int32_t m, const int32_t* least, int32_t shift,
                   uint64_t* keys, uint16_t* bucketOf);
@@ -40,5 +48,6 @@ void PackKeysAvx2(const int32_t* coordinates, int32_t m, const int32_t* least, i
                   uint64_t* keys, uint16_t* bucketOf);
 bool PairsAgreeAvx2(const uint64_t* sorted, int32_t m);
 void BucketStartsAvx2(uint32_t* count, int32_t buckets);
+bool HalvesPairUpAvx2(const int32_t* coordinates, int32_t m);
 bool KeysHaveAvx2();
 #endif

@@ -101,4 +101,44 @@ void BucketStartsAvx2(uint32_t* count, int32_t buckets) {
     start += n;
   }
 }
+
+bool HalvesPairUpAvx2(const int32_t* coordinates, int32_t m) {
+  const int32_t half = m / 2;
+  const int32_t* mirror = coordinates + 3 * half;
+  const int32_t sum[3] = {coordinates[0] + mirror[0], coordinates[1] + mirror[1],
+                          coordinates[2] + mirror[2]};
+  // Eight pairs a step: both halves start at a point, so their lanes hold the same
+  // coordinates, x y z x y z x y, z x y ..., and the sums to match repeat so too.
+  const __m256i sums0 =
+      _mm256_setr_epi32(sum[0], sum[1], sum[2], sum[0], sum[1], sum[2], sum[0], sum[1]);
+  const __m256i sums1 =
+      _mm256_setr_epi32(sum[2], sum[0], sum[1], sum[2], sum[0], sum[1], sum[2], sum[0]);
+  const __m256i sums2 =
+      _mm256_setr_epi32(sum[1], sum[2], sum[0], sum[1], sum[2], sum[0], sum[1], sum[2]);
+  int32_t i = 0;
+  for (; i + 8 <= half; i += 8) {
+    const int32_t* at = coordinates + 3 * i;
+    auto pairs = [&](int32_t lane) {
+      return _mm256_add_epi32(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + lane)),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 3 * half + lane)));
+    };
+    const __m256i agree = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi32(pairs(0), sums0), _mm256_cmpeq_epi32(pairs(8), sums1)),
+        _mm256_cmpeq_epi32(pairs(16), sums2));
+    if (_mm256_movemask_epi8(agree) != -1) return false;
+  }
+  for (; i < half; ++i) {
+    for (int32_t c = 0; c < 3; ++c) {
+      if (coordinates[3 * i + c] + mirror[3 * i + c] != sum[c]) return false;
+    }
+  }
+  if (m % 2 == 1) {
+    const int32_t* last = coordinates + 3 * (m - 1);
+    for (int32_t c = 0; c < 3; ++c) {
+      if (2 * last[c] != sum[c]) return false;
+    }
+  }
+  return true;
+}
 #endif

@@ -13,14 +13,15 @@ struct Form {
   void (*pack)(const int32_t*, int32_t, const int32_t*, int32_t, uint64_t*, uint16_t*);
   bool (*pairs)(const uint64_t*, int32_t);
   void (*starts)(uint32_t*, int32_t);
+  bool (*halves)(const int32_t*, int32_t);
   bool runs;  // false where the processor cannot run this form
 };
 
 const Form forms[] = {
-    {"Dispatched", PackKeys, PairsAgree, BucketStarts, true},
-    {"Base", PackKeysBase, PairsAgreeBase, BucketStartsBase, true},
+    {"Dispatched", PackKeys, PairsAgree, BucketStarts, HalvesPairUp, true},
+    {"Base", PackKeysBase, PairsAgreeBase, BucketStartsBase, HalvesPairUpBase, true},
 #if defined(__x86_64__) || defined(__i386__)
-    {"Avx2", PackKeysAvx2, PairsAgreeAvx2, BucketStartsAvx2, KeysHaveAvx2()},
+    {"Avx2", PackKeysAvx2, PairsAgreeAvx2, BucketStartsAvx2, HalvesPairUpAvx2, KeysHaveAvx2()},
 #endif
 };
 
@@ -114,6 +115,34 @@ TEST_P(KeysForms, StartBucketsWhereTheKeysBeforeEnd) {
     }
     GetParam().starts(count.data(), buckets);
     ASSERT_EQ(count, expected) << buckets;
+  }
+}
+
+// Lines of every size up to 40 and of 1000 points written as a half and its mirror
+// image in the same order (the centre last, for odd sizes), with coordinates of up to
+// 2^29 - 1 in magnitude; then each coordinate in turn moved by one, which breaks the
+// pairing of any line of three points or more.
+TEST_P(KeysForms, PairTheHalvesOfAMirroredLine) {
+  if (!GetParam().runs) GTEST_SKIP() << "the processor lacks " << GetParam().name;
+  std::mt19937 random(19);
+  auto coordinate = [&] { return static_cast<int32_t>(random() % (1u << 29)) - (1 << 28); };
+  for (int32_t m = 1; m <= 1000; m += m < 40 ? 1 : 960) {
+    const int32_t half = m / 2;
+    const int32_t centre[3] = {coordinate(), coordinate(), coordinate()};
+    std::vector<int32_t> line(static_cast<size_t>(3 * m));
+    for (int32_t k = 0; k < 3 * half; ++k) {
+      line[static_cast<size_t>(k)] = coordinate();
+      line[static_cast<size_t>(k + 3 * half)] = 2 * centre[k % 3] - line[static_cast<size_t>(k)];
+    }
+    if (m % 2 == 1) {
+      for (int32_t c = 0; c < 3; ++c) line[static_cast<size_t>(3 * (m - 1) + c)] = centre[c];
+    }
+    EXPECT_TRUE(GetParam().halves(line.data(), m)) << m;
+    for (int32_t k = 0; k < 3 * m; ++k) {
+      line[static_cast<size_t>(k)] += 1;
+      EXPECT_EQ(GetParam().halves(line.data(), m), m <= 2) << m << " " << k;
+      line[static_cast<size_t>(k)] -= 1;
+    }
   }
 }
 
