@@ -115,22 +115,35 @@ bool HalvesPairUpAvx2(const int32_t* coordinates, int32_t m) {
       _mm256_setr_epi32(sum[2], sum[0], sum[1], sum[2], sum[0], sum[1], sum[2], sum[0]);
   const __m256i sums2 =
       _mm256_setr_epi32(sum[1], sum[2], sum[0], sum[1], sum[2], sum[0], sum[1], sum[2]);
-  int32_t i = 0;
-  for (; i + 8 <= half; i += 8) {
-    const int32_t* at = coordinates + 3 * i;
+  // Eight pairs from `at` agree; checking a pair twice changes nothing, so the pairs
+  // after the last whole step of eight are checked as the last eight.
+  auto agree = [&](const int32_t* at) {
     auto pairs = [&](int32_t lane) {
       return _mm256_add_epi32(
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + lane)),
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 3 * half + lane)));
     };
-    const __m256i agree = _mm256_and_si256(
+    return _mm256_and_si256(
         _mm256_and_si256(_mm256_cmpeq_epi32(pairs(0), sums0), _mm256_cmpeq_epi32(pairs(8), sums1)),
         _mm256_cmpeq_epi32(pairs(16), sums2));
-    if (_mm256_movemask_epi8(agree) != -1) return false;
-  }
-  for (; i < half; ++i) {
-    for (int32_t c = 0; c < 3; ++c) {
-      if (coordinates[3 * i + c] + mirror[3 * i + c] != sum[c]) return false;
+  };
+  if (half >= 8) {
+    // Sixteen pairs a round while they last; then the fewer than sixteen left as the
+    // eight from `at` (or the last eight, where fewer than nine are left) and the last
+    // eight.
+    const int32_t* const end = coordinates + 3 * half;
+    const int32_t* const lastStep = end - 24;
+    const int32_t* at = coordinates;
+    for (; at + 48 <= end; at += 48) {
+      if (_mm256_movemask_epi8(_mm256_and_si256(agree(at), agree(at + 24))) != -1) return false;
+    }
+    if (at > lastStep) at = lastStep;
+    if (_mm256_movemask_epi8(_mm256_and_si256(agree(at), agree(lastStep))) != -1) return false;
+  } else {
+    for (int32_t i = 0; i < half; ++i) {
+      for (int32_t c = 0; c < 3; ++c) {
+        if (coordinates[3 * i + c] + mirror[3 * i + c] != sum[c]) return false;
+      }
     }
   }
   if (m % 2 == 1) {
