@@ -49,7 +49,7 @@ callgrind_annotate --auto=no --inclusive=no --threshold=100 "$sitting/callgrind.
       piece = "formatting and the writers loops"
     } else if (file ~ /^textin/ || fn ~ /ReadSignedGroups|Classify|ConvertNumbers|ConvertPlain|ReadNumber|TextToSigned|ParseNumberPrefix|LineEndAhead|SkipLine|ReadUnsigned|^JudgeTestFile/) {
       piece = "reading back (with the judge loop)"
-    } else if (file ~ /^(judge\.cc|extremes.*)$/ || fn ~ /OrderPoints|CentrallySymmetric|CoordinatesSymmetric|CoordinateExtremes|BucketSort|SortKeys|RadixSort|SortPoints/) {
+    } else if (file ~ /^(judge\.cc|extremes.*|keys.*)$/ || fn ~ /PackKeys|PairsAgree|BucketStarts|HalvesPairUp|OrderPoints|CentrallySymmetric|CoordinatesSymmetric|CoordinateExtremes|BucketSort|SortKeys|RadixSort|SortPoints/) {
       piece = "ordering and deciding"
     }
     total[piece] += n; all += n

@@ -1,6 +1,7 @@
-// The judge on the largest case: the sorts and the pairing on 1000 points, and one
-// 1000-point case judged end to end from a file (open, read, sort, pair, answer,
-// close). A run of the program sorts 2,904,684 points.
+// The judge on the largest case: the sorts and the pairing on 1000 points, the
+// decision from the coordinates as read, and one 1000-point case judged end to end
+// from a file (open, read, decide, answer, close). A run of the program judges
+// 2,904,684 points.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -70,6 +71,33 @@ void CentrallySymmetricAt1000(benchmark::State& run) {
 }
 
 BENCHMARK(CentrallySymmetricAt1000)->ArgName("symmetric")->Arg(1)->Arg(0);
+
+// The decision from the coordinates as the judge reads them, on symmetric cases:
+// written as a half and its mirror image in the same order, as the writer lays them
+// out (the halves pair up as they stand), and with the first two points exchanged
+// (the keys are packed and put in order).
+void CoordinatesSymmetricAt1000(benchmark::State& run) {
+  DrawCases(true);
+  static int32_t coordinates[benchcases::CaseVariants][3 * JudgeMaxPoints];
+  for (int32_t v = 0; v < benchcases::CaseVariants; ++v) {
+    for (int32_t i = 0; i < 1000; ++i) {
+      const JudgePoint& p = drawnCases[v][i + 1];
+      const int32_t point = run.range(0) != 0 && i < 2 ? 1 - i : i;
+      coordinates[v][3 * point] = static_cast<int32_t>(p.x);
+      coordinates[v][3 * point + 1] = static_cast<int32_t>(p.y);
+      coordinates[v][3 * point + 2] = static_cast<int32_t>(p.z);
+    }
+  }
+  static JudgePoint points[JudgeMaxPoints + 1];
+  int32_t variant = 0;
+  for (auto _ : run) {
+    benchmark::DoNotOptimize(CoordinatesSymmetric(coordinates[variant], 1000, points));
+    variant = (variant + 1) % benchcases::CaseVariants;
+  }
+  run.SetItemsProcessed(run.iterations() * 1000);
+}
+
+BENCHMARK(CoordinatesSymmetricAt1000)->ArgName("exchanged")->Arg(0)->Arg(1);
 
 // JudgeTestFile on nolp.i99 holding one symmetric 1000-point case, in a temporary
 // folder; each iteration also writes nolp.o99.

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "judge/extremes.h"
+#include "judge/keys.h"
 #include "runtime/channel.h"
 #include "runtime/error.h"
 #include "runtime/textin.h"
@@ -55,16 +56,6 @@ inline int32_t BitsOf(uint64_t span) {
   return span == 0 ? 0 : 64 - __builtin_clzll(span);
 }
 
-// Turns the count of keys in each bucket into the place of the bucket's first key.
-void CountsToStarts(uint32_t* count, int32_t buckets) {
-  uint32_t start = 0;
-  for (int32_t b = 0; b < buckets; ++b) {
-    const uint32_t n = count[b];
-    count[b] = start;
-    start += n;
-  }
-}
-
 // Sorts keys[0..m-1] by their low passes x digitBits bits, least significant digit
 // first, each pass a stable counting sort into the other array; a pass whose digit
 // is the same in every key moves nothing and is left out. Gives the array that holds
@@ -84,7 +75,7 @@ uint64_t* RadixSort(uint64_t* keys, uint64_t* spare, int32_t m, int32_t digitBit
     const int32_t shift = p * digitBits;
     uint32_t* count = counts[p];
     if (count[(keys[0] >> shift) & mask] == static_cast<uint32_t>(m)) continue;
-    CountsToStarts(count, buckets);
+    BucketStarts(count, buckets);
     for (int32_t i = 0; i < m; ++i) {
       const uint64_t key = keys[i];
       spare[count[(key >> shift) & mask]++] = key;
@@ -116,37 +107,48 @@ uint64_t* SortKeys(uint64_t* keys, uint64_t* spare, int32_t m, int32_t bits) {
   }
 }
 
-// Sorts keys[0..m-1] of `bits` bits: one counting pass on their top digit, of about
-// as many buckets as keys (up to twice), then an insertion sort, which on the cases drawn
-// here finds a handful of keys in a bucket at most and moves few. Where the count
-// shows many keys sharing buckets (a case of many equal or near points), the keys go
-// to the full radix sort instead. Gives the array that holds the result.
-uint64_t* BucketSort(uint64_t* keys, uint64_t* spare, int32_t m, int32_t bits) {
+// The bucket sort's digit is the top BucketBits(m, bits) bits of a key of `bits` bits:
+// about as many buckets as keys (up to twice).
+inline int32_t BucketBits(int32_t m, int32_t bits) {
   int32_t topBits = BitsOf(static_cast<uint64_t>(m));
   if (topBits > MostDigitBits) topBits = MostDigitBits;
-  if (topBits > bits) topBits = bits;
-  const int32_t shift = bits - topBits;
-  const int32_t buckets = 1 << topBits;
+  return topBits > bits ? bits : topBits;
+}
+
+// Sorts keys[0..m-1] of `bits` bits, whose buckets (their top BucketBits(m, bits)
+// bits) stand in bucketOf[0..m-1]: one counting pass on the buckets, then an insertion
+// sort, which on the cases drawn here finds a handful of keys in a bucket at most and
+// moves few. The insertion sort has a budget of moves: where it runs out (a case of
+// many equal or near points, sharing buckets), the keys, still as they were, go to
+// the full radix sort instead. Gives the array that holds the result.
+uint64_t* BucketSort(uint64_t* keys, uint64_t* spare, const uint16_t* bucketOf, int32_t m,
+                     int32_t bits) {
+  const int32_t buckets = 1 << BucketBits(m, bits);
   uint32_t count[1 << MostDigitBits];
   memset(count, 0, sizeof(uint32_t) * buckets);
-  // The keys that share a bucket bound the moves of the insertion sort: a key can
-  // pass only keys of its own bucket.
-  uint32_t sharing = 0;
-  for (int32_t i = 0; i < m; ++i) sharing += count[keys[i] >> shift]++;
-  if (sharing > 2 * static_cast<uint32_t>(m)) return SortKeys(keys, spare, m, bits);
-  CountsToStarts(count, buckets);
-  for (int32_t i = 0; i < m; ++i) {
-    const uint64_t key = keys[i];
-    spare[count[key >> shift]++] = key;
-  }
-  for (int32_t i = 1; i < m; ++i) {
-    const uint64_t key = spare[i];
-    int32_t j = i;
-    while (j > 0 && spare[j - 1] > key) {
-      spare[j] = spare[j - 1];
-      j -= 1;
+#pragma GCC unroll 4
+  for (int32_t i = 0; i < m; ++i) count[bucketOf[i]] += 1;
+  BucketStarts(count, buckets);
+#pragma GCC unroll 4
+  for (int32_t i = 0; i < m; ++i) spare[count[bucketOf[i]]++] = keys[i];
+  // The greatest key so far stands last: a key not below it stays where it is.
+  int32_t budget = 2 * m;
+  uint64_t* const end = spare + m;
+  uint64_t top = spare[0];
+  for (uint64_t* at = spare + 1; at != end; ++at) {
+    const uint64_t key = *at;
+    if (key >= top) {
+      top = key;
+      continue;
     }
-    spare[j] = key;
+    uint64_t* to = at;
+    do {
+      to[0] = to[-1];
+      to -= 1;
+    } while (to != spare && to[-1] > key);
+    to[0] = key;
+    budget -= static_cast<int32_t>(at - to);
+    if (budget < 0) return SortKeys(keys, spare, m, bits);
   }
   return spare;
 }
@@ -184,13 +186,16 @@ void OrderPoints(JudgePoint* points, int32_t m) {
   const int32_t shiftX = bitsY + bitsZ;
   uint64_t keys[JudgeMaxPoints];
   uint64_t spare[JudgeMaxPoints];
+  uint16_t bucketOf[JudgeMaxPoints];
+  const int32_t bucketShift = bits - BucketBits(m, bits);
   for (int32_t i = 0; i < m; ++i) {
     const JudgePoint& point = points[i + 1];
     keys[i] = (static_cast<uint64_t>(point.x) - lowX) << shiftX |
               (static_cast<uint64_t>(point.y) - lowY) << bitsZ |
               (static_cast<uint64_t>(point.z) - lowZ);
+    bucketOf[i] = static_cast<uint16_t>(keys[i] >> bucketShift);
   }
-  const uint64_t* sorted = BucketSort(keys, spare, m, bits);
+  const uint64_t* sorted = BucketSort(keys, spare, bucketOf, m, bits);
   const uint64_t maskY = (uint64_t{1} << bitsY) - 1;
   const uint64_t maskZ = (uint64_t{1} << bitsZ) - 1;
   for (int32_t i = 0; i < m; ++i) {
@@ -235,24 +240,8 @@ bool CentrallySymmetric(JudgePoint* points, int32_t m) {
 namespace {
 
 // Where every coordinate lies from -2^19 to 2^19 - 1, its offset from the least of
-// the case has 20 bits; a key holds the three of a point in fields of 21 bits, x
-// highest, so that keys order as PointLess orders the points, and the sum of two keys
-// is the three sums of two offsets side by side, none of which carries into the field
-// above.
-constexpr int32_t FieldBits = 21;
+// the case has 20 bits, and the keys hold the case.
 constexpr int32_t KeyReach = int32_t{1} << 19;
-
-// Decides on the keys of the case, ascending from `sorted`: with q_i = m p_i - S the
-// centred points in order, the pairing asks m (p_i + p_{m+1-i}) = 2S for every pair.
-// Then every pair has the same sum; and where every pair has the same sum c, adding
-// up all m of them gives m c = 2S. So the pairs need only agree with the first.
-bool PairsAgree(const uint64_t* sorted, int32_t m) {
-  const uint64_t sum = sorted[0] + sorted[m - 1];
-  for (int32_t i = 1, j = m - 2; i <= j; ++i, --j) {
-    if (sorted[i] + sorted[j] != sum) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -275,20 +264,25 @@ bool CoordinatesSymmetric(const int32_t* coordinates, int32_t m, JudgePoint* poi
   for (int32_t c = 0; c < 3; ++c) {
     if (int64_t{m} * (int64_t{least[c]} + greatest[c]) != 2 * int64_t{sums[c]}) return false;
   }
+  // A case written as a half and its mirror image in the same order (so are all the
+  // symmetric cases of the test set) pairs up as it stands, and needs no order.
+  if (HalvesPairUp(coordinates, m)) return true;
   // Otherwise the keys in order: each coordinate as its offset from its least value,
-  // which keeps both the order and the agreement of the pairs' sums.
-  auto keyOf = [&](int32_t x, int32_t y, int32_t z) {
-    return uint64_t(uint32_t(x - least[0])) << (2 * FieldBits) |
-           uint64_t(uint32_t(y - least[1])) << FieldBits | uint32_t(z - least[2]);
-  };
-  const int32_t bits = BitsOf(keyOf(greatest[0], greatest[1], greatest[2]));
+  // which keeps both the order and the agreement of the pairs' sums. With q_i =
+  // m p_i - S the centred points in order, the pairing asks m (p_i + p_{m+1-i}) = 2S
+  // for every pair. Then every pair has the same sum; and where every pair has the
+  // same sum c, adding up all m of them gives m c = 2S. So the pairs need only agree
+  // with the first.
+  const uint64_t top = uint64_t(uint32_t(greatest[0] - least[0])) << (2 * KeyFieldBits) |
+                       uint64_t(uint32_t(greatest[1] - least[1])) << KeyFieldBits |
+                       uint32_t(greatest[2] - least[2]);
+  const int32_t bits = BitsOf(top);
   if (bits == 0) return true;  // all points alike
   uint64_t keys[JudgeMaxPoints];
-  for (int32_t i = 0; i < m; ++i) {
-    keys[i] = keyOf(coordinates[3 * i], coordinates[3 * i + 1], coordinates[3 * i + 2]);
-  }
+  uint16_t bucketOf[JudgeMaxPoints];
+  PackKeys(coordinates, m, least, bits - BucketBits(m, bits), keys, bucketOf);
   uint64_t spare[JudgeMaxPoints];
-  return PairsAgree(BucketSort(keys, spare, m, bits), m);
+  return PairsAgree(BucketSort(keys, spare, bucketOf, m, bits), m);
 }
 
 namespace {

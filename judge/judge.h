@@ -47,6 +47,8 @@ bool CentrallySymmetric(JudgePoint* points, int32_t m);
 // The answer of CentrallySymmetric for the m points whose coordinates stand in
 // `coordinates`, x, y and z of each point in turn, as the judge reads them. Where
 // every coordinate lies from -2^19 to 2^19 - 1 (every case of the test set), the
-// points are packed into keys and decided on those; any other case is put into
-// points[1..m] and goes to CentrallySymmetric.
+// least, greatest and sum of each coordinate decide most cases that are not
+// symmetric, a line whose halves mirror each other in order is symmetric as it
+// stands, and the rest are packed into keys and decided on their order; any other
+// case is put into points[1..m] and goes to CentrallySymmetric.
 bool CoordinatesSymmetric(const int32_t* coordinates, int32_t m, JudgePoint* points);

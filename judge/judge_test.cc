@@ -231,6 +231,11 @@ TEST(OrderPoints, GivesTheOrderOfSortPointsOnEveryCaseOfTheTestSet) {
       while (numbers >> p.x >> p.y >> p.z) points.push_back(p);
       ExpectTheOrderOfSortPoints(points,
                                  testsupport::InputName(k) + " case " + std::to_string(cases));
+      // The symmetric cases pair up in the order of the line; with two points
+      // exchanged they go through the keys' order instead.
+      std::swap(points[0], points[1]);
+      ExpectTheOrderOfSortPoints(
+          points, testsupport::InputName(k) + " case " + std::to_string(cases) + ", exchanged");
       cases += 1;
     }
   }
@@ -321,6 +326,26 @@ TEST(CoordinatesSymmetric, DecidesWhereTheExtremesAgree) {
       {"three points, bent", {{1, 2, 3}, {2, 3, 4}, {3, 4, 6}}},
   };
   for (const Case& c : cases) ExpectTheOrderOfSortPoints(c.points, c.name);
+}
+
+// A symmetric case of two tight clusters: the keys crowd a few buckets, in no order,
+// so the insertion sort runs out of moves and the radix sort takes over; and the
+// same with two inner points moved apart, which keeps the extremes and the sums.
+TEST(CoordinatesSymmetric, DecidesCasesThatCrowdTheBuckets) {
+  std::mt19937 random(17);
+  std::vector<JudgePoint> points;
+  for (int i = 0; i < 500; ++i) {
+    const JudgePoint p = {1000 + int64_t(random() % 4), -200 + int64_t(random() % 4),
+                          int64_t(random() % 4)};
+    points.push_back(p);
+    points.push_back({-p.x, -p.y, -p.z});
+  }
+  points[0] = {1001, -199, 1}, points[1] = {-1001, 199, -1};
+  points[2] = {1002, -199, 1}, points[3] = {-1002, 199, -1};
+  ExpectTheOrderOfSortPoints(points, "two clusters");
+  points[0].z += 1;
+  points[2].z -= 1;
+  ExpectTheOrderOfSortPoints(points, "two clusters, two points moved");
 }
 
 TEST(PointLess, IsStrictAndLexicographic) {
