@@ -29,7 +29,8 @@ void MirrorPoints(GenPoint* pts, uint16_t half) {
       to[j + t] = static_cast<int16_t>(pattern[t] - from[j + t]);
     }
   }
-  for (int32_t t = 0; j + t < count; ++t) to[j + t] = static_cast<int16_t>(pattern[t] - from[j + t]);
+  for (int32_t t = 0; j + t < count; ++t)
+    to[j + t] = static_cast<int16_t>(pattern[t] - from[j + t]);
 }
 
 }  // namespace
