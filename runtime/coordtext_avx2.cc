@@ -38,97 +38,136 @@ constexpr PairShuffles MakePairShuffles() {
 
 constexpr PairShuffles pairShuffles = MakePairShuffles();
 
+// The constants of the loop, each made opaque to the compiler once, before the loop:
+// it would otherwise turn the multiplications by 10000, 1000, 100 and 10 into
+// longer runs of shifts and additions, and make each constant again inside the loop
+// rather than keep it.
+struct Constants {
+  __m256i div10000, times10000, div1000, times1000, div100, times100, div10, times10;
+  __m256i ten, hundred, thousand, tenThousand, most, five, two;
+  __m256i zeroes, zeroAndMinus, blank, shapeToSelect, pairSum;
+};
+
+inline __m256i Opaque(__m256i value) {
+  asm("" : "+x"(value));
+  return value;
+}
+
+inline Constants MakeConstants() {
+  Constants c;
+  c.div10000 = Opaque(_mm256_set1_epi16(6711));
+  c.times10000 = Opaque(_mm256_set1_epi16(10000));
+  c.div1000 = Opaque(_mm256_set1_epi16(8389));
+  c.times1000 = Opaque(_mm256_set1_epi16(1000));
+  c.div100 = Opaque(_mm256_set1_epi16(656));
+  c.times100 = Opaque(_mm256_set1_epi16(100));
+  c.div10 = Opaque(_mm256_set1_epi16(6554));
+  c.times10 = Opaque(_mm256_set1_epi16(10));
+  c.ten = Opaque(_mm256_set1_epi16(9));
+  c.hundred = Opaque(_mm256_set1_epi16(99));
+  c.thousand = Opaque(_mm256_set1_epi16(999));
+  c.tenThousand = Opaque(_mm256_set1_epi16(9999));
+  c.most = Opaque(_mm256_set1_epi16(32767));
+  c.five = Opaque(_mm256_set1_epi16(5));
+  c.two = Opaque(_mm256_set1_epi16(2));
+  c.zeroes = Opaque(_mm256_set1_epi16(0x3030));
+  c.zeroAndMinus = Opaque(_mm256_set1_epi16('0' | '-' << 8));
+  c.blank = Opaque(_mm256_set1_epi16(' '));
+  c.shapeToSelect = Opaque(_mm256_set1_epi32(16 << 16 | 160));
+  c.pairSum = Opaque(_mm256_set1_epi32(1 << 16 | 1));
+  return c;
+}
+
 // Sixteen values at once, in 16-bit lanes: their magnitudes (at most 32768) split
 // into five digits by multiplications with the reciprocals of 10000, 1000, 100 and
 // 10 (exact for every magnitude of that stage), laid out as eight pair sources, each
-// shuffled into its pair's text, and stored one pair after the other from line + at,
+// shuffled into its pair's text, and stored one pair after the other from `out`,
 // each text with a blank after it. Gives the place after the sixteenth blank. A pair
 // is at most 14 bytes and its store 16: the next store writes over the rest.
-[[gnu::always_inline]] inline uint32_t SixteenTexts(const int16_t* values, uint8_t* line,
-                                                    uint32_t at) {
+[[gnu::always_inline]] inline uint8_t* SixteenTexts(const Constants& c, const int16_t* values,
+                                                    uint8_t* out) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values));
   const __m256i negative = _mm256_cmpgt_epi16(_mm256_setzero_si256(), v);
   const __m256i magnitude = _mm256_abs_epi16(v);  // -32768 gives 32768, unsigned
 
   // The quotient of a stage is high(r x M) >> s, its remainder r - quotient x d.
-  const __m256i d0 = _mm256_srli_epi16(_mm256_mulhi_epu16(magnitude, _mm256_set1_epi16(6711)), 10);
-  __m256i rest = _mm256_sub_epi16(magnitude, _mm256_mullo_epi16(d0, _mm256_set1_epi16(10000)));
-  const __m256i d1 = _mm256_srli_epi16(_mm256_mulhi_epu16(rest, _mm256_set1_epi16(8389)), 7);
-  rest = _mm256_sub_epi16(rest, _mm256_mullo_epi16(d1, _mm256_set1_epi16(1000)));
-  const __m256i d2 = _mm256_mulhi_epu16(rest, _mm256_set1_epi16(656));
-  rest = _mm256_sub_epi16(rest, _mm256_mullo_epi16(d2, _mm256_set1_epi16(100)));
-  const __m256i d3 = _mm256_mulhi_epu16(rest, _mm256_set1_epi16(6554));
-  const __m256i d4 = _mm256_sub_epi16(rest, _mm256_mullo_epi16(d3, _mm256_set1_epi16(10)));
+  const __m256i d0 = _mm256_srli_epi16(_mm256_mulhi_epu16(magnitude, c.div10000), 10);
+  __m256i rest = _mm256_sub_epi16(magnitude, _mm256_mullo_epi16(d0, c.times10000));
+  const __m256i d1 = _mm256_srli_epi16(_mm256_mulhi_epu16(rest, c.div1000), 7);
+  rest = _mm256_sub_epi16(rest, _mm256_mullo_epi16(d1, c.times1000));
+  const __m256i d2 = _mm256_mulhi_epu16(rest, c.div100);
+  rest = _mm256_sub_epi16(rest, _mm256_mullo_epi16(d2, c.times100));
+  const __m256i d3 = _mm256_mulhi_epu16(rest, c.div10);
+  const __m256i d4 = _mm256_sub_epi16(rest, _mm256_mullo_epi16(d3, c.times10));
 
-  // All ones for each of 10, 100, 1000 and 10000 that the magnitude reaches (an
-  // unsigned comparison, as the greater of the two); their sum is 1 - digits.
-  auto reaches = [&](int16_t power) {
-    const __m256i p = _mm256_set1_epi16(power);
-    return _mm256_cmpeq_epi16(_mm256_max_epu16(magnitude, p), magnitude);
-  };
-  const __m256i fewer = _mm256_add_epi16(_mm256_add_epi16(reaches(10), reaches(100)),
-                                         _mm256_add_epi16(reaches(1000), reaches(10000)));
-  const __m256i shape = _mm256_sub_epi16(_mm256_and_si256(negative, _mm256_set1_epi16(5)), fewer);
+  // All ones for each of 10, 100, 1000 and 10000 that the magnitude reaches (32768,
+  // the one magnitude a signed comparison misreads, compares as 32767); their sum is
+  // 1 - digits.
+  const __m256i least = _mm256_min_epu16(magnitude, c.most);
+  const __m256i fewer = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_cmpgt_epi16(least, c.ten), _mm256_cmpgt_epi16(least, c.hundred)),
+      _mm256_add_epi16(_mm256_cmpgt_epi16(least, c.thousand),
+                       _mm256_cmpgt_epi16(least, c.tenThousand)));
+  const __m256i shape = _mm256_sub_epi16(_mm256_and_si256(negative, c.five), fewer);
   // Characters and blank: digits + (1 when negative) + 1.
-  const __m256i spent = _mm256_sub_epi16(_mm256_sub_epi16(_mm256_set1_epi16(2), fewer), negative);
+  const __m256i spent = _mm256_sub_epi16(_mm256_sub_epi16(c.two, fewer), negative);
   // Per pair of neighbours, in 32-bit lanes: the place of its shuffle in the table
   // (16 x (10 x first + second)) and its length.
-  alignas(32) uint32_t select[8];
-  alignas(32) uint32_t spentByPair[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(select),
-                     _mm256_madd_epi16(shape, _mm256_set1_epi32(16 << 16 | 160)));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(spentByPair),
-                     _mm256_madd_epi16(spent, _mm256_set1_epi32(1 << 16 | 1)));
+  const __m256i select = _mm256_madd_epi16(shape, c.shapeToSelect);
+  const __m256i pairSpent = _mm256_madd_epi16(spent, c.pairSum);
 
   // The pair sources. The unpacks work within each half of 128 bits, so the register
   // of pair q holds pair q + 4 in its upper half.
-  const __m256i first =
-      _mm256_add_epi16(_mm256_or_si256(d0, _mm256_slli_epi16(d1, 8)), _mm256_set1_epi16(0x3030));
-  const __m256i second =
-      _mm256_add_epi16(_mm256_or_si256(d2, _mm256_slli_epi16(d3, 8)), _mm256_set1_epi16(0x3030));
-  const __m256i fifth = _mm256_add_epi16(d4, _mm256_set1_epi16('0' | '-' << 8));
-  const __m256i blank = _mm256_set1_epi16(' ');
+  const __m256i first = _mm256_add_epi16(_mm256_or_si256(d0, _mm256_slli_epi16(d1, 8)), c.zeroes);
+  const __m256i second = _mm256_add_epi16(_mm256_or_si256(d2, _mm256_slli_epi16(d3, 8)), c.zeroes);
+  const __m256i fifth = _mm256_add_epi16(d4, c.zeroAndMinus);
   const __m256i lowA = _mm256_unpacklo_epi16(first, second);
   const __m256i highA = _mm256_unpackhi_epi16(first, second);
-  const __m256i lowB = _mm256_unpacklo_epi16(fifth, blank);
-  const __m256i highB = _mm256_unpackhi_epi16(fifth, blank);
+  const __m256i lowB = _mm256_unpacklo_epi16(fifth, c.blank);
+  const __m256i highB = _mm256_unpackhi_epi16(fifth, c.blank);
   const __m256i sources[4] = {_mm256_unpacklo_epi32(lowA, lowB), _mm256_unpackhi_epi32(lowA, lowB),
                               _mm256_unpacklo_epi32(highA, highB),
                               _mm256_unpackhi_epi32(highA, highB)};
+  alignas(32) uint32_t selects[8];
+  alignas(32) uint32_t spents[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(selects), select);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(spents), pairSpent);
   const uint8_t* table = &pairShuffles.select[0][0];
   __m256i texts[4];
   for (int32_t q = 0; q < 4; ++q) {
     const __m256i shuffle = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table + select[q]))),
-        _mm_load_si128(reinterpret_cast<const __m128i*>(table + select[q + 4])), 1);
+        _mm256_castsi128_si256(
+            _mm_load_si128(reinterpret_cast<const __m128i*>(table + selects[q]))),
+        _mm_load_si128(reinterpret_cast<const __m128i*>(table + selects[q + 4])), 1);
     texts[q] = _mm256_shuffle_epi8(sources[q], shuffle);
   }
   for (int32_t q = 0; q < 4; ++q) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + at), _mm256_castsi256_si128(texts[q]));
-    at += spentByPair[q];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(texts[q]));
+    out += spents[q];
   }
   for (int32_t q = 0; q < 4; ++q) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + at), _mm256_extracti128_si256(texts[q], 1));
-    at += spentByPair[q + 4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_extracti128_si256(texts[q], 1));
+    out += spents[q + 4];
   }
-  return at;
+  return out;
 }
 
 }  // namespace
 
 int32_t CoordinateLineAvx2(const int16_t* values, int32_t count, uint8_t* line) {
   if (count <= 0) return 0;
-  uint32_t at = 0;
+  const Constants c = MakeConstants();
+  uint8_t* out = line;
   int32_t k = 0;
-  for (; k + 16 <= count; k += 16) at = SixteenTexts(values + k, line, at);
+  for (; k + 16 <= count; k += 16) out = SixteenTexts(c, values + k, out);
   if (k < count) {
     // The last values, fewer than sixteen, from a copy with zeros after them; each
     // zero's text is "0" and a blank, taken back.
     int16_t last[16] = {};
     memcpy(last, values + k, sizeof(int16_t) * static_cast<size_t>(count - k));
-    at = SixteenTexts(last, line, at) - 2 * static_cast<uint32_t>(16 - (count - k));
+    out = SixteenTexts(c, last, out) - 2 * (16 - (count - k));
   }
-  return static_cast<int32_t>(at) - 1;  // no blank after the last value
+  return static_cast<int32_t>(out - line) - 1;  // no blank after the last value
 }
 
 #else
