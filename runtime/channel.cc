@@ -81,9 +81,15 @@ void OsOpen(TextChannel& channel) {
   if (asked == ChannelAppending) OsSeekEnd(channel.osHandle);
 }
 
-int32_t OsRead(OsHandle handle, uint8_t* bytes, int32_t count) {
+namespace {
+
+// The steps of OsRead and OsWrite, inlined into the slots that make nearly every
+// call of them: a refill and a transfer are one system read or write each, and
+// these run for each of them.
+
+[[gnu::always_inline]] inline int32_t ReadSteps(OsHandle handle, uint8_t* bytes, int32_t count) {
   uint32_t done = 0;
-  if (IsCharDevice(handle)) {
+  if (SysIsCharDevice(handle)) {
     if (!SysReadFile(handle, bytes, static_cast<uint32_t>(count), &done)) {
       osError = SysLastError();
       MapOsError();
@@ -108,7 +114,8 @@ int32_t OsRead(OsHandle handle, uint8_t* bytes, int32_t count) {
   return total;
 }
 
-int32_t OsWrite(OsHandle handle, const uint8_t* bytes, int32_t count) {
+[[gnu::always_inline]] inline int32_t WriteSteps(OsHandle handle, const uint8_t* bytes,
+                                                 int32_t count) {
   int32_t total = 0;
   while (total < count) {
     uint32_t done = 0;
@@ -121,6 +128,16 @@ int32_t OsWrite(OsHandle handle, const uint8_t* bytes, int32_t count) {
     total += static_cast<int32_t>(done);
   }
   return total;
+}
+
+}  // namespace
+
+int32_t OsRead(OsHandle handle, uint8_t* bytes, int32_t count) {
+  return ReadSteps(handle, bytes, count);
+}
+
+int32_t OsWrite(OsHandle handle, const uint8_t* bytes, int32_t count) {
+  return WriteSteps(handle, bytes, count);
 }
 
 void OsClose(OsHandle handle) {
@@ -137,12 +154,12 @@ void OsSeekEnd(OsHandle handle) {
 // ---- Slot operations ----
 
 void RefillBuffer(TextChannel& channel) {
-  channel.filled = OsRead(channel.osHandle, channel.buffer, channel.capacity);
+  channel.filled = ReadSteps(channel.osHandle, channel.buffer, channel.capacity);
   channel.cursor = 0;
 }
 
 void DrainBuffer(TextChannel& channel) {
-  int32_t written = OsWrite(channel.osHandle, channel.buffer, channel.cursor);
+  int32_t written = WriteSteps(channel.osHandle, channel.buffer, channel.cursor);
   // Bytes the system did not take are dropped with the rest.
   if (written != channel.cursor) IoError = ErrorShortWrite;
   channel.cursor = 0;

@@ -161,17 +161,24 @@ OpenRecord openRecords[8];
 AheadSlot aheadSlots[2];
 
 // A refill asks for its handle's record twice (its kind, then its bytes read ahead),
-// so the record found last is tried first.
-OpenRecord* RecordOf(OsHandle handle) {
-  static OpenRecord* found = nullptr;
-  if (found != nullptr && found->used && found->handle == handle) return found;
+// and the refills of a file follow each other, so the record found last is tried
+// first.
+OpenRecord* foundRecord = nullptr;
+
+[[gnu::noinline]] OpenRecord* SearchRecord(OsHandle handle) {
   for (OpenRecord& record : openRecords) {
     if (record.used && record.handle == handle) {
-      found = &record;
-      return found;
+      foundRecord = &record;
+      return foundRecord;
     }
   }
   return nullptr;
+}
+
+[[gnu::always_inline]] inline OpenRecord* RecordOf(OsHandle handle) {
+  OpenRecord* found = foundRecord;
+  if (found != nullptr && found->used && found->handle == handle) return found;
+  return SearchRecord(handle);
 }
 
 OpenRecord* FreeRecord() {
@@ -281,7 +288,10 @@ OsHandle SysOpenFile(const char* name, SysOpenKind kind) {
   return static_cast<OsHandle>(fd);
 }
 
-bool SysReadFile(OsHandle handle, uint8_t* bytes, uint32_t count, uint32_t* done) {
+namespace {
+
+[[gnu::noinline]] bool ReadFileInFull(OsHandle handle, uint8_t* bytes, uint32_t count,
+                                      uint32_t* done) {
   const OpenRecord* record = RecordOf(handle);
   if (record != nullptr && record->slot >= 0) {
     return ReadAhead(aheadSlots[record->slot], static_cast<int>(handle), bytes, count, done);
@@ -289,13 +299,44 @@ bool SysReadFile(OsHandle handle, uint8_t* bytes, uint32_t count, uint32_t* done
   return ReadOnce(static_cast<int>(handle), bytes, count, done);
 }
 
-bool SysWriteFile(OsHandle handle, const uint8_t* bytes, uint32_t count, uint32_t* done) {
-  ssize_t put = SysRetried([&] { return sysCalls.write(static_cast<int>(handle), bytes, count); });
+// The write that failed once, made again while a signal interrupts it.
+[[gnu::noinline]] bool WriteFileAgain(OsHandle handle, const uint8_t* bytes, uint32_t count,
+                                      uint32_t* done) {
+  ssize_t put = -1;
+  if (errno == EINTR) {
+    put = SysRetried([&] { return sysCalls.write(static_cast<int>(handle), bytes, count); });
+  }
   if (put < 0) {
     *done = 0;
     KeepErrno(errno, false);
     return false;
   }
+  *done = static_cast<uint32_t>(put);
+  return true;
+}
+
+}  // namespace
+
+bool SysReadFile(OsHandle handle, uint8_t* bytes, uint32_t count, uint32_t* done) {
+  // Nearly every read is a refill of the file read last, served whole from the
+  // bytes read ahead; anything else takes every step.
+  const OpenRecord* record = foundRecord;
+  if (record != nullptr && record->used && record->handle == handle && record->slot >= 0) {
+    AheadSlot& slot = aheadSlots[record->slot];
+    const uint32_t ahead = slot.end - slot.next;
+    if (ahead >= count && ahead != 0) {
+      memcpy(bytes, slot.bytes + slot.next, count);
+      slot.next += count;
+      *done = count;
+      return true;
+    }
+  }
+  return ReadFileInFull(handle, bytes, count, done);
+}
+
+bool SysWriteFile(OsHandle handle, const uint8_t* bytes, uint32_t count, uint32_t* done) {
+  const ssize_t put = sysCalls.write(static_cast<int>(handle), bytes, count);
+  if (put < 0) return WriteFileAgain(handle, bytes, count, done);
   *done = static_cast<uint32_t>(put);
   return true;
 }
@@ -316,12 +357,22 @@ bool SysCloseFile(OsHandle handle) {
   return false;
 }
 
-bool SysIsCharDevice(OsHandle handle) {
-  const OpenRecord* record = RecordOf(handle);
+namespace {
+
+[[gnu::noinline]] bool IsCharDeviceInFull(OsHandle handle) {
+  const OpenRecord* record = SearchRecord(handle);
   if (record != nullptr) return record->charDevice;
   struct stat info;
   return SysRetried([&] { return sysCalls.fstat(static_cast<int>(handle), &info); }) == 0 &&
          S_ISCHR(info.st_mode);
+}
+
+}  // namespace
+
+bool SysIsCharDevice(OsHandle handle) {
+  const OpenRecord* found = foundRecord;
+  if (found != nullptr && found->used && found->handle == handle) return found->charDevice;
+  return IsCharDeviceInFull(handle);
 }
 
 OsHandle SysStdHandle(uint32_t which) {
