@@ -83,26 +83,27 @@ void OsOpen(TextChannel& channel) {
 
 namespace {
 
-// The steps of OsRead and OsWrite, inlined into the slots that make nearly every
-// call of them: a refill and a transfer are one system read or write each, and
-// these run for each of them.
+// The steps of OsRead and OsWrite. A refill and a transfer are nearly always one
+// system read or write that takes every byte asked for: that first call is made in
+// the slot itself, and anything else goes on in the general steps.
 
-[[gnu::always_inline]] inline int32_t ReadSteps(OsHandle handle, uint8_t* bytes, int32_t count) {
+[[gnu::noinline]] int32_t ReadOn(OsHandle handle, uint8_t* bytes, int32_t count, bool first,
+                                 int32_t total) {
   uint32_t done = 0;
-  if (SysIsCharDevice(handle)) {
-    if (!SysReadFile(handle, bytes, static_cast<uint32_t>(count), &done)) {
-      osError = SysLastError();
+  if (!first) {
+    osError = SysLastError();
+    if (osError == SysBrokenPipe) {
+      osError = 0;  // the writer has gone: the end of the data
+    } else {
       MapOsError();
-      return 0;
     }
-    return static_cast<int32_t>(done);
+    return total;
   }
-  int32_t total = 0;
   while (total < count) {
     if (!SysReadFile(handle, bytes + total, static_cast<uint32_t>(count - total), &done)) {
       osError = SysLastError();
       if (osError == SysBrokenPipe) {
-        osError = 0;  // the writer has gone: the end of the data
+        osError = 0;
       } else {
         MapOsError();
       }
@@ -114,11 +115,38 @@ namespace {
   return total;
 }
 
-[[gnu::always_inline]] inline int32_t WriteSteps(OsHandle handle, const uint8_t* bytes,
-                                                 int32_t count) {
-  int32_t total = 0;
+[[gnu::noinline]] int32_t ReadCharDevice(OsHandle handle, uint8_t* bytes, int32_t count) {
+  uint32_t done = 0;
+  if (!SysReadFile(handle, bytes, static_cast<uint32_t>(count), &done)) {
+    osError = SysLastError();
+    MapOsError();
+    return 0;
+  }
+  return static_cast<int32_t>(done);
+}
+
+[[gnu::always_inline]] inline int32_t ReadSteps(OsHandle handle, uint8_t* bytes, int32_t count) {
+  // A character device gets exactly one read; a disk file or a pipe is read until
+  // the count is there or the data ends.
+  if (SysIsCharDevice(handle)) return ReadCharDevice(handle, bytes, count);
+  if (count <= 0) return 0;
+  uint32_t done = 0;
+  const bool read = SysReadFile(handle, bytes, static_cast<uint32_t>(count), &done);
+  if (read && (done == static_cast<uint32_t>(count) || done == 0)) {
+    return static_cast<int32_t>(done);
+  }
+  return ReadOn(handle, bytes, count, read, read ? static_cast<int32_t>(done) : 0);
+}
+
+[[gnu::noinline]] int32_t WriteOn(OsHandle handle, const uint8_t* bytes, int32_t count, bool first,
+                                  int32_t total) {
+  uint32_t done = 0;
+  if (!first) {
+    osError = SysLastError();
+    MapOsError();
+    return total;
+  }
   while (total < count) {
-    uint32_t done = 0;
     if (!SysWriteFile(handle, bytes + total, static_cast<uint32_t>(count - total), &done)) {
       osError = SysLastError();
       MapOsError();
@@ -128,6 +156,17 @@ namespace {
     total += static_cast<int32_t>(done);
   }
   return total;
+}
+
+[[gnu::always_inline]] inline int32_t WriteSteps(OsHandle handle, const uint8_t* bytes,
+                                                 int32_t count) {
+  if (count <= 0) return 0;
+  uint32_t done = 0;
+  const bool wrote = SysWriteFile(handle, bytes, static_cast<uint32_t>(count), &done);
+  if (wrote && (done == static_cast<uint32_t>(count) || done == 0)) {
+    return static_cast<int32_t>(done);
+  }
+  return WriteOn(handle, bytes, count, wrote, wrote ? static_cast<int32_t>(done) : 0);
 }
 
 }  // namespace
