@@ -12,9 +12,16 @@ namespace {
 // first value, 8 to 15 the second, each as its five digits (leading zeros included),
 // a "-", a blank and a zero byte. The text of the pair, the first value's characters
 // and blank, then the second's, is one byte shuffle of it, chosen by the two values'
-// shapes: a shape is 5 x (1 when negative) + (digits - 1), 0 to 9.
+// shapes: a shape is 5 x (1 when negative) + (digits - 1), 0 to 9. Beside each
+// shuffle stands the length of its text, so that one place in the table gives both.
+struct PairShuffle {
+  uint8_t select[16];  // the shuffle
+  uint64_t spent;      // the bytes of the pair's text, blanks included
+  uint64_t unused;     // makes an entry 32 bytes
+};
+
 struct PairShuffles {
-  alignas(16) uint8_t select[100][16];  // [10 x first shape + second shape]
+  alignas(32) PairShuffle pair[100];  // [10 x first shape + second shape]
 };
 
 constexpr PairShuffles MakePairShuffles() {
@@ -25,18 +32,19 @@ constexpr PairShuffles MakePairShuffles() {
       const int32_t shape = half == 0 ? pair / 10 : pair % 10;
       const int32_t digits = shape % 5 + 1;
       const int32_t base = 8 * half;
-      if (shape >= 5) table.select[pair][out++] = static_cast<uint8_t>(base + 5);  // "-"
-      for (int32_t d = 5 - digits; d < 5; ++d) {
-        table.select[pair][out++] = static_cast<uint8_t>(base + d);
-      }
-      table.select[pair][out++] = static_cast<uint8_t>(base + 6);  // the blank
+      uint8_t* select = table.pair[pair].select;
+      if (shape >= 5) select[out++] = static_cast<uint8_t>(base + 5);  // "-"
+      for (int32_t d = 5 - digits; d < 5; ++d) select[out++] = static_cast<uint8_t>(base + d);
+      select[out++] = static_cast<uint8_t>(base + 6);  // the blank
     }
-    while (out < 16) table.select[pair][out++] = 0x80;  // a zero byte
+    table.pair[pair].spent = static_cast<uint64_t>(out);
+    while (out < 16) table.pair[pair].select[out++] = 0x80;  // a zero byte
   }
   return table;
 }
 
 constexpr PairShuffles pairShuffles = MakePairShuffles();
+static_assert(sizeof(PairShuffle) == 32, "an entry is found by a shift of its pair's shape");
 
 // The constants of the loop, each made opaque to the compiler once, before the loop:
 // it would otherwise turn the multiplications by 10000, 1000, 100 and 10 into
@@ -44,8 +52,8 @@ constexpr PairShuffles pairShuffles = MakePairShuffles();
 // rather than keep it.
 struct Constants {
   __m256i div10000, times10000, div1000, times1000, div100, times100, div10, times10;
-  __m256i ten, hundred, thousand, tenThousand, most, five, two;
-  __m256i zeroes, zeroAndMinus, blank, shapeToSelect, pairSum;
+  __m256i ten, hundred, thousand, tenThousand, most, five;
+  __m256i zeroes, zeroAndMinus, blank, shapeToSelect;
 };
 
 inline __m256i Opaque(__m256i value) {
@@ -69,12 +77,10 @@ inline Constants MakeConstants() {
   c.tenThousand = Opaque(_mm256_set1_epi16(9999));
   c.most = Opaque(_mm256_set1_epi16(32767));
   c.five = Opaque(_mm256_set1_epi16(5));
-  c.two = Opaque(_mm256_set1_epi16(2));
   c.zeroes = Opaque(_mm256_set1_epi16(0x3030));
   c.zeroAndMinus = Opaque(_mm256_set1_epi16('0' | '-' << 8));
   c.blank = Opaque(_mm256_set1_epi16(' '));
-  c.shapeToSelect = Opaque(_mm256_set1_epi32(16 << 16 | 160));
-  c.pairSum = Opaque(_mm256_set1_epi32(1 << 16 | 1));
+  c.shapeToSelect = Opaque(_mm256_set1_epi32(32 << 16 | 320));
   return c;
 }
 
@@ -109,12 +115,9 @@ inline Constants MakeConstants() {
       _mm256_add_epi16(_mm256_cmpgt_epi16(least, c.thousand),
                        _mm256_cmpgt_epi16(least, c.tenThousand)));
   const __m256i shape = _mm256_sub_epi16(_mm256_and_si256(negative, c.five), fewer);
-  // Characters and blank: digits + (1 when negative) + 1.
-  const __m256i spent = _mm256_sub_epi16(_mm256_sub_epi16(c.two, fewer), negative);
-  // Per pair of neighbours, in 32-bit lanes: the place of its shuffle in the table
-  // (16 x (10 x first + second)) and its length.
+  // Per pair of neighbours, in 32-bit lanes: the place of its entry in the table,
+  // 32 x (10 x first + second).
   const __m256i select = _mm256_madd_epi16(shape, c.shapeToSelect);
-  const __m256i pairSpent = _mm256_madd_epi16(spent, c.pairSum);
 
   // The pair sources. The unpacks work within each half of 128 bits, so the register
   // of pair q holds pair q + 4 in its upper half.
@@ -129,25 +132,27 @@ inline Constants MakeConstants() {
                               _mm256_unpacklo_epi32(highA, highB),
                               _mm256_unpackhi_epi32(highA, highB)};
   alignas(32) uint32_t selects[8];
-  alignas(32) uint32_t spents[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(selects), select);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(spents), pairSpent);
-  const uint8_t* table = &pairShuffles.select[0][0];
+  const uint8_t* table = reinterpret_cast<const uint8_t*>(pairShuffles.pair);
+  const PairShuffle* entries[8];
+  for (int32_t q = 0; q < 8; ++q) {
+    entries[q] = reinterpret_cast<const PairShuffle*>(table + selects[q]);
+  }
   __m256i texts[4];
   for (int32_t q = 0; q < 4; ++q) {
     const __m256i shuffle = _mm256_inserti128_si256(
         _mm256_castsi128_si256(
-            _mm_load_si128(reinterpret_cast<const __m128i*>(table + selects[q]))),
-        _mm_load_si128(reinterpret_cast<const __m128i*>(table + selects[q + 4])), 1);
+            _mm_load_si128(reinterpret_cast<const __m128i*>(entries[q]->select))),
+        _mm_load_si128(reinterpret_cast<const __m128i*>(entries[q + 4]->select)), 1);
     texts[q] = _mm256_shuffle_epi8(sources[q], shuffle);
   }
   for (int32_t q = 0; q < 4; ++q) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(texts[q]));
-    out += spents[q];
+    out += entries[q]->spent;
   }
   for (int32_t q = 0; q < 4; ++q) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_extracti128_si256(texts[q], 1));
-    out += spents[q + 4];
+    out += entries[q + 4]->spent;
   }
   return out;
 }
