@@ -138,13 +138,6 @@ bool LockWhole(int fd) {
 // call, and for a regular file opened for reading, a slot of bytes read ahead. A
 // handle without a record (a standard handle, or one opened while every record was
 // in use) is asked with fstat and read directly, as before.
-struct OpenRecord {
-  OsHandle handle;  // the handle, while `used`
-  int32_t slot;     // the read-ahead slot in aheadSlots, -1 for none
-  bool used;        // the record stands for an open handle
-  bool charDevice;  // fstat at the open said S_ISCHR
-};
-
 // A read-ahead slot: a regular file is read in reads of AheadBytes, and refills are
 // served from them in the same order. Served bytes are always the next bytes of the
 // file, so a refill sees what reads of its own size would have seen.
@@ -155,6 +148,13 @@ struct AheadSlot {
   uint32_t next;              // the next byte to hand out
   uint32_t end;               // the end of the bytes read ahead
   uint8_t bytes[AheadBytes];  // the bytes read ahead
+};
+
+struct OpenRecord {
+  OsHandle handle;   // the handle, while `used`
+  AheadSlot* ahead;  // the read-ahead slot in aheadSlots, nullptr for none
+  bool used;         // the record stands for an open handle
+  bool charDevice;   // fstat at the open said S_ISCHR
 };
 
 OpenRecord openRecords[8];
@@ -188,25 +188,24 @@ OpenRecord* FreeRecord() {
   return nullptr;
 }
 
-// The index of a free slot, now taken and empty; -1 when every slot is in use.
-int32_t TakeSlot() {
-  for (int32_t i = 0; i < static_cast<int32_t>(sizeof aheadSlots / sizeof aheadSlots[0]); ++i) {
-    AheadSlot& slot = aheadSlots[i];
+// A free slot, now taken and empty; nullptr when every slot is in use.
+AheadSlot* TakeSlot() {
+  for (AheadSlot& slot : aheadSlots) {
     if (slot.used) continue;
     slot.used = true;
     slot.next = 0;
     slot.end = 0;
-    return i;
+    return &slot;
   }
-  return -1;
+  return nullptr;
 }
 
 // Drops the bytes read ahead for `handle`, if any.
 void DropAhead(OsHandle handle) {
   const OpenRecord* record = RecordOf(handle);
-  if (record == nullptr || record->slot < 0) return;
-  aheadSlots[record->slot].next = 0;
-  aheadSlots[record->slot].end = 0;
+  if (record == nullptr || record->ahead == nullptr) return;
+  record->ahead->next = 0;
+  record->ahead->end = 0;
 }
 
 // Records a handle just opened, of the kind `info` tells; nothing when every record
@@ -214,14 +213,14 @@ void DropAhead(OsHandle handle) {
 void RecordOpen(int fd, const struct stat& info, SysOpenKind kind) {
   OpenRecord* record = FreeRecord();
   if (record == nullptr) return;
-  *record = {static_cast<OsHandle>(fd), -1, true, S_ISCHR(info.st_mode)};
-  if (kind == SysOpenRead && S_ISREG(info.st_mode)) record->slot = TakeSlot();
+  *record = {static_cast<OsHandle>(fd), nullptr, true, S_ISCHR(info.st_mode)};
+  if (kind == SysOpenRead && S_ISREG(info.st_mode)) record->ahead = TakeSlot();
 }
 
 void ForgetRecord(OsHandle handle) {
   OpenRecord* record = RecordOf(handle);
   if (record == nullptr) return;
-  if (record->slot >= 0) aheadSlots[record->slot].used = false;
+  if (record->ahead != nullptr) record->ahead->used = false;
   record->used = false;
 }
 
@@ -293,8 +292,8 @@ namespace {
 [[gnu::noinline]] bool ReadFileInFull(OsHandle handle, uint8_t* bytes, uint32_t count,
                                       uint32_t* done) {
   const OpenRecord* record = RecordOf(handle);
-  if (record != nullptr && record->slot >= 0) {
-    return ReadAhead(aheadSlots[record->slot], static_cast<int>(handle), bytes, count, done);
+  if (record != nullptr && record->ahead != nullptr) {
+    return ReadAhead(*record->ahead, static_cast<int>(handle), bytes, count, done);
   }
   return ReadOnce(static_cast<int>(handle), bytes, count, done);
 }
@@ -321,10 +320,10 @@ bool SysReadFile(OsHandle handle, uint8_t* bytes, uint32_t count, uint32_t* done
   // Nearly every read is a refill of the file read last, served whole from the
   // bytes read ahead; anything else takes every step.
   const OpenRecord* record = foundRecord;
-  if (record != nullptr && record->used && record->handle == handle && record->slot >= 0) {
-    AheadSlot& slot = aheadSlots[record->slot];
-    const uint32_t ahead = slot.end - slot.next;
-    if (ahead >= count && ahead != 0) {
+  if (record != nullptr && record->used && record->handle == handle && record->ahead != nullptr) {
+    AheadSlot& slot = *record->ahead;
+    // At least `count` bytes and at least one: count - 1 wraps to the most for 0.
+    if (slot.end - slot.next > count - 1) {
       memcpy(bytes, slot.bytes + slot.next, count);
       slot.next += count;
       *done = count;
