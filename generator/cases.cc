@@ -16,10 +16,12 @@ namespace {
 void MirrorPoints(GenPoint* pts, uint16_t half) {
   static_assert(sizeof(GenPoint) == 3 * sizeof(int16_t), "the coordinates follow each other");
   constexpr int32_t Block = 3 * 16;
-  const int16_t twice[3] = {static_cast<int16_t>(2 * pts[0].x), static_cast<int16_t>(2 * pts[0].y),
-                            static_cast<int16_t>(2 * pts[0].z)};
   int16_t pattern[Block];
-  for (int32_t t = 0; t < Block; ++t) pattern[t] = twice[t % 3];
+  for (int32_t t = 0; t < Block; t += 3) {
+    pattern[t] = static_cast<int16_t>(2 * pts[0].x);
+    pattern[t + 1] = static_cast<int16_t>(2 * pts[0].y);
+    pattern[t + 2] = static_cast<int16_t>(2 * pts[0].z);
+  }
   const int16_t* __restrict from = reinterpret_cast<const int16_t*>(pts + 1);
   int16_t* __restrict to = reinterpret_cast<int16_t*>(pts + half + 1);
   const int32_t count = 3 * int32_t{half};
