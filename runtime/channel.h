@@ -117,7 +117,8 @@ bool IsCharDevice(OsHandle handle);
 
 // ---- The item writes inline ----
 // A point of a case line is five items and a statement end, and a run writes 2.9
-// million of them. The common case, no error pending, the channel open for writing,
+// million of them; where they are written item by item (on a terminal, see the runs
+// in place below), the common case, no error pending, the channel open for writing,
 // no blanks due and room in the buffer, is a few instructions in the writer's own
 // code; everything else goes to the general forms, which do all the steps.
 
