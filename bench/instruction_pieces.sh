@@ -44,7 +44,7 @@ callgrind_annotate --auto=no --inclusive=no --threshold=100 "$sitting/callgrind.
     } else if (file ~ /^distinct/ || fn ~ /AllDistinct|SamePointIn/) {
       piece = "pair check"
     } else if ((file ~ /^(shorttext\.h|channel\.h|cases\.(h|cc)|coordtext.*|avx2?intrin\.h|emmintrin\.h)$/ && \
-                fn ~ /Write(Random|Symmetric)Case|SixteenTexts|CoordinateTexts/) || \
+                fn ~ /Write(Random|Symmetric)Case|SixteenTexts|CoordinateTexts|CoordinateLine|MirrorPoints/) || \
                fn ~ /^(WriteIntegerInFull|WriteIntegerTextInFull|WriteCharInFull|\(anonymous namespace\)::PutBytes|WriteLineEnd|DecimalDigits)/) {
       piece = "formatting and the writers loops"
     } else if (file ~ /^textin/ || fn ~ /ReadSignedGroups|Classify|ConvertNumbers|ConvertPlain|ReadNumber|TextToSigned|ParseNumberPrefix|LineEndAhead|SkipLine|ReadUnsigned|^JudgeTestFile/) {

@@ -81,22 +81,29 @@ void OsOpen(TextChannel& channel) {
   if (asked == ChannelAppending) OsSeekEnd(channel.osHandle);
 }
 
-int32_t OsRead(OsHandle handle, uint8_t* bytes, int32_t count) {
+namespace {
+
+// The steps of OsRead and OsWrite. A refill and a transfer are nearly always one
+// system read or write that takes every byte asked for: that first call is made in
+// the slot itself, and anything else goes on in the general steps.
+
+[[gnu::noinline]] int32_t ReadOn(OsHandle handle, uint8_t* bytes, int32_t count, bool first,
+                                 int32_t total) {
   uint32_t done = 0;
-  if (IsCharDevice(handle)) {
-    if (!SysReadFile(handle, bytes, static_cast<uint32_t>(count), &done)) {
-      osError = SysLastError();
+  if (!first) {
+    osError = SysLastError();
+    if (osError == SysBrokenPipe) {
+      osError = 0;  // the writer has gone: the end of the data
+    } else {
       MapOsError();
-      return 0;
     }
-    return static_cast<int32_t>(done);
+    return total;
   }
-  int32_t total = 0;
   while (total < count) {
     if (!SysReadFile(handle, bytes + total, static_cast<uint32_t>(count - total), &done)) {
       osError = SysLastError();
       if (osError == SysBrokenPipe) {
-        osError = 0;  // the writer has gone: the end of the data
+        osError = 0;
       } else {
         MapOsError();
       }
@@ -108,10 +115,38 @@ int32_t OsRead(OsHandle handle, uint8_t* bytes, int32_t count) {
   return total;
 }
 
-int32_t OsWrite(OsHandle handle, const uint8_t* bytes, int32_t count) {
-  int32_t total = 0;
+[[gnu::noinline]] int32_t ReadCharDevice(OsHandle handle, uint8_t* bytes, int32_t count) {
+  uint32_t done = 0;
+  if (!SysReadFile(handle, bytes, static_cast<uint32_t>(count), &done)) {
+    osError = SysLastError();
+    MapOsError();
+    return 0;
+  }
+  return static_cast<int32_t>(done);
+}
+
+[[gnu::always_inline]] inline int32_t ReadSteps(OsHandle handle, uint8_t* bytes, int32_t count) {
+  // A character device gets exactly one read; a disk file or a pipe is read until
+  // the count is there or the data ends.
+  if (SysIsCharDevice(handle)) return ReadCharDevice(handle, bytes, count);
+  if (count <= 0) return 0;
+  uint32_t done = 0;
+  const bool read = SysReadFile(handle, bytes, static_cast<uint32_t>(count), &done);
+  if (read && (done == static_cast<uint32_t>(count) || done == 0)) {
+    return static_cast<int32_t>(done);
+  }
+  return ReadOn(handle, bytes, count, read, read ? static_cast<int32_t>(done) : 0);
+}
+
+[[gnu::noinline]] int32_t WriteOn(OsHandle handle, const uint8_t* bytes, int32_t count, bool first,
+                                  int32_t total) {
+  uint32_t done = 0;
+  if (!first) {
+    osError = SysLastError();
+    MapOsError();
+    return total;
+  }
   while (total < count) {
-    uint32_t done = 0;
     if (!SysWriteFile(handle, bytes + total, static_cast<uint32_t>(count - total), &done)) {
       osError = SysLastError();
       MapOsError();
@@ -121,6 +156,27 @@ int32_t OsWrite(OsHandle handle, const uint8_t* bytes, int32_t count) {
     total += static_cast<int32_t>(done);
   }
   return total;
+}
+
+[[gnu::always_inline]] inline int32_t WriteSteps(OsHandle handle, const uint8_t* bytes,
+                                                 int32_t count) {
+  if (count <= 0) return 0;
+  uint32_t done = 0;
+  const bool wrote = SysWriteFile(handle, bytes, static_cast<uint32_t>(count), &done);
+  if (wrote && (done == static_cast<uint32_t>(count) || done == 0)) {
+    return static_cast<int32_t>(done);
+  }
+  return WriteOn(handle, bytes, count, wrote, wrote ? static_cast<int32_t>(done) : 0);
+}
+
+}  // namespace
+
+int32_t OsRead(OsHandle handle, uint8_t* bytes, int32_t count) {
+  return ReadSteps(handle, bytes, count);
+}
+
+int32_t OsWrite(OsHandle handle, const uint8_t* bytes, int32_t count) {
+  return WriteSteps(handle, bytes, count);
 }
 
 void OsClose(OsHandle handle) {
@@ -136,13 +192,37 @@ void OsSeekEnd(OsHandle handle) {
 
 // ---- Slot operations ----
 
+// The slots take the handle, the buffer and the count from the record again after
+// each call rather than hold them across it, which costs a register saved and
+// restored at every refill and transfer.
 void RefillBuffer(TextChannel& channel) {
-  channel.filled = OsRead(channel.osHandle, channel.buffer, channel.capacity);
+  int32_t got = 0;
+  if (SysIsCharDevice(channel.osHandle)) {
+    got = ReadCharDevice(channel.osHandle, channel.buffer, channel.capacity);
+  } else if (channel.capacity > 0) {
+    uint32_t done = 0;
+    const bool read = SysReadFile(channel.osHandle, channel.buffer,
+                                  static_cast<uint32_t>(channel.capacity), &done);
+    got = read ? static_cast<int32_t>(done) : 0;
+    if (!read || (got != channel.capacity && got != 0)) {
+      got = ReadOn(channel.osHandle, channel.buffer, channel.capacity, read, got);
+    }
+  }
+  channel.filled = got;
   channel.cursor = 0;
 }
 
 void DrainBuffer(TextChannel& channel) {
-  int32_t written = OsWrite(channel.osHandle, channel.buffer, channel.cursor);
+  int32_t written = 0;
+  if (channel.cursor > 0) {
+    uint32_t done = 0;
+    const bool wrote = SysWriteFile(channel.osHandle, channel.buffer,
+                                    static_cast<uint32_t>(channel.cursor), &done);
+    written = wrote ? static_cast<int32_t>(done) : 0;
+    if (!wrote || (written != channel.cursor && written != 0)) {
+      written = WriteOn(channel.osHandle, channel.buffer, channel.cursor, wrote, written);
+    }
+  }
   // Bytes the system did not take are dropped with the rest.
   if (written != channel.cursor) IoError = ErrorShortWrite;
   channel.cursor = 0;

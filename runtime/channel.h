@@ -5,6 +5,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 #include "runtime/platform.h"
 #include "runtime/shorttext.h"
@@ -116,7 +117,8 @@ bool IsCharDevice(OsHandle handle);
 
 // ---- The item writes inline ----
 // A point of a case line is five items and a statement end, and a run writes 2.9
-// million of them. The common case, no error pending, the channel open for writing,
+// million of them; where they are written item by item (on a terminal, see the runs
+// in place below), the common case, no error pending, the channel open for writing,
 // no blanks due and room in the buffer, is a few instructions in the writer's own
 // code; everything else goes to the general forms, which do all the steps.
 
@@ -172,8 +174,8 @@ constexpr int32_t MaxIntegerText = 11;
 }
 
 // WriteInteger with width 0 for a value whose text is made already: `text` holds its
-// `length` characters (at most eight), the first the lowest byte, as CoordinateTexts
-// (coordtext.h) makes them. The same steps, codes and transfers as WriteInteger.
+// `length` characters (at most eight), the first the lowest byte. The same steps,
+// codes and transfers as WriteInteger.
 void WriteIntegerTextInFull(TextChannel& channel, uint64_t text, int32_t length);
 
 [[gnu::always_inline]] inline void WriteIntegerText(TextChannel& channel, uint64_t text,
@@ -194,35 +196,41 @@ void WriteIntegerTextInFull(TextChannel& channel, uint64_t text, int32_t length)
 
 // ---- Runs of statements in place ----
 // A writer of many short statements in a row (the blanks and points of a case line)
-// can take the free part of the buffer once and put the items' bytes straight into
-// it, for as long as every item of every statement would have taken its inline path
-// above: no code pending, the channel open for writing, nothing to run at a statement
-// end, and room enough that no transfer is due. Nothing can fail there, so the run
-// ends exactly as the statements one by one would have ended.
+// can make the text of the whole run first and put it into the buffer in large
+// pieces, for as long as nothing is to run at its statement ends: no code pending,
+// the channel open for writing, no onStatementEnd. Between two transfers the
+// statements only add their bytes to the buffer, so a piece that ends where the next
+// transfer is due does exactly what they do one by one; the transfer itself falls
+// where the item that meets the full buffer would make it.
 
-// The free bytes of the buffer that such a run may use; 0 when a code is pending, the
-// channel is not open for writing or runs something at its statement ends. A run
-// must stop while more than MaxIntegerText bytes are still free before an integer,
-// and more than one before a character (the items' own conditions).
-[[gnu::always_inline]] inline int32_t RoomInPlace(const TextChannel& channel) {
-  if (IoError != 0 || channel.mode != ChannelWriting || channel.onStatementEnd != nullptr) {
-    return 0;
+// True when a run of statements may go in place.
+[[gnu::always_inline]] inline bool StatementsInPlace(const TextChannel& channel) {
+  return IoError == 0 && channel.mode == ChannelWriting && channel.onStatementEnd == nullptr;
+}
+
+// Puts the text from `next` to `end` of a run of statements whose items are integers
+// and single blanks (each blank a WriteChar item, every other byte part of an integer
+// item) into the buffer, as far as the next transfer: the bytes before it, then the
+// transfer, run by onTransfer. An integer's byte that finds all 256 bytes waiting
+// makes the transfer, and so does a blank that finds 255, as WriteChar does. Gives
+// `end` when the whole text went in without a transfer, otherwise where the text goes
+// on; when that transfer failed, the code is pending and the statement that made it
+// has nothing more to write out.
+[[gnu::always_inline]] inline const uint8_t* PutStatementsInPlace(TextChannel& channel,
+                                                                  const uint8_t* next,
+                                                                  const uint8_t* end) {
+  const int32_t cursor = channel.cursor;
+  const int32_t free = channel.capacity - cursor;
+  const int32_t left = static_cast<int32_t>(end - next);
+  if (left < free || (left == free && end[-1] != ' ')) {
+    memcpy(channel.buffer + cursor, next, static_cast<size_t>(left));
+    channel.cursor = cursor + left;
+    return end;
   }
-  return channel.capacity - channel.cursor;
-}
-
-// Where the run's first byte goes.
-[[gnu::always_inline]] inline uint8_t* StartInPlace(TextChannel& channel) {
-  return channel.buffer + channel.cursor;
-}
-
-// The text of `value` at `out`, in the buffer at least MaxIntegerText bytes before its
-// end (the bytes after the text may be written over); gives the byte after the text.
-[[gnu::always_inline]] inline uint8_t* PutIntegerInPlace(uint8_t* out, int32_t value) {
-  return out + DecimalDigitsInRoom(value, reinterpret_cast<char*>(out));
-}
-
-// Ends the run: the bytes up to `end` are waiting in the buffer.
-[[gnu::always_inline]] inline void FinishInPlace(TextChannel& channel, const uint8_t* end) {
-  channel.cursor = static_cast<int32_t>(end - channel.buffer);
+  // The byte for the 256th place: a blank there writes out the 255 before it.
+  const int32_t before = free > 0 && next[free - 1] == ' ' ? free - 1 : free;
+  memcpy(channel.buffer + cursor, next, static_cast<size_t>(before));
+  channel.cursor = cursor + before;
+  channel.onTransfer(channel);
+  return next + before;
 }

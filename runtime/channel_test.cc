@@ -506,16 +506,17 @@ TEST(DecimalDigits, MatchesTheCLibrary) {
 
 // An integer written at every fill of the buffer: the same bytes and transfers as the
 // same text written as a short text, and, for a 16-bit value, as its text made by
-// CoordinateTexts.
+// CoordinateLine.
 TEST_F(ChannelTest, IntegersAtEveryFillTransferAsTheirText) {
   const int32_t values[] = {0,      7,     -7,    4096, -10000, 2147483647, -2147483647 - 1,
                             -32768, 32767, 12345, -1};
   for (int32_t value : values) {
     const bool short16 = value >= -32768 && value <= 32767;
     const int16_t asShort = static_cast<int16_t>(value);
-    uint64_t texts[16];
-    uint8_t lengths[16];
-    CoordinateTexts(&asShort, 1, texts, lengths);
+    static uint8_t line[CoordinateLineRoom];
+    const int32_t length = CoordinateLine(&asShort, 1, line);
+    uint64_t text = 0;
+    for (int32_t b = length - 1; b >= 0; --b) text = text << 8 | line[b];
     for (int32_t waiting = 240; waiting <= 256; ++waiting) {
       std::vector<size_t> transfers[3];
       std::string files[3];
@@ -531,7 +532,7 @@ TEST_F(ChannelTest, IntegersAtEveryFillTransferAsTheirText) {
         } else if (form == 1) {
           WriteShortText(channel, IntegerToText(value, -1, 255), 0);
         } else {
-          WriteIntegerText(channel, texts[0], lengths[0]);
+          WriteIntegerText(channel, text, length);
         }
         transfers[form] = writeSizes;
         CloseChannel(channel);

@@ -2,38 +2,36 @@
 
 namespace {
 
-// "0000" to "9999" would cost a table of 40 KB; five digits by division are few
-// instructions on a register, and the form runs only where AVX2 is missing.
-inline void TextOf(int16_t value, uint64_t& text, uint8_t& length) {
+// The text of one value at `out`; gives its length. "0000" to "9999" would cost a
+// table of 40 KB; five digits by division are few instructions on a register, and the
+// form runs only where AVX2 is missing.
+inline int32_t TextOf(int16_t value, uint8_t* out) {
   uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-  uint64_t word = 0;
+  uint8_t reversed[5];
   int32_t digits = 0;
   do {
-    word = word << 8 | ('0' + magnitude % 10);
+    reversed[digits++] = static_cast<uint8_t>('0' + magnitude % 10);
     magnitude /= 10;
-    digits += 1;
   } while (magnitude != 0);
-  if (value < 0) {
-    word = word << 8 | '-';
-    digits += 1;
-  }
-  text = word;
-  length = static_cast<uint8_t>(digits);
+  int32_t length = 0;
+  if (value < 0) out[length++] = '-';
+  while (digits > 0) out[length++] = reversed[--digits];
+  return length;
 }
 
-using TextsForm = void (*)(const int16_t* values, int32_t count, uint64_t* texts, uint8_t* lengths);
+using LineForm = int32_t (*)(const int16_t* values, int32_t count, uint8_t* line);
 
-TextsForm PickTextsForm() {
-  return CoordinateTextsHaveAvx2() ? CoordinateTextsAvx2 : CoordinateTextsBase;
+LineForm PickLineForm() {
+  return CoordinateLineHasAvx2() ? CoordinateLineAvx2 : CoordinateLineBase;
 }
 
 // Chosen once, at load, as the other AVX2 forms are; the form lives in a translation
 // unit of its own, built for that target, and meets this one only through a call.
-const TextsForm textsForm = PickTextsForm();
+const LineForm lineForm = PickLineForm();
 
 }  // namespace
 
-bool CoordinateTextsHaveAvx2() {
+bool CoordinateLineHasAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
@@ -42,10 +40,15 @@ bool CoordinateTextsHaveAvx2() {
 #endif
 }
 
-void CoordinateTextsBase(const int16_t* values, int32_t count, uint64_t* texts, uint8_t* lengths) {
-  for (int32_t k = 0; k < count; ++k) TextOf(values[k], texts[k], lengths[k]);
+int32_t CoordinateLineBase(const int16_t* values, int32_t count, uint8_t* line) {
+  uint8_t* out = line;
+  for (int32_t k = 0; k < count; ++k) {
+    if (k > 0) *out++ = ' ';
+    out += TextOf(values[k], out);
+  }
+  return static_cast<int32_t>(out - line);
 }
 
-void CoordinateTexts(const int16_t* values, int32_t count, uint64_t* texts, uint8_t* lengths) {
-  textsForm(values, count, texts, lengths);
+int32_t CoordinateLine(const int16_t* values, int32_t count, uint8_t* line) {
+  return lineForm(values, count, line);
 }

@@ -1,4 +1,4 @@
-// The AVX2 form of the coordinate texts: the only file of this unit built for AVX2,
+// The AVX2 form of the coordinate line: the only file of this unit built for AVX2,
 // taken at load time where the processor has it.
 #include "runtime/coordtext.h"
 
@@ -8,105 +8,178 @@
 
 namespace {
 
+// The source of a pair of values, one 128-bit half of a register: bytes 0 to 7 the
+// first value, 8 to 15 the second, each as its five digits (leading zeros included),
+// a "-", a blank and a zero byte. The text of the pair, the first value's characters
+// and blank, then the second's, is one byte shuffle of it, chosen by the two values'
+// shapes: a shape is 5 x (1 when negative) + (digits - 1), 0 to 9. Beside each
+// shuffle stands the length of its text, so that one place in the table gives both.
+struct PairShuffle {
+  uint8_t select[16];  // the shuffle
+  uint64_t spent;      // the bytes of the pair's text, blanks included
+  uint64_t unused;     // makes an entry 32 bytes
+};
+
+struct PairShuffles {
+  alignas(32) PairShuffle pair[100];  // [10 x first shape + second shape]
+};
+
+constexpr PairShuffles MakePairShuffles() {
+  PairShuffles table{};
+  for (int32_t pair = 0; pair < 100; ++pair) {
+    int32_t out = 0;
+    for (int32_t half = 0; half < 2; ++half) {
+      const int32_t shape = half == 0 ? pair / 10 : pair % 10;
+      const int32_t digits = shape % 5 + 1;
+      const int32_t base = 8 * half;
+      uint8_t* select = table.pair[pair].select;
+      if (shape >= 5) select[out++] = static_cast<uint8_t>(base + 5);  // "-"
+      for (int32_t d = 5 - digits; d < 5; ++d) select[out++] = static_cast<uint8_t>(base + d);
+      select[out++] = static_cast<uint8_t>(base + 6);  // the blank
+    }
+    table.pair[pair].spent = static_cast<uint64_t>(out);
+    while (out < 16) table.pair[pair].select[out++] = 0x80;  // a zero byte
+  }
+  return table;
+}
+
+constexpr PairShuffles pairShuffles = MakePairShuffles();
+static_assert(sizeof(PairShuffle) == 32, "an entry is found by a shift of its pair's shape");
+
+// The constants of the loop, each made opaque to the compiler once, before the loop:
+// it would otherwise turn the multiplications by 10000, 1000, 100 and 10 into
+// longer runs of shifts and additions, and make each constant again inside the loop
+// rather than keep it.
+struct Constants {
+  __m256i div10000, times10000, div1000, times1000, div100, times100, div10, times10;
+  __m256i ten, hundred, thousand, tenThousand, most, five;
+  __m256i zeroes, zeroAndMinus, blank, shapeToSelect;
+};
+
+inline __m256i Opaque(__m256i value) {
+  asm("" : "+x"(value));
+  return value;
+}
+
+inline Constants MakeConstants() {
+  Constants c;
+  c.div10000 = Opaque(_mm256_set1_epi16(6711));
+  c.times10000 = Opaque(_mm256_set1_epi16(10000));
+  c.div1000 = Opaque(_mm256_set1_epi16(8389));
+  c.times1000 = Opaque(_mm256_set1_epi16(1000));
+  c.div100 = Opaque(_mm256_set1_epi16(656));
+  c.times100 = Opaque(_mm256_set1_epi16(100));
+  c.div10 = Opaque(_mm256_set1_epi16(6554));
+  c.times10 = Opaque(_mm256_set1_epi16(10));
+  c.ten = Opaque(_mm256_set1_epi16(9));
+  c.hundred = Opaque(_mm256_set1_epi16(99));
+  c.thousand = Opaque(_mm256_set1_epi16(999));
+  c.tenThousand = Opaque(_mm256_set1_epi16(9999));
+  c.most = Opaque(_mm256_set1_epi16(32767));
+  c.five = Opaque(_mm256_set1_epi16(5));
+  c.zeroes = Opaque(_mm256_set1_epi16(0x3030));
+  c.zeroAndMinus = Opaque(_mm256_set1_epi16('0' | '-' << 8));
+  c.blank = Opaque(_mm256_set1_epi16(' '));
+  c.shapeToSelect = Opaque(_mm256_set1_epi32(32 << 16 | 320));
+  return c;
+}
+
 // Sixteen values at once, in 16-bit lanes: their magnitudes (at most 32768) split
 // into five digits by multiplications with the reciprocals of 10000, 1000, 100 and
-// 10 (exact for every magnitude of that stage), the digits laid out as one word a
-// value, and the leading zeros shifted out of each word by its own count.
-[[gnu::always_inline]] inline void SixteenTexts(const int16_t* values, uint64_t* texts,
-                                                uint8_t* lengths) {
+// 10 (exact for every magnitude of that stage), laid out as eight pair sources, each
+// shuffled into its pair's text, and stored one pair after the other from `out`,
+// each text with a blank after it. Gives the place after the sixteenth blank. A pair
+// is at most 14 bytes and its store 16: the next store writes over the rest.
+[[gnu::always_inline]] inline uint8_t* SixteenTexts(const Constants& c, const int16_t* values,
+                                                    uint8_t* out) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values));
   const __m256i negative = _mm256_cmpgt_epi16(_mm256_setzero_si256(), v);
   const __m256i magnitude = _mm256_abs_epi16(v);  // -32768 gives 32768, unsigned
 
   // The quotient of a stage is high(r x M) >> s, its remainder r - quotient x d.
-  const __m256i d0 = _mm256_srli_epi16(_mm256_mulhi_epu16(magnitude, _mm256_set1_epi16(6711)), 10);
-  __m256i rest = _mm256_sub_epi16(magnitude, _mm256_mullo_epi16(d0, _mm256_set1_epi16(10000)));
-  const __m256i d1 = _mm256_srli_epi16(_mm256_mulhi_epu16(rest, _mm256_set1_epi16(8389)), 7);
-  rest = _mm256_sub_epi16(rest, _mm256_mullo_epi16(d1, _mm256_set1_epi16(1000)));
-  const __m256i d2 = _mm256_mulhi_epu16(rest, _mm256_set1_epi16(656));
-  rest = _mm256_sub_epi16(rest, _mm256_mullo_epi16(d2, _mm256_set1_epi16(100)));
-  const __m256i d3 = _mm256_mulhi_epu16(rest, _mm256_set1_epi16(6554));
-  const __m256i d4 = _mm256_sub_epi16(rest, _mm256_mullo_epi16(d3, _mm256_set1_epi16(10)));
+  const __m256i d0 = _mm256_srli_epi16(_mm256_mulhi_epu16(magnitude, c.div10000), 10);
+  __m256i rest = _mm256_sub_epi16(magnitude, _mm256_mullo_epi16(d0, c.times10000));
+  const __m256i d1 = _mm256_srli_epi16(_mm256_mulhi_epu16(rest, c.div1000), 7);
+  rest = _mm256_sub_epi16(rest, _mm256_mullo_epi16(d1, c.times1000));
+  const __m256i d2 = _mm256_mulhi_epu16(rest, c.div100);
+  rest = _mm256_sub_epi16(rest, _mm256_mullo_epi16(d2, c.times100));
+  const __m256i d3 = _mm256_mulhi_epu16(rest, c.div10);
+  const __m256i d4 = _mm256_sub_epi16(rest, _mm256_mullo_epi16(d3, c.times10));
 
-  // The digits: 1 plus one for each of 10, 100, 1000 and 10000 that the magnitude
-  // reaches (an unsigned comparison, as the greater of the two).
-  auto reaches = [&](int16_t power) {
-    const __m256i p = _mm256_set1_epi16(power);
-    return _mm256_cmpeq_epi16(_mm256_max_epu16(magnitude, p), magnitude);
-  };
-  const __m256i ones = _mm256_set1_epi16(1);
-  __m256i digits = _mm256_sub_epi16(ones, reaches(10));
-  digits = _mm256_sub_epi16(digits, reaches(100));
-  digits = _mm256_sub_epi16(digits, reaches(1000));
-  digits = _mm256_sub_epi16(digits, reaches(10000));
-  const __m256i length = _mm256_sub_epi16(digits, negative);
-  // The lengths as bytes, in order: the two halves packed side by side.
-  const __m128i packedLengths =
-      _mm_packus_epi16(_mm256_castsi256_si128(length), _mm256_extracti128_si256(length, 1));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(lengths), packedLengths);
+  // All ones for each of 10, 100, 1000 and 10000 that the magnitude reaches (32768,
+  // the one magnitude a signed comparison misreads, compares as 32767); their sum is
+  // 1 - digits.
+  const __m256i least = _mm256_min_epu16(magnitude, c.most);
+  const __m256i fewer = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_cmpgt_epi16(least, c.ten), _mm256_cmpgt_epi16(least, c.hundred)),
+      _mm256_add_epi16(_mm256_cmpgt_epi16(least, c.thousand),
+                       _mm256_cmpgt_epi16(least, c.tenThousand)));
+  const __m256i shape = _mm256_sub_epi16(_mm256_and_si256(negative, c.five), fewer);
+  // Per pair of neighbours, in 32-bit lanes: the place of its entry in the table,
+  // 32 x (10 x first + second).
+  const __m256i select = _mm256_madd_epi16(shape, c.shapeToSelect);
 
-  // The five digit bytes of each value in a word of four 16-bit parts: (d0, d1),
-  // (d2, d3), (d4, 0), 0. The unpacks work within each half of 128 bits, so the words
-  // come out as values 0, 1, 8, 9, then 2, 3, 10, 11, and so on, and go back into
-  // order at the end.
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i first = _mm256_or_si256(d0, _mm256_slli_epi16(d1, 8));
-  const __m256i second = _mm256_or_si256(d2, _mm256_slli_epi16(d3, 8));
+  // The pair sources. The unpacks work within each half of 128 bits, so the register
+  // of pair q holds pair q + 4 in its upper half.
+  const __m256i first = _mm256_add_epi16(_mm256_or_si256(d0, _mm256_slli_epi16(d1, 8)), c.zeroes);
+  const __m256i second = _mm256_add_epi16(_mm256_or_si256(d2, _mm256_slli_epi16(d3, 8)), c.zeroes);
+  const __m256i fifth = _mm256_add_epi16(d4, c.zeroAndMinus);
   const __m256i lowA = _mm256_unpacklo_epi16(first, second);
   const __m256i highA = _mm256_unpackhi_epi16(first, second);
-  const __m256i lowB = _mm256_unpacklo_epi16(d4, zero);
-  const __m256i highB = _mm256_unpackhi_epi16(d4, zero);
-  // Each value's shift, 8 x (5 - digits), and its sign in every bit, laid out alike.
-  const __m256i shift = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_set1_epi16(5), digits), 3);
-  const __m256i lowShift = _mm256_unpacklo_epi16(shift, zero);
-  const __m256i highShift = _mm256_unpackhi_epi16(shift, zero);
-  const __m256i lowSign = _mm256_unpacklo_epi16(negative, negative);
-  const __m256i highSign = _mm256_unpackhi_epi16(negative, negative);
-  const __m256i characters = _mm256_set1_epi64x(0x3030303030);
-  const __m256i minus = _mm256_set1_epi64x('-');
-  const __m256i eight = _mm256_set1_epi64x(8);
-  __m256i words[4];
-  const __m256i a[2] = {lowA, highA}, b[2] = {lowB, highB};
-  const __m256i shifts[2] = {lowShift, highShift}, signs[2] = {lowSign, highSign};
-  for (int32_t h = 0; h < 2; ++h) {
-    for (int32_t part = 0; part < 2; ++part) {
-      const __m256i digitWord =
-          part == 0 ? _mm256_unpacklo_epi32(a[h], b[h]) : _mm256_unpackhi_epi32(a[h], b[h]);
-      const __m256i by = part == 0 ? _mm256_unpacklo_epi32(shifts[h], zero)
-                                   : _mm256_unpackhi_epi32(shifts[h], zero);
-      const __m256i sign = part == 0 ? _mm256_unpacklo_epi32(signs[h], signs[h])
-                                     : _mm256_unpackhi_epi32(signs[h], signs[h]);
-      const __m256i text = _mm256_srlv_epi64(_mm256_or_si256(digitWord, characters), by);
-      words[2 * h + part] = _mm256_or_si256(_mm256_sllv_epi64(text, _mm256_and_si256(sign, eight)),
-                                            _mm256_and_si256(sign, minus));
-    }
+  const __m256i lowB = _mm256_unpacklo_epi16(fifth, c.blank);
+  const __m256i highB = _mm256_unpackhi_epi16(fifth, c.blank);
+  const __m256i sources[4] = {_mm256_unpacklo_epi32(lowA, lowB), _mm256_unpackhi_epi32(lowA, lowB),
+                              _mm256_unpacklo_epi32(highA, highB),
+                              _mm256_unpackhi_epi32(highA, highB)};
+  alignas(32) uint32_t selects[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(selects), select);
+  const uint8_t* table = reinterpret_cast<const uint8_t*>(pairShuffles.pair);
+  const PairShuffle* entries[8];
+  for (int32_t q = 0; q < 8; ++q) {
+    entries[q] = reinterpret_cast<const PairShuffle*>(table + selects[q]);
   }
-  // words[0] holds values 0, 1, 8, 9; [1] 2, 3, 10, 11; [2] 4, 5, 12, 13; [3] 6, 7, 14, 15.
-  __m256i* out = reinterpret_cast<__m256i*>(texts);
-  _mm256_storeu_si256(out, _mm256_permute2x128_si256(words[0], words[1], 0x20));
-  _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(words[2], words[3], 0x20));
-  _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(words[0], words[1], 0x31));
-  _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(words[2], words[3], 0x31));
+  __m256i texts[4];
+  for (int32_t q = 0; q < 4; ++q) {
+    const __m256i shuffle = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(
+            _mm_load_si128(reinterpret_cast<const __m128i*>(entries[q]->select))),
+        _mm_load_si128(reinterpret_cast<const __m128i*>(entries[q + 4]->select)), 1);
+    texts[q] = _mm256_shuffle_epi8(sources[q], shuffle);
+  }
+  for (int32_t q = 0; q < 4; ++q) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(texts[q]));
+    out += entries[q]->spent;
+  }
+  for (int32_t q = 0; q < 4; ++q) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_extracti128_si256(texts[q], 1));
+    out += entries[q + 4]->spent;
+  }
+  return out;
 }
 
 }  // namespace
 
-void CoordinateTextsAvx2(const int16_t* values, int32_t count, uint64_t* texts, uint8_t* lengths) {
+int32_t CoordinateLineAvx2(const int16_t* values, int32_t count, uint8_t* line) {
+  if (count <= 0) return 0;
+  const Constants c = MakeConstants();
+  uint8_t* out = line;
   int32_t k = 0;
-  for (; k + 16 <= count; k += 16) SixteenTexts(values + k, texts + k, lengths + k);
+  for (; k + 16 <= count; k += 16) out = SixteenTexts(c, values + k, out);
   if (k < count) {
-    // The last values, fewer than sixteen, from a copy with zeros after them.
+    // The last values, fewer than sixteen, from a copy with zeros after them; each
+    // zero's text is "0" and a blank, taken back.
     int16_t last[16] = {};
     memcpy(last, values + k, sizeof(int16_t) * static_cast<size_t>(count - k));
-    SixteenTexts(last, texts + k, lengths + k);
+    out = SixteenTexts(c, last, out) - 2 * (16 - (count - k));
   }
+  return static_cast<int32_t>(out - line) - 1;  // no blank after the last value
 }
 
 #else
 
 // Without AVX2 in the build this form is never taken; it is the base form.
-void CoordinateTextsAvx2(const int16_t* values, int32_t count, uint64_t* texts, uint8_t* lengths) {
-  CoordinateTextsBase(values, count, texts, lengths);
+int32_t CoordinateLineAvx2(const int16_t* values, int32_t count, uint8_t* line) {
+  return CoordinateLineBase(values, count, line);
 }
 
 #endif

@@ -138,13 +138,6 @@ bool LockWhole(int fd) {
 // call, and for a regular file opened for reading, a slot of bytes read ahead. A
 // handle without a record (a standard handle, or one opened while every record was
 // in use) is asked with fstat and read directly, as before.
-struct OpenRecord {
-  OsHandle handle;  // the handle, while `used`
-  int32_t slot;     // the read-ahead slot in aheadSlots, -1 for none
-  bool used;        // the record stands for an open handle
-  bool charDevice;  // fstat at the open said S_ISCHR
-};
-
 // A read-ahead slot: a regular file is read in reads of AheadBytes, and refills are
 // served from them in the same order. Served bytes are always the next bytes of the
 // file, so a refill sees what reads of its own size would have seen.
@@ -157,21 +150,35 @@ struct AheadSlot {
   uint8_t bytes[AheadBytes];  // the bytes read ahead
 };
 
+struct OpenRecord {
+  OsHandle handle;   // the handle, while `used`
+  AheadSlot* ahead;  // the read-ahead slot in aheadSlots, nullptr for none
+  bool used;         // the record stands for an open handle
+  bool charDevice;   // fstat at the open said S_ISCHR
+};
+
 OpenRecord openRecords[8];
 AheadSlot aheadSlots[2];
 
 // A refill asks for its handle's record twice (its kind, then its bytes read ahead),
-// so the record found last is tried first.
-OpenRecord* RecordOf(OsHandle handle) {
-  static OpenRecord* found = nullptr;
-  if (found != nullptr && found->used && found->handle == handle) return found;
+// and the refills of a file follow each other, so the record found last is tried
+// first.
+OpenRecord* foundRecord = nullptr;
+
+[[gnu::noinline]] OpenRecord* SearchRecord(OsHandle handle) {
   for (OpenRecord& record : openRecords) {
     if (record.used && record.handle == handle) {
-      found = &record;
-      return found;
+      foundRecord = &record;
+      return foundRecord;
     }
   }
   return nullptr;
+}
+
+[[gnu::always_inline]] inline OpenRecord* RecordOf(OsHandle handle) {
+  OpenRecord* found = foundRecord;
+  if (found != nullptr && found->used && found->handle == handle) return found;
+  return SearchRecord(handle);
 }
 
 OpenRecord* FreeRecord() {
@@ -181,25 +188,24 @@ OpenRecord* FreeRecord() {
   return nullptr;
 }
 
-// The index of a free slot, now taken and empty; -1 when every slot is in use.
-int32_t TakeSlot() {
-  for (int32_t i = 0; i < static_cast<int32_t>(sizeof aheadSlots / sizeof aheadSlots[0]); ++i) {
-    AheadSlot& slot = aheadSlots[i];
+// A free slot, now taken and empty; nullptr when every slot is in use.
+AheadSlot* TakeSlot() {
+  for (AheadSlot& slot : aheadSlots) {
     if (slot.used) continue;
     slot.used = true;
     slot.next = 0;
     slot.end = 0;
-    return i;
+    return &slot;
   }
-  return -1;
+  return nullptr;
 }
 
 // Drops the bytes read ahead for `handle`, if any.
 void DropAhead(OsHandle handle) {
   const OpenRecord* record = RecordOf(handle);
-  if (record == nullptr || record->slot < 0) return;
-  aheadSlots[record->slot].next = 0;
-  aheadSlots[record->slot].end = 0;
+  if (record == nullptr || record->ahead == nullptr) return;
+  record->ahead->next = 0;
+  record->ahead->end = 0;
 }
 
 // Records a handle just opened, of the kind `info` tells; nothing when every record
@@ -207,14 +213,14 @@ void DropAhead(OsHandle handle) {
 void RecordOpen(int fd, const struct stat& info, SysOpenKind kind) {
   OpenRecord* record = FreeRecord();
   if (record == nullptr) return;
-  *record = {static_cast<OsHandle>(fd), -1, true, S_ISCHR(info.st_mode)};
-  if (kind == SysOpenRead && S_ISREG(info.st_mode)) record->slot = TakeSlot();
+  *record = {static_cast<OsHandle>(fd), nullptr, true, S_ISCHR(info.st_mode)};
+  if (kind == SysOpenRead && S_ISREG(info.st_mode)) record->ahead = TakeSlot();
 }
 
 void ForgetRecord(OsHandle handle) {
   OpenRecord* record = RecordOf(handle);
   if (record == nullptr) return;
-  if (record->slot >= 0) aheadSlots[record->slot].used = false;
+  if (record->ahead != nullptr) record->ahead->used = false;
   record->used = false;
 }
 
@@ -281,21 +287,55 @@ OsHandle SysOpenFile(const char* name, SysOpenKind kind) {
   return static_cast<OsHandle>(fd);
 }
 
-bool SysReadFile(OsHandle handle, uint8_t* bytes, uint32_t count, uint32_t* done) {
+namespace {
+
+[[gnu::noinline]] bool ReadFileInFull(OsHandle handle, uint8_t* bytes, uint32_t count,
+                                      uint32_t* done) {
   const OpenRecord* record = RecordOf(handle);
-  if (record != nullptr && record->slot >= 0) {
-    return ReadAhead(aheadSlots[record->slot], static_cast<int>(handle), bytes, count, done);
+  if (record != nullptr && record->ahead != nullptr) {
+    return ReadAhead(*record->ahead, static_cast<int>(handle), bytes, count, done);
   }
   return ReadOnce(static_cast<int>(handle), bytes, count, done);
 }
 
-bool SysWriteFile(OsHandle handle, const uint8_t* bytes, uint32_t count, uint32_t* done) {
-  ssize_t put = SysRetried([&] { return sysCalls.write(static_cast<int>(handle), bytes, count); });
+// The write that failed once, made again while a signal interrupts it.
+[[gnu::noinline]] bool WriteFileAgain(OsHandle handle, const uint8_t* bytes, uint32_t count,
+                                      uint32_t* done) {
+  ssize_t put = -1;
+  if (errno == EINTR) {
+    put = SysRetried([&] { return sysCalls.write(static_cast<int>(handle), bytes, count); });
+  }
   if (put < 0) {
     *done = 0;
     KeepErrno(errno, false);
     return false;
   }
+  *done = static_cast<uint32_t>(put);
+  return true;
+}
+
+}  // namespace
+
+bool SysReadFile(OsHandle handle, uint8_t* bytes, uint32_t count, uint32_t* done) {
+  // Nearly every read is a refill of the file read last, served whole from the
+  // bytes read ahead; anything else takes every step.
+  const OpenRecord* record = foundRecord;
+  if (record != nullptr && record->used && record->handle == handle && record->ahead != nullptr) {
+    AheadSlot& slot = *record->ahead;
+    // At least `count` bytes and at least one: count - 1 wraps to the most for 0.
+    if (slot.end - slot.next > count - 1) {
+      memcpy(bytes, slot.bytes + slot.next, count);
+      slot.next += count;
+      *done = count;
+      return true;
+    }
+  }
+  return ReadFileInFull(handle, bytes, count, done);
+}
+
+bool SysWriteFile(OsHandle handle, const uint8_t* bytes, uint32_t count, uint32_t* done) {
+  const ssize_t put = sysCalls.write(static_cast<int>(handle), bytes, count);
+  if (put < 0) return WriteFileAgain(handle, bytes, count, done);
   *done = static_cast<uint32_t>(put);
   return true;
 }
@@ -316,12 +356,22 @@ bool SysCloseFile(OsHandle handle) {
   return false;
 }
 
-bool SysIsCharDevice(OsHandle handle) {
-  const OpenRecord* record = RecordOf(handle);
+namespace {
+
+[[gnu::noinline]] bool IsCharDeviceInFull(OsHandle handle) {
+  const OpenRecord* record = SearchRecord(handle);
   if (record != nullptr) return record->charDevice;
   struct stat info;
   return SysRetried([&] { return sysCalls.fstat(static_cast<int>(handle), &info); }) == 0 &&
          S_ISCHR(info.st_mode);
+}
+
+}  // namespace
+
+bool SysIsCharDevice(OsHandle handle) {
+  const OpenRecord* found = foundRecord;
+  if (found != nullptr && found->used && found->handle == handle) return found->charDevice;
+  return IsCharDeviceInFull(handle);
 }
 
 OsHandle SysStdHandle(uint32_t which) {
