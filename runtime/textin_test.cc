@@ -476,37 +476,51 @@ TEST(TextInputGroups, BothConversionsGiveTheSame) {
 }
 
 // On buffers of plain numbers (a sign or none, one to seven characters) between runs
-// of blanks, both forms of the plain conversion give what the general one gives.
+// of blanks, both forms of the bounded conversion give what the general one gives,
+// from the bounds that the scan of the buffer finds; past the last pair any bounds.
 TEST(TextInputGroups, PlainConversionsGiveWhatTheGeneralOneGives) {
   __builtin_cpu_init();
   const bool avx2 = __builtin_cpu_supports("avx2") != 0;
   std::mt19937 random(17);
   const char blanks[] = " \t\r\n";
   for (int32_t round = 0; round < 300; ++round) {
-    uint8_t text[ChannelCapacity + 8];
-    memset(text, ' ', sizeof text);
+    uint8_t buffer[ChannelCapacity];
+    memset(buffer, ' ', sizeof buffer);
     int16_t starts[ChannelCapacity / 2 + 4];
+    uint8_t bounds[ChannelCapacity + 16];
     int32_t count = 0;
     int32_t at = static_cast<int32_t>(random() % 3);
     while (true) {
       const int32_t sign = static_cast<int32_t>(random() % 3);  // none, "-", "+"
       const int32_t digits = 1 + static_cast<int32_t>(random() % (sign == 0 ? 7 : 6));
       if (at + sign + digits + 1 > ChannelCapacity) break;
-      starts[count++] = static_cast<int16_t>(at);
-      if (sign != 0) text[at++] = sign == 1 ? '-' : '+';
-      for (int32_t d = 0; d < digits; ++d) text[at++] = static_cast<uint8_t>('0' + random() % 10);
-      for (int32_t b = 1 + static_cast<int32_t>(random() % 3); b > 0; --b) {
-        text[at++] = static_cast<uint8_t>(blanks[random() % 4]);
+      starts[count] = static_cast<int16_t>(at);
+      bounds[2 * count] = static_cast<uint8_t>(at);
+      if (sign != 0) buffer[at++] = sign == 1 ? '-' : '+';
+      for (int32_t d = 0; d < digits; ++d) {
+        buffer[at++] = static_cast<uint8_t>('0' + random() % 10);
+      }
+      bounds[2 * count + 1] = static_cast<uint8_t>(at);
+      ++count;
+      for (int32_t b = 1 + static_cast<int32_t>(random() % 3); b > 0 && at < ChannelCapacity; --b) {
+        buffer[at++] = static_cast<uint8_t>(blanks[random() % 4]);
       }
     }
-    const int32_t padded = (count + 3) & ~3;
-    for (int32_t t = count; t < padded; ++t) starts[t] = static_cast<int16_t>(random() % 256);
+    const int32_t padded = (count + 7) & ~7;
+    for (int32_t t = count; t < padded; ++t) {
+      starts[t] = 0;
+      bounds[2 * t] = static_cast<uint8_t>(random());
+      bounds[2 * t + 1] = static_cast<uint8_t>(random());
+    }
     int32_t expected[ChannelCapacity / 2], got[ChannelCapacity / 2];
     uint64_t accepted[ChannelCapacity / 2 / 64];
-    textin::ConvertNumbersBase(text, ChannelCapacity, starts, padded, expected, accepted);
-    for (auto form : {textin::ConvertPlainNumbersBase, textin::ConvertPlainNumbersAvx2}) {
-      if (form == textin::ConvertPlainNumbersAvx2 && !avx2) continue;
-      form(text, starts, padded, got);
+    textin::ConvertNumbersBase(buffer, ChannelCapacity, starts, (count + 3) & ~3, expected,
+                               accepted);
+    textin::PlainScan scan;
+    ASSERT_TRUE(textin::ScanPlainBufferBase(buffer, 0, ChannelCapacity, scan));
+    for (auto form : {textin::ConvertBoundedNumbersBase, textin::ConvertBoundedNumbersAvx2}) {
+      if (form == textin::ConvertBoundedNumbersAvx2 && !avx2) continue;
+      form(scan.text + 8, bounds, padded, got);
       for (int32_t k = 0; k < count; ++k) {
         ASSERT_EQ(accepted[k / 64] >> (k % 64) & 1, 1u) << "round " << round << ", number " << k;
         ASSERT_EQ(got[k], expected[k]) << "round " << round << ", number " << k;
