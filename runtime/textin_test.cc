@@ -475,6 +475,53 @@ TEST(TextInputGroups, BothConversionsGiveTheSame) {
   EXPECT_GT(accepted, 1000);
 }
 
+// Both forms of the scan of a buffer give the same answer and, on a plain buffer, the
+// same transitions, line ends and copy, for every part of it that the data may be:
+// on case lines, on numbers of every length and sign between every kind of blank,
+// and on any bytes.
+TEST(TextInputGroups, BothScansGiveTheSame) {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") == 0) GTEST_SKIP() << "no AVX2 here";
+  std::mt19937 random(23);
+  const char* pieces[] = {"-",   "+",    " ",        "\t",       "\r\n",   "\n",
+                          "\r",  "\x1a", "$1F",      "%101",     "&17",    "a",
+                          "+-5", "5-",   "12345678", "-1234567", "9999999"};
+  int32_t plain = 0;
+  for (int32_t round = 0; round < 3000; ++round) {
+    uint8_t buffer[ChannelCapacity];
+    for (int32_t i = 0; i < ChannelCapacity;) {
+      std::string piece;
+      const uint32_t kind = round % 4 == 3 ? 3 : random() % 8;
+      if (kind < 6) {
+        piece = std::to_string(static_cast<int32_t>(random() % 30001) - 15000) + " ";
+      } else if (kind == 6) {
+        piece = pieces[random() % (sizeof pieces / sizeof *pieces)];
+      } else {
+        piece = std::string(1, static_cast<char>(random()));
+      }
+      for (size_t c = 0; c < piece.size() && i < ChannelCapacity; ++c) {
+        buffer[i++] = static_cast<uint8_t>(piece[c]);
+      }
+    }
+    const int32_t filled = 1 + static_cast<int32_t>(random() % ChannelCapacity);
+    const int32_t cursor = static_cast<int32_t>(random() % 4 == 0 ? 0 : random() % filled);
+    textin::PlainScan scans[2];
+    const bool base = textin::ScanPlainBufferBase(buffer, cursor, filled, scans[0]);
+    const bool avx2 = textin::ScanPlainBufferAvx2(buffer, cursor, filled, scans[1]);
+    SCOPED_TRACE("round " + std::to_string(round) + ", cursor " + std::to_string(cursor) +
+                 ", filled " + std::to_string(filled));
+    ASSERT_EQ(base, avx2);
+    if (!base) continue;
+    plain += 1;
+    ASSERT_EQ(memcmp(scans[0].text, scans[1].text, sizeof scans[0].text), 0);
+    for (int32_t w = 0; w < ChannelCapacity / 64; ++w) {
+      ASSERT_EQ(scans[0].transitions[w], scans[1].transitions[w]) << "word " << w;
+      ASSERT_EQ(scans[0].lineEnds[w], scans[1].lineEnds[w]) << "word " << w;
+    }
+  }
+  EXPECT_GT(plain, 500);
+}
+
 // On buffers of plain numbers (a sign or none, one to seven characters) between runs
 // of blanks, both forms of the bounded conversion give what the general one gives,
 // from the bounds that the scan of the buffer finds; past the last pair any bounds.
@@ -574,9 +621,10 @@ int32_t ExpectGroupsAsStatements(std::string_view input, int32_t chunk, int32_t 
 
 TEST(TextInputGroups, ReadWhatTheStatementsRead) {
   const char* pieces[] = {
-      "0",        "7",          "-7", "+7",   "-15000", "15000", "1234567", "-123456", "-1234567",
-      "12345678", "2147483647", "-",  "+",    "--5",    "12a",   "\x1a",    "1\x1a",   "$1F",
-      "007",      " ",          "\t", "\r\n", "\n",     "\r",    "  \t",    " \r\n "};
+      "0",        "7",          "-7",  "+7",   "-15000", "15000", "1234567", "-123456",  "-1234567",
+      "12345678", "2147483647", "-",   "+",    "--5",    "12a",   "\x1a",    "1\x1a",    "$1F",
+      "007",      " ",          "\t",  "\r\n", "\n",     "\r",    "  \t",    " \r\n ",   "%101",
+      "&17",      "-$10",       "+-5", "5-",   "5+3",    "- 5",   "\t-5\t",  "99999999", "-0"};
   std::mt19937 random(3);
   for (int32_t text = 0; text < 300; ++text) {
     std::string input;
