@@ -537,12 +537,15 @@ int32_t ListBitPlaces(const uint64_t* words, uint8_t* places) {
   const uint8_t* chunks = reinterpret_cast<const uint8_t*>(words);  // the first byte lowest
   uint8_t* to = places;
   uint64_t offset = 0;  // the place of the chunk's first bit, in every byte
-  for (int32_t c = 0; c < ChannelCapacity / 8; ++c) {
-    const uint8_t chunk = chunks[c];
-    const uint64_t found = bitPlaces.places[chunk] + offset;
-    memcpy(to, &found, sizeof found);
-    to += bitPlaces.counts[chunk];
-    offset += 0x0808080808080808u;
+  for (int32_t w = 0; w < Words; ++w) {
+    // A word's eight chunks in a row, so that no step of the loop comes between.
+    for (int32_t c = 0; c < 8; ++c) {
+      const uint8_t chunk = chunks[8 * w + c];
+      const uint64_t found = bitPlaces.places[chunk] + offset;
+      memcpy(to, &found, sizeof found);
+      to += bitPlaces.counts[chunk];
+      offset += 0x0808080808080808u;
+    }
   }
   return static_cast<int32_t>(to - places);
 }
