@@ -650,43 +650,58 @@ void ClassifyBuffer(const uint8_t* buffer, BufferBytes& bytes) {
 int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSize,
                          int32_t mostGroups) {
   if (IoError != 0 || channel.mode != ChannelReading || channel.onStatementEnd != nullptr ||
-      groupSize < 1 || groupSize > 4) {
+      groupSize < 1 || groupSize > 4 || !LittleEndian) {
     return 0;
   }
-  const int32_t cursor = channel.cursor;
-  const int32_t filled = channel.filled;
-  if (!LittleEndian || cursor >= filled || mostGroups <= 0) return 0;
-  PlainScan scan;
-  if (!scanPlainBuffer(channel.buffer, cursor, filled, scan)) {
-    return ReadGroupsInFull(channel, values, groupSize, mostGroups);
-  }
-  // The transitions in order: the start of every number and the blank after it.
-  uint8_t bounds[ChannelCapacity + 16];
-  const int32_t transitions = ListBitPlaces(scan.transitions, bounds);
-  const int32_t tokens = (transitions + 1) / 2;
-  // The pairs past the last number, for the conversion's last step: bounds inside
-  // the buffer, and a value that means nothing.
-  memset(bounds + transitions, 0, 16);
-  convertBoundedNumbers(scan.text + 8, bounds, (tokens + 7) & ~7, values);
-  // Every number is one the reads take, but one that the data's end cuts off: the
-  // last, where no blank of the data follows it.
-  int32_t end = tokens;
-  if (transitions % 2 != 0 || (transitions > 0 && bounds[transitions - 1] >= filled)) {
-    end = tokens - 1;
-  }
-  int32_t groups = end / groupSize;
-  // A line end before the number k (k starts are below it) stops the groups at k
-  // when k begins a group. A buffer of a case line rarely holds any.
-  int32_t k = 0;
-  for (int32_t w = 0; w < Words; ++w) {
-    for (uint64_t e = scan.lineEnds[w]; e != 0; e &= e - 1) {
-      const int32_t at = 64 * w + __builtin_ctzll(e);
-      while (k < tokens && bounds[2 * k] < at) ++k;
-      if (k % groupSize == 0 && k / groupSize < groups) groups = k / groupSize;
+  int32_t read = 0;  // groups
+  for (;;) {
+    const int32_t cursor = channel.cursor;
+    const int32_t filled = channel.filled;
+    if (cursor >= filled || mostGroups <= read) return read;
+    PlainScan scan;
+    if (!scanPlainBuffer(channel.buffer, cursor, filled, scan)) {
+      return read + ReadGroupsInFull(channel, values, groupSize, mostGroups - read);
     }
+    // The transitions in order: the start of every number and the blank after it.
+    uint8_t bounds[ChannelCapacity + 16];
+    const int32_t transitions = ListBitPlaces(scan.transitions, bounds);
+    const int32_t tokens = (transitions + 1) / 2;
+    // The pairs past the last number, for the conversion's last step: bounds inside
+    // the buffer, and a value that means nothing.
+    memset(bounds + transitions, 0, 16);
+    convertBoundedNumbers(scan.text + 8, bounds, (tokens + 7) & ~7, values);
+    // Every number is one the reads take, but one that the data's end cuts off: the
+    // last, where no blank of the data follows it.
+    int32_t end = tokens;
+    if (transitions % 2 != 0 || (transitions > 0 && bounds[transitions - 1] >= filled)) {
+      end = tokens - 1;
+    }
+    // A line end before the number k (k starts are below it) stops the groups at k
+    // when k begins a group. A buffer of a case line rarely holds any.
+    int32_t lineEndAt = tokens + 1;
+    int32_t k = 0;
+    for (int32_t w = 0; w < Words; ++w) {
+      for (uint64_t e = scan.lineEnds[w]; e != 0; e &= e - 1) {
+        const int32_t at = 64 * w + __builtin_ctzll(e);
+        while (k < tokens && bounds[2 * k] < at) ++k;
+        if (k % groupSize == 0 && k < lineEndAt) lineEndAt = k;
+      }
+    }
+    int32_t groups = (end < lineEndAt ? end : lineEndAt) / groupSize;
+    if (groups > mostGroups - read) groups = mostGroups - read;
+    // The cursor stops at the blank after the last number read.
+    if (groups > 0) channel.cursor = bounds[2 * groups * groupSize - 1];
+    read += groups;
+    values += groups * groupSize;
+    // With groups of one, the number that the data's end cuts is read as its read
+    // statement reads it, refill and all, when nothing stopped the groups before it;
+    // then on in the new bytes. A code that this read stores ends the groups, pending.
+    if (groupSize != 1 || end == tokens || groups != end || lineEndAt <= end ||
+        read >= mostGroups) {
+      return read;
+    }
+    *values++ = ReadSignedInFull(channel);
+    read += 1;
+    if (IoError != 0) return read;
   }
-  if (groups > mostGroups) groups = mostGroups;
-  // The cursor stops at the blank after the last number read.
-  if (groups > 0) channel.cursor = bounds[2 * groups * groupSize - 1];
-  return groups;
 }

@@ -578,34 +578,47 @@ TEST(TextInputGroups, PlainConversionsGiveWhatTheGeneralOneGives) {
 
 // Reads `input` in refills of `chunk` bytes with the statement loop, and before every
 // step of it asks ReadSignedGroups, on a copy of the channel, what it would read
-// there: the statements must then read the same numbers from the same buffer and
-// leave the cursor where it did. Gives the numbers that came through the groups.
+// there: the statements must then read the same numbers, do the same refills and
+// store the same code, and leave the channel as the groups left the copy. The source
+// is put back as it was for the statements, and the refill numbered `failingRefill`
+// (from 1; 0 for none) fails. Gives the numbers that came through the groups.
 int32_t ExpectGroupsAsStatements(std::string_view input, int32_t chunk, int32_t groupSize,
-                                 int32_t mostGroups) {
+                                 int32_t mostGroups, int32_t failingRefill = 0) {
   TextChannel channel;
   OpenFake(channel, input, chunk);
+  source.failingRefill = failingRefill;
   int32_t throughGroups = 0;
+  std::vector<int32_t> values(static_cast<size_t>(groupSize * mostGroups + ChannelCapacity / 2));
   for (int32_t step = 0; step < 10000; ++step) {
     if (channel.cursor >= channel.filled) FakeRefill(channel);
-    if (channel.filled == 0) break;
+    if (channel.filled == 0 && source.served == static_cast<int32_t>(input.size())) break;
+    IoError = 0;
     TextChannel copy = channel;
-    int32_t values[ChannelCapacity / 2];
-    const int32_t groups = ReadSignedGroups(copy, values, groupSize, mostGroups);
+    const FakeSource before = source;
+    const int32_t groups = ReadSignedGroups(copy, values.data(), groupSize, mostGroups);
+    const FakeSource after = source;
+    const uint16_t code = IoError;
+    source = before;
+    IoError = 0;
     EXPECT_LE(groups, mostGroups);
-    const int32_t refills = source.refills;
     for (int32_t g = 0; g < groups; ++g) {
+      EXPECT_EQ(IoError, 0) << "group " << g;
       EXPECT_FALSE(LineEndAhead(channel)) << "group " << g;
       for (int32_t t = 0; t < groupSize; ++t) {
         EXPECT_EQ(ReadSigned(channel), values[groupSize * g + t]) << "group " << g;
         FinishRead(channel);
       }
-      EXPECT_EQ(IoError, 0) << "group " << g;
     }
-    EXPECT_EQ(source.refills, refills) << "the groups needed a refill";
+    EXPECT_EQ(IoError, code);
+    EXPECT_EQ(source.served, after.served);
+    EXPECT_EQ(source.refills, after.refills);
     EXPECT_EQ(channel.cursor, copy.cursor);
+    EXPECT_EQ(channel.filled, copy.filled);
+    EXPECT_EQ(memcmp(channel.buffer, copy.buffer, sizeof channel.buffer), 0);
     if (::testing::Test::HasFailure()) return throughGroups;
     throughGroups += groupSize * groups;
     // One step of the statement loop: the line's end, or one group.
+    IoError = 0;
     if (LineEndAhead(channel)) {
       SkipLine(channel);
     } else {
@@ -638,14 +651,17 @@ TEST(TextInputGroups, ReadWhatTheStatementsRead) {
       }
       input += random() % 16 == 0 ? "\r\n" : " ";
     }
+    // Now and then a refill fails on the way, as a read fault would.
+    const int32_t failing = text % 3 == 0 ? 1 + static_cast<int32_t>(random() % 5) : 0;
     for (int32_t chunk : {ChannelCapacity, 100, 7}) {
       for (int32_t groupSize : {1, 3, 4}) {
         for (int32_t mostGroups : {1, 2, 1000}) {
           SCOPED_TRACE(Trace("text " + std::to_string(text) + ", groups of " +
                                  std::to_string(groupSize) + ", at most " +
-                                 std::to_string(mostGroups),
+                                 std::to_string(mostGroups) + ", refill " +
+                                 std::to_string(failing) + " failing",
                              chunk));
-          ExpectGroupsAsStatements(input, chunk, groupSize, mostGroups);
+          ExpectGroupsAsStatements(input, chunk, groupSize, mostGroups, failing);
           if (::testing::Test::HasFailure()) return;
         }
       }
@@ -671,7 +687,8 @@ TEST(TextInputGroups, ReadMostOfACaseLine) {
   TextChannel channel;
   OpenFake(channel, input, ChannelCapacity);
   FakeRefill(channel);
-  int32_t values[ChannelCapacity / 2];
+  std::vector<int32_t> room(3 * 1000 + ChannelCapacity / 2);
+  int32_t* values = room.data();
   EXPECT_EQ(ReadSignedGroups(channel, values, 3, 0), 0);
   EXPECT_EQ(channel.cursor, 0);
   channel.onStatementEnd = CountStatementEnd;
