@@ -213,6 +213,25 @@ bool PlainDecimalToken(const ShortText& token, uint32_t& pattern) {
   return true;
 }
 
+// The rest of a split number after the refill that its last byte in the old buffer
+// caused, `token` holding the bytes before: the run of bytes that are no blanks at
+// the start of the new ones, in one copy when it ends inside them; otherwise byte by
+// byte, refilling as the general gathering does.
+void GatherSplitRest(TextChannel& channel, ShortText& token) {
+  if (Exhausted(channel) || IsNumberBlank(channel.buffer[channel.cursor])) return;
+  const uint8_t* rest = channel.buffer + channel.cursor;
+  const int32_t left = channel.filled - channel.cursor;
+  int32_t run = 0;
+  while (run < left && !IsNumberBlank(rest[run])) ++run;
+  if (run < left && token.length + run <= TokenLimit) {
+    memcpy(token.chars + token.length, rest, static_cast<size_t>(run));
+    token.length = static_cast<uint8_t>(token.length + run);
+    channel.cursor += run;
+    return;
+  }
+  CollectToken(channel, token, TokenLimit);
+}
+
 // The gathering of a number that the buffer's end splits, as GatherNumber would
 // gather it, without taking its bytes one by one: the number starts inside the
 // buffer and runs, with no blank, to its end. Its bytes there are the token's first,
@@ -231,21 +250,24 @@ bool GatherSplitToken(TextChannel& channel, ShortText& token) {
   memcpy(token.chars, buffer + first, static_cast<size_t>(token.length));
   channel.cursor = filled;
   Refill(channel);
-  if (Exhausted(channel) || IsNumberBlank(channel.buffer[channel.cursor])) return true;
-  // The rest of the run, when it ends inside the new bytes, in one copy; otherwise
-  // byte by byte, refilling as the general gathering does.
-  const uint8_t* rest = channel.buffer + channel.cursor;
-  const int32_t left = channel.filled - channel.cursor;
-  int32_t run = 0;
-  while (run < left && !IsNumberBlank(rest[run])) ++run;
-  if (run < left && token.length + run <= TokenLimit) {
-    memcpy(token.chars + token.length, rest, static_cast<size_t>(run));
-    token.length = static_cast<uint8_t>(token.length + run);
-    channel.cursor += run;
-    return true;
-  }
-  CollectToken(channel, token, TokenLimit);
+  GatherSplitRest(channel, token);
   return true;
+}
+
+// The conversion of a gathered token, as `isSigned` says; 106 where it fails, over any
+// code a refill stored.
+uint32_t ConvertToken(const ShortText& token, bool isSigned) {
+  // Most tokens gathered here are a coordinate split by a refill: a sign or none and
+  // at most nine digits, which no range can refuse.
+  if (isSigned) {
+    uint32_t pattern;
+    if (PlainDecimalToken(token, pattern)) return pattern;
+  }
+  int32_t failPosition;
+  const uint32_t value = isSigned ? static_cast<uint32_t>(TextToSigned(token, failPosition))
+                                  : TextToUnsigned(token, failPosition);
+  if (failPosition != 0) IoError = ErrorBadNumber;  // over any code a refill stored
+  return value;
 }
 
 // Both number reads: the 32-bit pattern of the number, converted as `isSigned` says.
@@ -260,17 +282,7 @@ uint32_t ReadNumber(TextChannel& channel, bool isSigned) {
       return pattern;
     if (!GatherNumber(channel, token)) return 0;
   }
-  // Most tokens gathered here are a coordinate split by a refill: a sign or none and
-  // at most nine digits, which no range can refuse.
-  if (isSigned) {
-    uint32_t pattern;
-    if (PlainDecimalToken(token, pattern)) return pattern;
-  }
-  int32_t failPosition;
-  const uint32_t value = isSigned ? static_cast<uint32_t>(TextToSigned(token, failPosition))
-                                  : TextToUnsigned(token, failPosition);
-  if (failPosition != 0) IoError = ErrorBadNumber;  // over any code a refill stored
-  return value;
+  return ConvertToken(token, isSigned);
 }
 
 }  // namespace
@@ -457,28 +469,38 @@ bool textin::ScanPlainBufferBase(const uint8_t* buffer, int32_t cursor, int32_t 
   return wrong == 0;
 }
 
+namespace {
+
+// The value of the number text[first] to text[end - 1] (first at least -8), an
+// optional sign and digits, seven characters at most, from the eight bytes that end
+// where it ends; for any other bounds below ChannelCapacity a value that means
+// nothing.
+inline int32_t BoundedNumberValue(const uint8_t* text, int32_t first, int32_t end) {
+  const uint32_t minus = static_cast<uint32_t>(text[first] == '-');
+  const int32_t sign = static_cast<int32_t>(minus | static_cast<uint32_t>(text[first] == '+'));
+  // The digits are the top bytes of the eight that end where the number ends; a pair
+  // that is no number is kept to one digit or seven.
+  int32_t digits = end - first - sign;
+  digits = digits < 1 ? 1 : digits > 7 ? 7 : digits;
+  uint64_t word;
+  memcpy(&word, text + end - 8, sizeof word);
+  const uint64_t kept = ~uint64_t{0} << (8 * (8 - digits));
+  // No kept byte is below "0", so no borrow crosses them; the bytes below are 0, as
+  // leading zeros.
+  word = (word & kept) - (0x3030303030303030u & kept);
+  word = ((word & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
+  word = ((word & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+  word = ((word & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
+  const uint32_t magnitude = static_cast<uint32_t>(word);
+  return static_cast<int32_t>((magnitude ^ (0u - minus)) + minus);
+}
+
+}  // namespace
+
 void textin::ConvertBoundedNumbersBase(const uint8_t* text, const uint8_t* bounds, int32_t count,
                                        int32_t* values) {
   for (int32_t k = 0; k < count; ++k) {
-    const int32_t first = bounds[2 * k];
-    const int32_t end = bounds[2 * k + 1];
-    const uint32_t minus = static_cast<uint32_t>(text[first] == '-');
-    const int32_t sign = static_cast<int32_t>(minus | static_cast<uint32_t>(text[first] == '+'));
-    // The digits are the top bytes of the eight that end where the number ends; a
-    // pair that is no number is kept to one digit or seven.
-    int32_t digits = end - first - sign;
-    digits = digits < 1 ? 1 : digits > 7 ? 7 : digits;
-    uint64_t word;
-    memcpy(&word, text + end - 8, sizeof word);
-    const uint64_t kept = ~uint64_t{0} << (8 * (8 - digits));
-    // No kept byte is below "0", so no borrow crosses them; the bytes below are 0, as
-    // leading zeros.
-    word = (word & kept) - (0x3030303030303030u & kept);
-    word = ((word & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
-    word = ((word & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
-    word = ((word & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
-    const uint32_t magnitude = static_cast<uint32_t>(word);
-    values[k] = static_cast<int32_t>((magnitude ^ (0u - minus)) + minus);
+    values[k] = BoundedNumberValue(text, bounds[2 * k], bounds[2 * k + 1]);
   }
 }
 
@@ -654,14 +676,62 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
     return 0;
   }
   int32_t read = 0;  // groups
+  // A number that the end of the last buffer's data cut, its refill made: its bytes
+  // there, the last the word's top byte, and their number (0 for none).
+  uint64_t cutBytes = 0;
+  int32_t cutLength = 0;
   for (;;) {
     const int32_t cursor = channel.cursor;
     const int32_t filled = channel.filled;
-    if (cursor >= filled || mostGroups <= read) return read;
     PlainScan scan;
-    if (!scanPlainBuffer(channel.buffer, cursor, filled, scan)) {
+    const bool plain = cursor < filled && scanPlainBuffer(channel.buffer, cursor, filled, scan);
+    int32_t joined = -1;  // the cut number's bytes in this buffer, where they are simple
+    if (cutLength != 0) {
+      // Simple: the new buffer begins with a blank, the cut bytes a number; or with
+      // the digits that end the number inside it, seven characters at most in all.
+      const uint8_t cutFirst = static_cast<uint8_t>(cutBytes >> (64 - 8 * cutLength));
+      const int32_t cutSign = cutFirst == '-' || cutFirst == '+';
+      if (cursor == 0 && cursor < filled && IsNumberBlank(channel.buffer[0])) {
+        if (cutLength > cutSign) joined = 0;
+      } else if (plain && cursor == 0 && channel.buffer[0] != '-' && channel.buffer[0] != '+') {
+        const uint64_t later = scan.transitions[0] & ~uint64_t{1};
+        const int32_t rest = later == 0 ? 64 : __builtin_ctzll(later);
+        if (rest < filled && cutLength + rest <= 7) joined = rest;
+      }
+      if (joined < 0) {
+        // Anything else as the general gathering does it.
+        ShortText token;
+        token.length = static_cast<uint8_t>(cutLength);
+        const uint64_t low = cutBytes >> (64 - 8 * cutLength);
+        memcpy(token.chars, &low, sizeof low);
+        cutLength = 0;
+        GatherSplitRest(channel, token);
+        *values++ = static_cast<int32_t>(ConvertToken(token, true));
+        read += 1;
+        if (IoError != 0) return read;
+        continue;
+      }
+    }
+    if (!plain && joined != 0) {
+      if (cursor >= filled || read >= mostGroups) return read;
       return read + ReadGroupsInFull(channel, values, groupSize, mostGroups - read);
     }
+    int32_t cutValue = 0;
+    if (cutLength != 0) {
+      // The cut bytes just before the copy of the new ones, one number with them.
+      memcpy(scan.text, &cutBytes, sizeof cutBytes);
+      cutValue = BoundedNumberValue(scan.text + 8, -cutLength, joined);
+      cutLength = 0;
+      if (joined == 0) {
+        *values++ = cutValue;
+        read += 1;
+        if (!plain) {
+          if (read >= mostGroups) return read;
+          return read + ReadGroupsInFull(channel, values, groupSize, mostGroups - read);
+        }
+      }
+    }
+    if (read >= mostGroups) return read;
     // The transitions in order: the start of every number and the blank after it.
     uint8_t bounds[ChannelCapacity + 16];
     const int32_t transitions = ListBitPlaces(scan.transitions, bounds);
@@ -670,6 +740,8 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
     // the buffer, and a value that means nothing.
     memset(bounds + transitions, 0, 16);
     convertBoundedNumbers(scan.text + 8, bounds, (tokens + 7) & ~7, values);
+    // The first number ends the cut one: the groups count it here.
+    if (joined > 0) values[0] = cutValue;
     // Every number is one the reads take, but one that the data's end cuts off: the
     // last, where no blank of the data follows it.
     int32_t end = tokens;
@@ -694,14 +766,15 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
     read += groups;
     values += groups * groupSize;
     // With groups of one, the number that the data's end cuts is read as its read
-    // statement reads it, refill and all, when nothing stopped the groups before it;
-    // then on in the new bytes. A code that this read stores ends the groups, pending.
+    // statement reads it, when nothing stopped the groups before it: its last byte
+    // consumed refills the buffer, and the new bytes finish it. Then on in them.
     if (groupSize != 1 || end == tokens || groups != end || lineEndAt <= end ||
         read >= mostGroups) {
       return read;
     }
-    *values++ = ReadSignedInFull(channel);
-    read += 1;
-    if (IoError != 0) return read;
+    cutLength = filled - bounds[2 * end];
+    memcpy(&cutBytes, scan.text + filled, sizeof cutBytes);
+    channel.cursor = filled;
+    Refill(channel);
   }
 }
