@@ -78,11 +78,12 @@ bool textin::ScanPlainBufferAvx2(const uint8_t* buffer, int32_t cursor, int32_t 
   const __m256i highTable =
       _mm256_setr_epi8(Control | End, 0, Sign | Space, Digit, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                        Control | End, 0, Sign | Space, Digit, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  // A blank looks up itself here, as in ClassifyBufferAvx2.
+  // Of the bytes that have a class the blanks are those below 33 (a signed compare:
+  // those of 128 or more are below too, and have none). A byte without a class
+  // inside the data makes the buffer no plain one, and outside it every byte counts
+  // as a blank: so the bytes below 33 serve as the blanks.
   constexpr char No = -1;
-  const __m256i blankTable =
-      _mm256_setr_epi8(32, No, No, No, No, No, No, No, No, 9, 10, No, No, 13, No, No, 32, No, No,
-                       No, No, No, No, No, No, 9, 10, No, No, 13, No, No);
+  const __m256i belowSigns = _mm256_set1_epi8(Blank + 1);
   const __m256i lowNibbles = _mm256_set1_epi8(0x0F);
   alignas(32) uint32_t blankBits[8];
   alignas(32) uint32_t signBits[8];
@@ -95,8 +96,7 @@ bool textin::ScanPlainBufferAvx2(const uint8_t* buffer, int32_t cursor, int32_t 
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), lowNibbles);
     const __m256i kind =
         _mm256_and_si256(_mm256_shuffle_epi8(lowTable, v), _mm256_shuffle_epi8(highTable, high));
-    blankBits[h] = static_cast<uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(blankTable, v), v)));
+    blankBits[h] = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(belowSigns, v)));
     signBits[h] = static_cast<uint32_t>(_mm256_movemask_epi8(kind));
     least = _mm256_min_epu8(least, kind);
     any = _mm256_or_si256(any, kind);
