@@ -48,6 +48,61 @@ void textin::ClassifyBufferAvx2(const uint8_t* buffer, BufferBytes& bytes) {
 
 namespace {
 
+// The constants of the scan and the conversion, lane by lane, loaded whole: one
+// instruction each, where a constant made in the code takes two or three at every
+// call.
+struct alignas(32) Constants {
+  uint32_t lowNibbles[8];
+  uint32_t belowSigns[8];  // 33 in every byte
+  uint32_t lineEnds[8];    // the class bit of a line end in every byte
+  uint32_t lowByte[8];
+  uint32_t ones[8];
+  uint32_t sixtyFour[8];
+  uint32_t zeros[8];
+  uint32_t minusSigns[8];
+  uint32_t one[8];
+  uint32_t tens[8];      // a pair: 10 x first + second
+  uint32_t hundreds[8];  // 100 x first pair + second
+  uint32_t tenThousand[8];
+};
+
+constexpr Constants MakeConstants() {
+  Constants c{};
+  for (int32_t i = 0; i < 8; ++i) {
+    c.lowNibbles[i] = 0x0F0F0F0Fu;
+    c.belowSigns[i] = 0x21212121u;
+    c.lineEnds[i] = 0x08080808u;
+    c.lowByte[i] = 0xFF;
+    c.ones[i] = 0xFFFFFFFFu;
+    c.sixtyFour[i] = 64;
+    c.zeros[i] = 0x30303030u;
+    c.minusSigns[i] = 0x2D2D2D2Du;
+    c.one[i] = 1;
+    c.tens[i] = 0x010A010Au;
+    c.hundreds[i] = 0x00010064u;
+    c.tenThousand[i] = 10000;
+  }
+  return c;
+}
+
+const Constants constants = MakeConstants();
+
+// The constants, where the compiler cannot see them through (it would make them in
+// the code again).
+inline const Constants& HiddenConstants() {
+  const Constants* hidden = &constants;
+  asm("" : "+r"(hidden));
+  return *hidden;
+}
+
+inline __m256i Lanes(const uint32_t* lanes) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
+}
+
+}  // namespace
+
+namespace {
+
 // The words of `x` moved one lane up (lane w gets lane w - 1), lane 0 given `first`.
 inline __m256i WordsUp(__m256i x, __m256i first) {
   return _mm256_blend_epi32(_mm256_permute4x64_epi64(x, _MM_SHUFFLE(2, 1, 0, 3)), first, 0x03);
@@ -82,12 +137,12 @@ bool textin::ScanPlainBufferAvx2(const uint8_t* buffer, int32_t cursor, int32_t 
   // those of 128 or more are below too, and have none). A byte without a class
   // inside the data makes the buffer no plain one, and outside it every byte counts
   // as a blank: so the bytes below 33 serve as the blanks.
-  constexpr char No = -1;
-  const __m256i belowSigns = _mm256_set1_epi8(Blank + 1);
-  const __m256i lowNibbles = _mm256_set1_epi8(0x0F);
+  const Constants& c = HiddenConstants();
+  const __m256i belowSigns = Lanes(c.belowSigns);
+  const __m256i lowNibbles = Lanes(c.lowNibbles);
   alignas(32) uint32_t blankBits[8];
   alignas(32) uint32_t signBits[8];
-  __m256i least = _mm256_set1_epi8(No);  // the least class of any byte
+  __m256i least = Lanes(c.ones);         // the least class of any byte
   __m256i any = _mm256_setzero_si256();  // every class bit of any byte
   memset(scan.text, Blank, 8);
   for (int32_t h = 0; h < 8; ++h) {
@@ -104,7 +159,7 @@ bool textin::ScanPlainBufferAvx2(const uint8_t* buffer, int32_t cursor, int32_t 
 
   // The bits outside the data, word by word: those below `cursor` and those from
   // `filled` on (a shift of 64 or more gives 0).
-  const __m256i ones = _mm256_set1_epi64x(-1);
+  const __m256i ones = Lanes(c.ones);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i wordStarts = _mm256_setr_epi64x(0, 64, 128, 192);
   const __m256i toCursor =
@@ -138,7 +193,7 @@ bool textin::ScanPlainBufferAvx2(const uint8_t* buffer, int32_t cursor, int32_t 
   // Bytes of no class, and line ends, are rare: only where the buffer has any are
   // they found byte by byte, and only those inside the data count.
   const bool others = _mm256_movemask_epi8(_mm256_cmpeq_epi8(least, zero)) != 0;
-  const bool lineEnds = !_mm256_testz_si256(any, _mm256_set1_epi8(End));
+  const bool lineEnds = !_mm256_testz_si256(any, Lanes(c.lineEnds));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(scan.lineEnds), zero);
   if (others || lineEnds) {
     BufferBytes bytes;
@@ -155,15 +210,16 @@ bool textin::ScanPlainBufferAvx2(const uint8_t* buffer, int32_t cursor, int32_t 
 
 void textin::ConvertBoundedNumbersAvx2(const uint8_t* text, const uint8_t* bounds, int32_t count,
                                        int32_t* values) {
-  const __m256i lowByte = _mm256_set1_epi32(0xFF);
-  const __m256i ones = _mm256_set1_epi32(-1);
-  const __m256i sixtyFour = _mm256_set1_epi32(64);
-  const __m256i zeros = _mm256_set1_epi8('0');
-  const __m256i minusSigns = _mm256_set1_epi8('-');
-  const __m256i one = _mm256_set1_epi32(1);
-  const __m256i tens = _mm256_set1_epi16(0x010A);          // a pair: 10 x first + second
-  const __m256i hundreds = _mm256_set1_epi32(0x00010064);  // 100 x first pair + second
-  const __m256i tenThousand = _mm256_set1_epi32(10000);
+  const Constants& c = HiddenConstants();
+  const __m256i lowByte = Lanes(c.lowByte);
+  const __m256i ones = Lanes(c.ones);
+  const __m256i sixtyFour = Lanes(c.sixtyFour);
+  const __m256i zeros = Lanes(c.zeros);
+  const __m256i minusSigns = Lanes(c.minusSigns);
+  const __m256i one = Lanes(c.one);
+  const __m256i tens = Lanes(c.tens);
+  const __m256i hundreds = Lanes(c.hundreds);
+  const __m256i tenThousand = Lanes(c.tenThousand);
   const int* lastFour = reinterpret_cast<const int*>(text - 4);
   const int* firstFour = reinterpret_cast<const int*>(text - 8);
   const int* signFour = reinterpret_cast<const int*>(text - 3);
