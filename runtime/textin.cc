@@ -532,11 +532,9 @@ const BoundedConversion convertBoundedNumbers =
     HasAvx2() ? ConvertBoundedNumbersAvx2 : ConvertBoundedNumbersBase;
 
 // The places of the set bits of every byte value, lowest first, one a byte of the
-// word (the rest 0), and their number; `oddPlaces` eight further on, for the odd
-// chunks of a word.
+// word (the rest 0), and their number.
 struct BitPlaces {
   uint64_t places[256];
-  uint64_t oddPlaces[256];
   uint8_t counts[256];
 };
 
@@ -545,11 +543,7 @@ constexpr BitPlaces MakeBitPlaces() {
   for (int32_t m = 0; m < 256; ++m) {
     int32_t n = 0;
     for (int32_t b = 0; b < 8; ++b) {
-      if ((m >> b & 1) != 0) {
-        table.places[m] |= static_cast<uint64_t>(b) << (8 * n);
-        table.oddPlaces[m] |= static_cast<uint64_t>(8 + b) << (8 * n);
-        n += 1;
-      }
+      if ((m >> b & 1) != 0) table.places[m] |= static_cast<uint64_t>(b) << (8 * n++);
     }
     table.counts[m] = static_cast<uint8_t>(n);
   }
@@ -564,20 +558,15 @@ constexpr BitPlaces bitPlaces = MakeBitPlaces();
 int32_t ListBitPlaces(const uint64_t* words, uint8_t* places) {
   const uint8_t* chunks = reinterpret_cast<const uint8_t*>(words);  // the first byte lowest
   uint8_t* to = places;
-  uint64_t offset = 0;  // the place of the chunk pair's first bit, in every byte
+  uint64_t offset = 0;  // the place of the chunk's first bit, in every byte
   for (int32_t w = 0; w < Words; ++w) {
-    // A word's eight chunks in a row, so that no step of the loop comes between; a
-    // pair of chunks shares one offset.
-    for (int32_t c = 0; c < 8; c += 2) {
-      const uint8_t even = chunks[8 * w + c];
-      const uint8_t odd = chunks[8 * w + c + 1];
-      const uint64_t evenFound = bitPlaces.places[even] + offset;
-      const uint64_t oddFound = bitPlaces.oddPlaces[odd] + offset;
-      memcpy(to, &evenFound, sizeof evenFound);
-      to += bitPlaces.counts[even];
-      memcpy(to, &oddFound, sizeof oddFound);
-      to += bitPlaces.counts[odd];
-      offset += 0x1010101010101010u;
+    // A word's eight chunks in a row, so that no step of the loop comes between.
+    for (int32_t c = 0; c < 8; ++c) {
+      const uint8_t chunk = chunks[8 * w + c];
+      const uint64_t found = bitPlaces.places[chunk] + offset;
+      memcpy(to, &found, sizeof found);
+      to += bitPlaces.counts[chunk];
+      offset += 0x0808080808080808u;
     }
   }
   return static_cast<int32_t>(to - places);
