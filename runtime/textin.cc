@@ -112,18 +112,6 @@ void CollectToken(TextChannel& channel, ShortText& token, int32_t limit) {
   }
 }
 
-// The general gathering of a number read, on a channel refilled if it was exhausted.
-// False when only blanks and line ends stood before the end of the data: the read
-// gives 0 and stores nothing.
-bool GatherNumber(TextChannel& channel, ShortText& token) {
-  token.length = 0;
-  // Nothing at all was left: the empty token fails the conversion.
-  if (!SkipNumberBlanks(channel)) return true;
-  if (Exhausted(channel)) return false;
-  CollectToken(channel, token, TokenLimit);
-  return true;
-}
-
 // The value of the token's digits from `position` (counted from 1) in `base`,
 // refusing a digit the base does not accept and a value above `max`.
 uint32_t AccumulateDigits(const ShortText& token, int32_t position, uint32_t base, uint32_t max,
@@ -232,7 +220,7 @@ void GatherSplitRest(TextChannel& channel, ShortText& token) {
   CollectToken(channel, token, TokenLimit);
 }
 
-// The gathering of a number that the buffer's end splits, as GatherNumber would
+// The gathering of a number that the buffer's end splits, as the general gathering would
 // gather it, without taking its bytes one by one: the number starts inside the
 // buffer and runs, with no blank, to its end. Its bytes there are the token's first,
 // the last of them consumed refills the buffer, and the rest of the run follows
@@ -280,7 +268,18 @@ uint32_t ReadNumber(TextChannel& channel, bool isSigned) {
   if (!GatherSplitToken(channel, token)) {
     if (ReadDecimalInPlace(channel, isSigned, pattern)) [[likely]]
       return pattern;
-    if (!GatherNumber(channel, token)) return 0;
+    // The general gathering. Nothing at all was left: the empty token fails the
+    // conversion.
+    token.length = 0;
+    if (SkipNumberBlanks(channel)) {
+      // Only blanks and line ends stood before the end of the data: the read gives 0
+      // and stores nothing.
+      if (Exhausted(channel)) return 0;
+      // The blanks passed over may have refilled the buffer: a decimal number whole in
+      // the new bytes is read there in place, as the gathering would read it.
+      if (ReadDecimalInPlace(channel, isSigned, pattern)) return pattern;
+      CollectToken(channel, token, TokenLimit);
+    }
   }
   return ConvertToken(token, isSigned);
 }
