@@ -683,6 +683,11 @@ TEST(TextInputGroups, ReadMostOfACaseLine) {
   }
   const int32_t through = ExpectGroupsAsStatements(input, ChannelCapacity, 3, 1000);
   EXPECT_GT(through, numbers * 9 / 10);
+  // Groups of one go on across the refills: only a number after blanks that end a
+  // buffer's data is left to a statement (stopping at each refill would leave one a
+  // buffer, some 2 in 100).
+  const int32_t throughOnes = ExpectGroupsAsStatements(input, ChannelCapacity, 1, numbers);
+  EXPECT_GT(throughOnes, numbers * 99 / 100);
   // No group past the bound, and none on a channel that runs statement ends.
   TextChannel channel;
   OpenFake(channel, input, ChannelCapacity);
