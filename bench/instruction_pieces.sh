@@ -47,7 +47,7 @@ callgrind_annotate --auto=no --inclusive=no --threshold=100 "$sitting/callgrind.
                 fn ~ /Write(Random|Symmetric)Case|SixteenTexts|CoordinateTexts|CoordinateLine|MirrorPoints/) || \
                fn ~ /^(WriteIntegerInFull|WriteIntegerTextInFull|WriteCharInFull|\(anonymous namespace\)::PutBytes|WriteLineEnd|DecimalDigits)/) {
       piece = "formatting and the writers loops"
-    } else if (file ~ /^textin/ || fn ~ /ReadSignedGroups|Classify|ConvertNumbers|ConvertPlain|ReadNumber|TextToSigned|ParseNumberPrefix|LineEndAhead|SkipLine|ReadUnsigned|^JudgeTestFile/) {
+    } else if (file ~ /^textin/ || fn ~ /ReadSignedGroups|ReadGroupsInFull|Classify|ScanPlainBuffer|ListBitPlaces|ConvertNumbers|ConvertBounded|ConvertPlain|ReadNumber|TextToSigned|ParseNumberPrefix|LineEndAhead|SkipLine|ReadUnsigned|^JudgeTestFile/) {
       piece = "reading back (with the judge loop)"
     } else if (file ~ /^(judge\.cc|extremes.*|keys.*)$/ || fn ~ /PackKeys|PairsAgree|BucketStarts|HalvesPairUp|OrderPoints|CentrallySymmetric|CoordinatesSymmetric|CoordinateExtremes|BucketSort|SortKeys|RadixSort|SortPoints/) {
       piece = "ordering and deciding"

@@ -1,6 +1,6 @@
 // Reading: one 1000-point case line read back number by number through ReadSigned,
-// statement by statement (groups:0), and as the judge reads it, the points that lie
-// whole in a buffer at once (groups:1), from memory (refills of 256 bytes
+// statement by statement (groups:0), and as the judge reads it, through the group
+// reads (groups:1), from memory (refills of 256 bytes
 // copied from a text) and from a file (the channel's own refills). A run of the
 // program reads 47 MB back this way.
 #include <benchmark/benchmark.h>
@@ -40,30 +40,30 @@ void RefillFromText(TextChannel& channel) {
   channel.cursor = 0;
 }
 
-// The judge's reading of one case: coordinates while no line end is ahead, each a
-// checked read statement; gives the number of points. With `inGroups`, as the judge
-// reads: the points that lie whole in the buffer through ReadSignedGroups first.
+// The judge's reading of one case: coordinates while no line end is ahead of a
+// point, each a checked read statement; gives the number of points. With
+// `inGroups`, as the judge reads: the coordinates through ReadSignedGroups first,
+// in groups of one, which go on across the refills.
 int32_t ReadCase(TextChannel& input, JudgePoint* points, bool inGroups) {
-  int32_t m = 0;
-  int32_t coordinates[ChannelCapacity / 2];
+  static int32_t coordinates[3 * JudgeMaxPoints + ChannelCapacity / 2];
+  int32_t n = 0;
   for (;;) {
     if (inGroups) {
-      const int32_t read = ReadSignedGroups(input, coordinates, 3, JudgeMaxPoints - m);
-      for (int32_t g = 0; g < read; ++g) {
-        m += 1;
-        points[m] = {coordinates[3 * g], coordinates[3 * g + 1], coordinates[3 * g + 2]};
-      }
+      n += ReadSignedGroups(input, coordinates + n, 1, 3 * JudgeMaxPoints - n);
+      if (IoError != 0) CheckPendingIo();
     }
-    if (LineEndAhead(input)) break;
-    m += 1;
-    int64_t* fields[3] = {&points[m].x, &points[m].y, &points[m].z};
-    for (int64_t* c : fields) {
-      *c = ReadSigned(input);
+    if (n % 3 == 0 && LineEndAhead(input)) break;
+    do {
+      coordinates[n] = ReadSigned(input);
       FinishRead(input);
       CheckPendingIo();
-    }
+      ++n;
+    } while (n % 3 != 0);
   }
-  return m;
+  for (int32_t m = 0; m < n / 3; ++m) {
+    points[m + 1] = {coordinates[3 * m], coordinates[3 * m + 1], coordinates[3 * m + 2]};
+  }
+  return n / 3;
 }
 
 void CaseFromMemory(benchmark::State& run) {

@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // line-end test and its statements, and must find no line end before any.
         const int32_t groupSize = 1 + (script[step] >> 3 & 3);
         const int32_t mostGroups = 1 + (script[step] >> 5 & 3);
-        int32_t values[ChannelCapacity / 2];
+        int32_t values[4 * 4 + ChannelCapacity / 2];
         const int32_t groups = ReadSignedGroups(channel, values, groupSize, mostGroups);
         Same("groups within the bound", step, groups <= mostGroups, 1);
         for (int32_t k = 0; k < groups * groupSize; ++k) {

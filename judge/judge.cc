@@ -333,12 +333,14 @@ __attribute__((noinline)) void JudgeTestFile(const ShortText& argument) {
   for (uint32_t caseNo = 1; caseNo <= caseCount; ++caseNo) {
     int32_t n = 0;  // coordinates read
     for (;;) {
-      // The coordinates that lie whole in the buffer, all at once, each as the look
+      // The coordinates that lie whole in the buffers, all at once, each as the look
       // for the line end and the read would take it: where they stop inside a point,
       // the look (which the loop makes only before a point) would have answered no.
-      // Where they stop, the rest of the point, or a point, as statements, which may
-      // refill the buffer, then on again.
+      // The one that a refill splits they read as its statement does, and a code
+      // that read stores is checked as the statement's check would. Where they stop,
+      // the rest of the point, or a point, as statements, then on again.
       n += ReadSignedGroups(input, coordinates + n, 1, 3 * JudgeMaxPoints - n);
+      if (IoError != 0) CheckPendingIo();
       if (n % 3 == 0) {
         if (LineEndAhead(input)) break;
         if (n / 3 >= JudgeMaxPoints) IoError = ErrorTooManyPoints;

@@ -112,18 +112,6 @@ void CollectToken(TextChannel& channel, ShortText& token, int32_t limit) {
   }
 }
 
-// The general gathering of a number read, on a channel refilled if it was exhausted.
-// False when only blanks and line ends stood before the end of the data: the read
-// gives 0 and stores nothing.
-bool GatherNumber(TextChannel& channel, ShortText& token) {
-  token.length = 0;
-  // Nothing at all was left: the empty token fails the conversion.
-  if (!SkipNumberBlanks(channel)) return true;
-  if (Exhausted(channel)) return false;
-  CollectToken(channel, token, TokenLimit);
-  return true;
-}
-
 // The value of the token's digits from `position` (counted from 1) in `base`,
 // refusing a digit the base does not accept and a value above `max`.
 uint32_t AccumulateDigits(const ShortText& token, int32_t position, uint32_t base, uint32_t max,
@@ -213,7 +201,26 @@ bool PlainDecimalToken(const ShortText& token, uint32_t& pattern) {
   return true;
 }
 
-// The gathering of a number that the buffer's end splits, as GatherNumber would
+// The rest of a split number after the refill that its last byte in the old buffer
+// caused, `token` holding the bytes before: the run of bytes that are no blanks at
+// the start of the new ones, in one copy when it ends inside them; otherwise byte by
+// byte, refilling as the general gathering does.
+void GatherSplitRest(TextChannel& channel, ShortText& token) {
+  if (Exhausted(channel) || IsNumberBlank(channel.buffer[channel.cursor])) return;
+  const uint8_t* rest = channel.buffer + channel.cursor;
+  const int32_t left = channel.filled - channel.cursor;
+  int32_t run = 0;
+  while (run < left && !IsNumberBlank(rest[run])) ++run;
+  if (run < left && token.length + run <= TokenLimit) {
+    memcpy(token.chars + token.length, rest, static_cast<size_t>(run));
+    token.length = static_cast<uint8_t>(token.length + run);
+    channel.cursor += run;
+    return;
+  }
+  CollectToken(channel, token, TokenLimit);
+}
+
+// The gathering of a number that the buffer's end splits, as the general gathering would
 // gather it, without taking its bytes one by one: the number starts inside the
 // buffer and runs, with no blank, to its end. Its bytes there are the token's first,
 // the last of them consumed refills the buffer, and the rest of the run follows
@@ -231,21 +238,24 @@ bool GatherSplitToken(TextChannel& channel, ShortText& token) {
   memcpy(token.chars, buffer + first, static_cast<size_t>(token.length));
   channel.cursor = filled;
   Refill(channel);
-  if (Exhausted(channel) || IsNumberBlank(channel.buffer[channel.cursor])) return true;
-  // The rest of the run, when it ends inside the new bytes, in one copy; otherwise
-  // byte by byte, refilling as the general gathering does.
-  const uint8_t* rest = channel.buffer + channel.cursor;
-  const int32_t left = channel.filled - channel.cursor;
-  int32_t run = 0;
-  while (run < left && !IsNumberBlank(rest[run])) ++run;
-  if (run < left && token.length + run <= TokenLimit) {
-    memcpy(token.chars + token.length, rest, static_cast<size_t>(run));
-    token.length = static_cast<uint8_t>(token.length + run);
-    channel.cursor += run;
-    return true;
-  }
-  CollectToken(channel, token, TokenLimit);
+  GatherSplitRest(channel, token);
   return true;
+}
+
+// The conversion of a gathered token, as `isSigned` says; 106 where it fails, over any
+// code a refill stored.
+uint32_t ConvertToken(const ShortText& token, bool isSigned) {
+  // Most tokens gathered here are a coordinate split by a refill: a sign or none and
+  // at most nine digits, which no range can refuse.
+  if (isSigned) {
+    uint32_t pattern;
+    if (PlainDecimalToken(token, pattern)) return pattern;
+  }
+  int32_t failPosition;
+  const uint32_t value = isSigned ? static_cast<uint32_t>(TextToSigned(token, failPosition))
+                                  : TextToUnsigned(token, failPosition);
+  if (failPosition != 0) IoError = ErrorBadNumber;  // over any code a refill stored
+  return value;
 }
 
 // Both number reads: the 32-bit pattern of the number, converted as `isSigned` says.
@@ -258,19 +268,20 @@ uint32_t ReadNumber(TextChannel& channel, bool isSigned) {
   if (!GatherSplitToken(channel, token)) {
     if (ReadDecimalInPlace(channel, isSigned, pattern)) [[likely]]
       return pattern;
-    if (!GatherNumber(channel, token)) return 0;
+    // The general gathering. Nothing at all was left: the empty token fails the
+    // conversion.
+    token.length = 0;
+    if (SkipNumberBlanks(channel)) {
+      // Only blanks and line ends stood before the end of the data: the read gives 0
+      // and stores nothing.
+      if (Exhausted(channel)) return 0;
+      // The blanks passed over may have refilled the buffer: a decimal number whole in
+      // the new bytes is read there in place, as the gathering would read it.
+      if (ReadDecimalInPlace(channel, isSigned, pattern)) return pattern;
+      CollectToken(channel, token, TokenLimit);
+    }
   }
-  // Most tokens gathered here are a coordinate split by a refill: a sign or none and
-  // at most nine digits, which no range can refuse.
-  if (isSigned) {
-    uint32_t pattern;
-    if (PlainDecimalToken(token, pattern)) return pattern;
-  }
-  int32_t failPosition;
-  const uint32_t value = isSigned ? static_cast<uint32_t>(TextToSigned(token, failPosition))
-                                  : TextToUnsigned(token, failPosition);
-  if (failPosition != 0) IoError = ErrorBadNumber;  // over any code a refill stored
-  return value;
+  return ConvertToken(token, isSigned);
 }
 
 }  // namespace
@@ -318,9 +329,11 @@ void SkipLine(TextChannel& channel) {
 //
 // The reads of a statement each wait for the cursor that the one before left: where
 // its number starts, then where it ends. Here the whole buffer is classified first,
-// a few vector compares for every 64 bytes, and the starts and ends of all its
-// numbers are taken from the masks; the numbers are then converted independently of
-// each other, each from one load.
+// a few vector compares for every 32 bytes, and the starts and ends of all its
+// numbers are taken from the masks, eight bytes of the buffer at a time; the numbers
+// are then converted independently of each other, eight at a time where the
+// processor has AVX2. A buffer whose numbers are not all plain takes the general
+// path, which converts each on its own.
 
 void textin::ClassifyBufferBase(const uint8_t* buffer, BufferBytes& bytes) {
   for (int32_t w = 0; w < ChannelCapacity / 64; ++w) {
@@ -395,21 +408,98 @@ void textin::ConvertNumbersBase(const uint8_t* buffer, int32_t filled, const int
   }
 }
 
-void textin::ConvertPlainNumbersBase(const uint8_t* text, const int16_t* starts, int32_t count,
-                                     int32_t* values) {
+namespace {
+
+constexpr int32_t Words = ChannelCapacity / 64;
+
+// The bits outside the data in word w: those below `cursor` and those from `filled` on.
+uint64_t OutsideWord(int32_t w, int32_t cursor, int32_t filled) {
+  const int32_t low = 64 * w;
+  const uint64_t before = cursor >= low + 64 ? ~uint64_t{0}
+                          : cursor <= low    ? 0
+                                             : (uint64_t{1} << (cursor - low)) - 1;
+  const uint64_t beyond = filled <= low        ? ~uint64_t{0}
+                          : filled >= low + 64 ? 0
+                                               : ~uint64_t{0} << (filled - low);
+  return before | beyond;
+}
+
+// The 64 bits from bit `shift` (1 to 63) of words[w] on; `words` has Words + 1
+// words.
+inline uint64_t BitsFrom(const uint64_t* words, int32_t w, int32_t shift) {
+  return words[w] >> shift | words[w + 1] << (64 - shift);
+}
+
+}  // namespace
+
+bool textin::ScanPlainBufferBase(const uint8_t* buffer, int32_t cursor, int32_t filled,
+                                 PlainScan& scan) {
+  BufferBytes bytes;
+  ClassifyBufferBase(buffer, bytes);
+  memset(scan.text, Blank, 8);
+  memcpy(scan.text + 8, buffer, ChannelCapacity);
+  // One word more each for the bits past the buffer: no blank for the test of the
+  // byte after a sign (that number is cut by the buffer's end, and no read takes
+  // it), and no number for the runs.
+  uint64_t blanks[Words + 1], inNumber[Words + 1], pairs[Words + 1], fours[Words + 1];
+  blanks[Words] = 0;
+  inNumber[Words] = pairs[Words] = fours[Words] = 0;
+  uint64_t signs[Words];
+  uint64_t wrong = 0;
+  for (int32_t w = 0; w < Words; ++w) {
+    const uint64_t outside = OutsideWord(w, cursor, filled);
+    blanks[w] = bytes.blanks[w] | outside;
+    inNumber[w] = ~blanks[w];
+    signs[w] = bytes.signs[w] & ~outside;
+    scan.lineEnds[w] = bytes.lineEnds[w] & ~outside;
+    wrong |= bytes.others[w] & ~outside;
+  }
+  uint64_t previous = ~uint64_t{0};  // the byte before the buffer is a blank
+  for (int32_t w = 0; w < Words; ++w) {
+    const uint64_t transitions = blanks[w] ^ (blanks[w] << 1 | previous >> 63);
+    previous = blanks[w];
+    scan.transitions[w] = transitions;
+    const uint64_t starts = transitions & ~blanks[w];
+    wrong |= (signs[w] & ~starts) | (signs[w] & BitsFrom(blanks, w, 1));
+    pairs[w] = inNumber[w] & BitsFrom(inNumber, w, 1);
+  }
+  for (int32_t w = 0; w < Words; ++w) fours[w] = pairs[w] & BitsFrom(pairs, w, 2);
+  for (int32_t w = 0; w < Words; ++w) wrong |= fours[w] & BitsFrom(fours, w, 4);
+  return wrong == 0;
+}
+
+namespace {
+
+// The value of the number text[first] to text[end - 1] (first at least -8), an
+// optional sign and digits, seven characters at most, from the eight bytes that end
+// where it ends; for any other bounds below ChannelCapacity a value that means
+// nothing.
+inline int32_t BoundedNumberValue(const uint8_t* text, int32_t first, int32_t end) {
+  const uint32_t minus = static_cast<uint32_t>(text[first] == '-');
+  const int32_t sign = static_cast<int32_t>(minus | static_cast<uint32_t>(text[first] == '+'));
+  // The digits are the top bytes of the eight that end where the number ends; a pair
+  // that is no number is kept to one digit or seven.
+  int32_t digits = end - first - sign;
+  digits = digits < 1 ? 1 : digits > 7 ? 7 : digits;
+  uint64_t word;
+  memcpy(&word, text + end - 8, sizeof word);
+  const uint64_t kept = ~uint64_t{0} << (8 * (8 - digits));
+  // No kept byte is below "0", so no borrow crosses them; the bytes below are 0, as
+  // leading zeros.
+  word = (word & kept) - (0x3030303030303030u & kept);
+  word = ((word & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
+  word = ((word & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+  word = ((word & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
+  const uint32_t magnitude = static_cast<uint32_t>(word);
+  return static_cast<int32_t>((magnitude ^ (0u - minus)) + minus);
+}
+
+}  // namespace
+
+void textin::ConvertBoundedNumbersBase(const uint8_t* text, const uint8_t* bounds, int32_t count,
+                                       int32_t* values) {
   for (int32_t k = 0; k < count; ++k) {
-    uint64_t word;
-    memcpy(&word, text + starts[k], sizeof word);
-    const uint32_t lead = static_cast<uint8_t>(word);
-    const uint32_t minus = static_cast<uint32_t>(lead == '-');
-    const uint32_t sign = minus | static_cast<uint32_t>(lead == '+');
-    const uint64_t digitWord = word >> (8 * sign);
-    // A padding start may begin with no digit: its count is kept at one.
-    const int32_t digits = DigitRunOfWord(digitWord);
-    const uint32_t magnitude = ValueOfDigitWord(digitWord, digits < 1   ? 1
-                                                           : digits > 7 ? 7
-                                                                        : digits);
-    values[k] = static_cast<int32_t>((magnitude ^ (0u - minus)) + minus);
+    values[k] = BoundedNumberValue(text, bounds[2 * k], bounds[2 * k + 1]);
   }
 }
 
@@ -417,10 +507,11 @@ namespace {
 
 using NumberConversion = void (*)(const uint8_t* buffer, int32_t filled, const int16_t* starts,
                                   int32_t count, int32_t* values, uint64_t* accepted);
-
 using Classification = void (*)(const uint8_t* buffer, BufferBytes& bytes);
-using PlainConversion = void (*)(const uint8_t* text, const int16_t* starts, int32_t count,
-                                 int32_t* values);
+using PlainBufferScan = bool (*)(const uint8_t* buffer, int32_t cursor, int32_t filled,
+                                 PlainScan& scan);
+using BoundedConversion = void (*)(const uint8_t* text, const uint8_t* bounds, int32_t count,
+                                   int32_t* values);
 
 bool HasAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -435,15 +526,49 @@ bool HasAvx2() {
 // translation unit of their own, built for that target.
 const NumberConversion convertNumbers = HasAvx2() ? ConvertNumbersAvx2 : ConvertNumbersBase;
 const Classification classifyBuffer = HasAvx2() ? ClassifyBufferAvx2 : ClassifyBufferBase;
-const PlainConversion convertPlainNumbers =
-    HasAvx2() ? ConvertPlainNumbersAvx2 : ConvertPlainNumbersBase;
+const PlainBufferScan scanPlainBuffer = HasAvx2() ? ScanPlainBufferAvx2 : ScanPlainBufferBase;
+const BoundedConversion convertBoundedNumbers =
+    HasAvx2() ? ConvertBoundedNumbersAvx2 : ConvertBoundedNumbersBase;
 
-constexpr int32_t Words = ChannelCapacity / 64;
+// The places of the set bits of every byte value, lowest first, one a byte of the
+// word (the rest 0), and their number.
+struct BitPlaces {
+  uint64_t places[256];
+  uint8_t counts[256];
+};
 
-// The 64 bits from bit `shift` (1 to 63) of words[w] on; `words` has Words + 1
-// words, the last 0.
-inline uint64_t BitsFrom(const uint64_t* words, int32_t w, int32_t shift) {
-  return words[w] >> shift | words[w + 1] << (64 - shift);
+constexpr BitPlaces MakeBitPlaces() {
+  BitPlaces table{};
+  for (int32_t m = 0; m < 256; ++m) {
+    int32_t n = 0;
+    for (int32_t b = 0; b < 8; ++b) {
+      if ((m >> b & 1) != 0) table.places[m] |= static_cast<uint64_t>(b) << (8 * n++);
+    }
+    table.counts[m] = static_cast<uint8_t>(n);
+  }
+  return table;
+}
+
+constexpr BitPlaces bitPlaces = MakeBitPlaces();
+
+// The places of the set bits of the ChannelCapacity bits of `words`, in order, one
+// a byte from `places` on, eight bytes of the buffer at a time by a table, without
+// a look at each bit; gives their number. Writes up to eight bytes past the last.
+int32_t ListBitPlaces(const uint64_t* words, uint8_t* places) {
+  const uint8_t* chunks = reinterpret_cast<const uint8_t*>(words);  // the first byte lowest
+  uint8_t* to = places;
+  uint64_t offset = 0;  // the place of the chunk's first bit, in every byte
+  for (int32_t w = 0; w < Words; ++w) {
+    // A word's eight chunks in a row, so that no step of the loop comes between.
+    for (int32_t c = 0; c < 8; ++c) {
+      const uint8_t chunk = chunks[8 * w + c];
+      const uint64_t found = bitPlaces.places[chunk] + offset;
+      memcpy(to, &found, sizeof found);
+      to += bitPlaces.counts[chunk];
+      offset += 0x0808080808080808u;
+    }
+  }
+  return static_cast<int32_t>(to - places);
 }
 
 // The first blank of `blanks` (Words + 1 words, the last all blanks) from bit `at` on.
@@ -454,55 +579,12 @@ inline int32_t BlankFrom(const uint64_t* blanks, int32_t at) {
   return 64 * w + __builtin_ctzll(bits);
 }
 
-// True when every number of the buffer, inside the bytes the group reads look at, is
-// an optional sign and decimal digits, seven characters at most: no byte is anything
-// else, a sign stands only first in a number with a digit (or the data's end) after
-// it, and no eight bytes in a row are all no blank. `blanks` counts the bytes outside
-// as blanks, `starts` marks the first byte of every number, `signs` and `others`
-// are cleared outside, and `noData` marks the bytes from `filled` on.
-bool PlainNumbers(const uint64_t* blanks, const uint64_t* starts, const uint64_t* signs,
-                  const uint64_t* others, const uint64_t* noData) {
-  // One word more each for the bits after the buffer: no number there, and for
-  // `digits` all digits, as a sign may stand last in the buffer (see below).
-  uint64_t inNumber[Words + 1], digits[Words + 1], pairs[Words + 1], fours[Words + 1];
-  inNumber[Words] = 0;
-  digits[Words] = ~uint64_t{0};
-  pairs[Words] = 0;
-  fours[Words] = 0;
-  for (int32_t w = 0; w < Words; ++w) {
-    inNumber[w] = ~blanks[w];
-    // A sign may also stand last in the data: that number is cut off by the data's
-    // end, and the reads do not take it, whatever follows. So the bytes from `filled`
-    // on count as digits after a sign, and so do those past the buffer (below).
-    digits[w] = (inNumber[w] & ~signs[w] & ~others[w]) | noData[w];
-  }
-  uint64_t wrong = 0;
-  for (int32_t w = 0; w < Words; ++w) {
-    const uint64_t digitAfter = digits[w] >> 1 | digits[w + 1] << 63;
-    wrong |= others[w] | (signs[w] & ~(starts[w] & digitAfter));
-    pairs[w] = inNumber[w] & BitsFrom(inNumber, w, 1);
-  }
-  for (int32_t w = 0; w < Words; ++w) fours[w] = pairs[w] & BitsFrom(pairs, w, 2);
-  for (int32_t w = 0; w < Words; ++w) wrong |= fours[w] & BitsFrom(fours, w, 4);
-  return wrong == 0;
-}
-
-}  // namespace
-
-void ClassifyBuffer(const uint8_t* buffer, BufferBytes& bytes) {
-  classifyBuffer(buffer, bytes);
-}
-
-int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSize,
+// The groups of a buffer that is not plain: every number converted on its own, the
+// groups ending before the first that the reads would not take.
+int32_t ReadGroupsInFull(TextChannel& channel, int32_t* values, int32_t groupSize,
                          int32_t mostGroups) {
-  if (IoError != 0 || channel.mode != ChannelReading || channel.onStatementEnd != nullptr ||
-      groupSize < 1 || groupSize > 4) {
-    return 0;
-  }
   const int32_t cursor = channel.cursor;
   const int32_t filled = channel.filled;
-  if (!LittleEndian || cursor >= filled || mostGroups <= 0) return 0;
-
   BufferBytes bytes;
   classifyBuffer(channel.buffer, bytes);
   // One word more, all blanks: a number that runs to the buffer's end ends there.
@@ -511,20 +593,10 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
   blanks[Words] = ~uint64_t{0};
   // The bytes before the cursor are read and those from `filled` on are no data:
   // both count as blanks here, and as no line end.
-  uint64_t noData[Words];  // the bytes from `filled` on
   for (int32_t w = 0; w < Words; ++w) {
-    const int32_t low = 64 * w;
-    const uint64_t before = cursor >= low + 64 ? ~uint64_t{0}
-                            : cursor <= low    ? 0
-                                               : (uint64_t{1} << (cursor - low)) - 1;
-    const uint64_t beyond = filled <= low        ? ~uint64_t{0}
-                            : filled >= low + 64 ? 0
-                                                 : ~uint64_t{0} << (filled - low);
-    noData[w] = beyond;
-    blanks[w] = bytes.blanks[w] | before | beyond;
-    lineEnds[w] &= ~(before | beyond);
-    bytes.signs[w] &= ~(before | beyond);
-    bytes.others[w] &= ~(before | beyond);
+    const uint64_t outside = OutsideWord(w, cursor, filled);
+    blanks[w] = bytes.blanks[w] | outside;
+    lineEnds[w] &= ~outside;
   }
 
   // A number starts at a byte that is no blank after one that is (or at the
@@ -556,35 +628,21 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
   // reads skip it). So the groups end before the first of these: the group of the
   // first number refused, the group that a line end comes before.
   int32_t end = tokens;
-  if (PlainNumbers(blanks, startBits, bytes.signs, bytes.others, noData)) {
-    // Every number is one the reads take, but one that the data's end cuts off: the
-    // last, where the blank after it is no byte of the data.
-    if (tokens > 0) {
-      if (BlankFrom(blanks, starts[tokens - 1] + 1) >= filled) end = tokens - 1;
-    }
-    uint8_t text[ChannelCapacity + 8];
-    memcpy(text, channel.buffer, ChannelCapacity);
-    memset(text + ChannelCapacity, Blank, 8);
-    convertPlainNumbers(text, starts, padded, values);
-  } else {
-    uint64_t accepted[TokenWords] = {};  // the words past `padded` stay clear
-    convertNumbers(channel.buffer, filled, starts, padded, values, accepted);
-    for (int32_t w = 0; w < TokenWords; ++w) {
-      const uint64_t refused = ~accepted[w];
-      if (refused != 0) {
-        const int32_t first = 64 * w + __builtin_ctzll(refused);
-        if (first < end) end = first;
-        break;
-      }
+  uint64_t accepted[TokenWords] = {};  // the words past `padded` stay clear
+  convertNumbers(channel.buffer, filled, starts, padded, values, accepted);
+  for (int32_t w = 0; w < TokenWords; ++w) {
+    const uint64_t refused = ~accepted[w];
+    if (refused != 0) {
+      const int32_t first = 64 * w + __builtin_ctzll(refused);
+      if (first < end) end = first;
+      break;
     }
   }
   int32_t groups = end / groupSize;
   // A line end before the number k (the starts below it are k) stops the groups at
-  // k when k begins a group. A buffer of a case line rarely holds any.
-  uint64_t anyLineEnd = 0;
-  for (int32_t w = 0; w < Words; ++w) anyLineEnd |= lineEnds[w];
+  // k when k begins a group.
   int32_t startsBefore = 0;
-  for (int32_t w = 0; anyLineEnd != 0 && w < Words; ++w) {
+  for (int32_t w = 0; w < Words; ++w) {
     for (uint64_t e = lineEnds[w]; e != 0; e &= e - 1) {
       const int32_t at = __builtin_ctzll(e);
       const int32_t k =
@@ -602,4 +660,122 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
   }
   channel.cursor = next;
   return groups;
+}
+
+}  // namespace
+
+void ClassifyBuffer(const uint8_t* buffer, BufferBytes& bytes) {
+  classifyBuffer(buffer, bytes);
+}
+
+int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSize,
+                         int32_t mostGroups) {
+  if (IoError != 0 || channel.mode != ChannelReading || channel.onStatementEnd != nullptr ||
+      groupSize < 1 || groupSize > 4 || !LittleEndian) {
+    return 0;
+  }
+  int32_t read = 0;  // groups
+  // A number that the end of the last buffer's data cut, its refill made: its bytes
+  // there, the last the word's top byte, and their number (0 for none).
+  uint64_t cutBytes = 0;
+  int32_t cutLength = 0;
+  for (;;) {
+    const int32_t cursor = channel.cursor;
+    const int32_t filled = channel.filled;
+    PlainScan scan;
+    const bool plain = cursor < filled && scanPlainBuffer(channel.buffer, cursor, filled, scan);
+    int32_t joined = -1;  // the cut number's bytes in this buffer, where they are simple
+    if (cutLength != 0) {
+      // Simple: the new buffer begins with a blank, the cut bytes a number; or with
+      // the digits that end the number inside it, seven characters at most in all.
+      const uint8_t cutFirst = static_cast<uint8_t>(cutBytes >> (64 - 8 * cutLength));
+      const int32_t cutSign = cutFirst == '-' || cutFirst == '+';
+      if (cursor == 0 && cursor < filled && IsNumberBlank(channel.buffer[0])) {
+        if (cutLength > cutSign) joined = 0;
+      } else if (plain && cursor == 0 && channel.buffer[0] != '-' && channel.buffer[0] != '+') {
+        const uint64_t later = scan.transitions[0] & ~uint64_t{1};
+        const int32_t rest = later == 0 ? 64 : __builtin_ctzll(later);
+        if (rest < filled && cutLength + rest <= 7) joined = rest;
+      }
+      if (joined < 0) {
+        // Anything else as the general gathering does it.
+        ShortText token;
+        token.length = static_cast<uint8_t>(cutLength);
+        const uint64_t low = cutBytes >> (64 - 8 * cutLength);
+        memcpy(token.chars, &low, sizeof low);
+        cutLength = 0;
+        GatherSplitRest(channel, token);
+        *values++ = static_cast<int32_t>(ConvertToken(token, true));
+        read += 1;
+        if (IoError != 0) return read;
+        continue;
+      }
+    }
+    if (!plain && joined != 0) {
+      if (cursor >= filled || read >= mostGroups) return read;
+      return read + ReadGroupsInFull(channel, values, groupSize, mostGroups - read);
+    }
+    int32_t cutValue = 0;
+    if (cutLength != 0) {
+      // The cut bytes just before the copy of the new ones, one number with them.
+      memcpy(scan.text, &cutBytes, sizeof cutBytes);
+      cutValue = BoundedNumberValue(scan.text + 8, -cutLength, joined);
+      cutLength = 0;
+      if (joined == 0) {
+        *values++ = cutValue;
+        read += 1;
+        if (!plain) {
+          if (read >= mostGroups) return read;
+          return read + ReadGroupsInFull(channel, values, groupSize, mostGroups - read);
+        }
+      }
+    }
+    if (read >= mostGroups) return read;
+    // The transitions in order: the start of every number and the blank after it.
+    uint8_t bounds[ChannelCapacity + 16];
+    const int32_t transitions = ListBitPlaces(scan.transitions, bounds);
+    const int32_t tokens = (transitions + 1) / 2;
+    // The pairs past the last number, for the conversion's last step: bounds inside
+    // the buffer, and a value that means nothing.
+    memset(bounds + transitions, 0, 16);
+    convertBoundedNumbers(scan.text + 8, bounds, (tokens + 7) & ~7, values);
+    // The first number ends the cut one: the groups count it here.
+    if (joined > 0) values[0] = cutValue;
+    // Every number is one the reads take, but one that the data's end cuts off: the
+    // last, where no blank of the data follows it.
+    int32_t end = tokens;
+    if (transitions % 2 != 0 || (transitions > 0 && bounds[transitions - 1] >= filled)) {
+      end = tokens - 1;
+    }
+    // A line end before the number k (k starts are below it) stops the groups at k
+    // when k begins a group. A buffer of a case line rarely holds any.
+    int32_t lineEndAt = tokens + 1;
+    int32_t k = 0;
+    const uint64_t anyLineEnd =
+        scan.lineEnds[0] | scan.lineEnds[1] | scan.lineEnds[2] | scan.lineEnds[3];
+    for (int32_t w = 0; anyLineEnd != 0 && w < Words; ++w) {
+      for (uint64_t e = scan.lineEnds[w]; e != 0; e &= e - 1) {
+        const int32_t at = 64 * w + __builtin_ctzll(e);
+        while (k < tokens && bounds[2 * k] < at) ++k;
+        if (k % groupSize == 0 && k < lineEndAt) lineEndAt = k;
+      }
+    }
+    int32_t groups = (end < lineEndAt ? end : lineEndAt) / groupSize;
+    if (groups > mostGroups - read) groups = mostGroups - read;
+    // The cursor stops at the blank after the last number read.
+    if (groups > 0) channel.cursor = bounds[2 * groups * groupSize - 1];
+    read += groups;
+    values += groups * groupSize;
+    // With groups of one, the number that the data's end cuts is read as its read
+    // statement reads it, when nothing stopped the groups before it: its last byte
+    // consumed refills the buffer, and the new bytes finish it. Then on in them.
+    if (groupSize != 1 || end == tokens || groups != end || lineEndAt <= end ||
+        read >= mostGroups) {
+      return read;
+    }
+    cutLength = filled - bounds[2 * end];
+    memcpy(&cutBytes, scan.text + filled, sizeof cutBytes);
+    channel.cursor = filled;
+    Refill(channel);
+  }
 }

@@ -61,9 +61,14 @@ void SkipLine(TextChannel& channel);
 // end would answer true, after mostGroups groups, and where a number of the group is
 // not an optional sign and decimal digits, seven characters at most, ended by a tab,
 // line end or blank inside the buffer: that group, and the refill it may need, are
-// left to the loop above. Gives the number of groups read;
+// left to the loop above. With groups of one, a number that the end of the buffer's
+// data cuts, before which nothing stopped the groups, is read too, as ReadSigned
+// reads it, with its refill; the groups then go on in the new bytes, and end after
+// that number when its read stored a code (a failed refill, a number refused), the
+// code left pending. Gives the number of groups read;
 // 0, with nothing touched, with a code pending, on a channel not open for reading
-// or with onStatementEnd set. `values` holds ChannelCapacity / 2 numbers.
+// or with onStatementEnd set. `values` holds groupSize x mostGroups + ChannelCapacity
+// / 2 numbers.
 int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSize,
                          int32_t mostGroups);
 

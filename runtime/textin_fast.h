@@ -160,6 +160,53 @@ inline bool ReadDecimalInPlace(TextChannel& channel, bool isSigned, uint32_t& pa
 
 // ---- The numbers of a whole buffer ----
 
+// The bytes of the whole buffer as bit masks, as ClassifyBuffer gives them:
+// the base form with SSE2 where the processor has it, byte by byte elsewhere; the
+// AVX2 form 32 bytes at a time, taken where the processor has AVX2.
+void ClassifyBufferBase(const uint8_t* buffer, BufferBytes& bytes);
+void ClassifyBufferAvx2(const uint8_t* buffer, BufferBytes& bytes);
+
+// A buffer as the group reads see it when every number in it is plain. The bytes
+// before `cursor` (read already) and those from `filled` on (no data) count as
+// blanks, and so does the byte before the buffer; a number then begins and ends at
+// a transition, a byte that is a blank where the one before is not, or the other
+// way round: the transitions alternate, the first begins a number.
+struct PlainScan {
+  // Eight blanks, then a copy of the buffer: a number's eight bytes that end where
+  // it ends can be loaded from here whatever its place.
+  uint8_t text[8 + ChannelCapacity];
+  uint64_t transitions[ChannelCapacity / 64];
+  uint64_t lineEnds[ChannelCapacity / 64];  // line feeds and carriage returns in the data
+};
+
+// Fills `scan` for the bytes of `buffer` from `cursor` (at least 0) to `filled` (at
+// most ChannelCapacity) and answers whether every number there is plain: no byte is
+// other than a blank, digit or sign; a sign begins a number, and a byte other than
+// a blank follows it (or the buffer ends); no number is longer than seven bytes.
+// Every number that ends below `filled` is then an optional sign and one to seven
+// digits, seven characters at most. A number that the end of the buffer cuts may
+// also have more. When the answer is false `scan` means nothing.
+// The base form classifies with ClassifyBufferBase and works on the masks a word
+// at a time; the AVX2 form, taken where the processor has it, classifies 32 bytes
+// at a time and works on all four words at once. Both give the same.
+bool ScanPlainBufferBase(const uint8_t* buffer, int32_t cursor, int32_t filled, PlainScan& scan);
+bool ScanPlainBufferAvx2(const uint8_t* buffer, int32_t cursor, int32_t filled, PlainScan& scan);
+
+// The numbers of a plain buffer: values[k] is the value of the number whose bytes
+// are text[bounds[2k]] to text[bounds[2k + 1] - 1], for k from 0 to count - 1 (a
+// multiple of eight, at most ChannelCapacity / 2), where `text` is PlainScan::text
+// + 8 and `bounds` its transitions in order. The number of each pair must be an
+// optional sign and digits, seven characters at most, for its value to mean
+// anything; any other pair of bounds below ChannelCapacity gives a value that means
+// nothing.
+// The base form works a number at a time, the AVX2 form eight at a time, each from
+// the eight bytes that end where the number ends, so that its last digit is always
+// in the same place; both give the same.
+void ConvertBoundedNumbersBase(const uint8_t* text, const uint8_t* bounds, int32_t count,
+                               int32_t* values);
+void ConvertBoundedNumbersAvx2(const uint8_t* text, const uint8_t* bounds, int32_t count,
+                               int32_t* values);
+
 // Converts the numbers that start at buffer[starts[k]], k from 0 to count - 1 (a
 // multiple of four, at most ChannelCapacity / 2): values[k] is the value of the one
 // at starts[k], and bit k of `accepted` (k / 64 the word) is set where it is one that
@@ -167,27 +214,8 @@ inline bool ReadDecimalInPlace(TextChannel& channel, bool isSigned, uint32_t& pa
 // byte after them a tab, line end or blank below `filled`. values[k] means nothing
 // where the bit is clear.
 // The base form works a number at a time; the AVX2 form, taken where the processor
-// has it, four at a time. Both give the same.
-// The bytes of the whole buffer as bit masks, as ClassifyBuffer gives them:
-// the base form with SSE2 where the processor has it, byte by byte elsewhere; the
-// AVX2 form 32 bytes at a time, taken where the processor has AVX2.
-void ClassifyBufferBase(const uint8_t* buffer, BufferBytes& bytes);
-void ClassifyBufferAvx2(const uint8_t* buffer, BufferBytes& bytes);
-
-// The numbers of a buffer whose every number is an optional sign and decimal digits,
-// seven characters at most, each ended by a tab, line end or blank: values[k] is the
-// value of the one at text[starts[k]], k from 0 to count - 1 (a multiple of four, at
-// most ChannelCapacity / 2). `text` is a copy of the buffer with eight blanks after
-// it; a start of the padding past the last number may be any start of the buffer,
-// and so may that of a last number cut off by the data's end (a sign alone, say):
-// their values mean nothing.
-// The base form works a number at a time, the AVX2 form four at a time; both give
-// the same.
-void ConvertPlainNumbersBase(const uint8_t* text, const int16_t* starts, int32_t count,
-                             int32_t* values);
-void ConvertPlainNumbersAvx2(const uint8_t* text, const int16_t* starts, int32_t count,
-                             int32_t* values);
-
+// has it, four at a time. Both give the same. The group reads take them where a
+// buffer is not plain.
 void ConvertNumbersBase(const uint8_t* buffer, int32_t filled, const int16_t* starts, int32_t count,
                         int32_t* values, uint64_t* accepted);
 void ConvertNumbersAvx2(const uint8_t* buffer, int32_t filled, const int16_t* starts, int32_t count,

@@ -475,38 +475,99 @@ TEST(TextInputGroups, BothConversionsGiveTheSame) {
   EXPECT_GT(accepted, 1000);
 }
 
+// Both forms of the scan of a buffer give the same answer and, on a plain buffer, the
+// same transitions, line ends and copy, for every part of it that the data may be:
+// on case lines, on numbers of every length and sign between every kind of blank,
+// and on any bytes.
+TEST(TextInputGroups, BothScansGiveTheSame) {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") == 0) GTEST_SKIP() << "no AVX2 here";
+  std::mt19937 random(23);
+  const char* pieces[] = {"-",   "+",    " ",        "\t",       "\r\n",   "\n",
+                          "\r",  "\x1a", "$1F",      "%101",     "&17",    "a",
+                          "+-5", "5-",   "12345678", "-1234567", "9999999"};
+  int32_t plain = 0;
+  for (int32_t round = 0; round < 3000; ++round) {
+    uint8_t buffer[ChannelCapacity];
+    for (int32_t i = 0; i < ChannelCapacity;) {
+      std::string piece;
+      const uint32_t kind = round % 4 == 3 ? 3 : random() % 8;
+      if (kind < 6) {
+        piece = std::to_string(static_cast<int32_t>(random() % 30001) - 15000) + " ";
+      } else if (kind == 6) {
+        piece = pieces[random() % (sizeof pieces / sizeof *pieces)];
+      } else {
+        piece = std::string(1, static_cast<char>(random()));
+      }
+      for (size_t c = 0; c < piece.size() && i < ChannelCapacity; ++c) {
+        buffer[i++] = static_cast<uint8_t>(piece[c]);
+      }
+    }
+    const int32_t filled = 1 + static_cast<int32_t>(random() % ChannelCapacity);
+    const int32_t cursor = static_cast<int32_t>(random() % 4 == 0 ? 0 : random() % filled);
+    textin::PlainScan scans[2];
+    const bool base = textin::ScanPlainBufferBase(buffer, cursor, filled, scans[0]);
+    const bool avx2 = textin::ScanPlainBufferAvx2(buffer, cursor, filled, scans[1]);
+    SCOPED_TRACE("round " + std::to_string(round) + ", cursor " + std::to_string(cursor) +
+                 ", filled " + std::to_string(filled));
+    ASSERT_EQ(base, avx2);
+    if (!base) continue;
+    plain += 1;
+    ASSERT_EQ(memcmp(scans[0].text, scans[1].text, sizeof scans[0].text), 0);
+    for (int32_t w = 0; w < ChannelCapacity / 64; ++w) {
+      ASSERT_EQ(scans[0].transitions[w], scans[1].transitions[w]) << "word " << w;
+      ASSERT_EQ(scans[0].lineEnds[w], scans[1].lineEnds[w]) << "word " << w;
+    }
+  }
+  EXPECT_GT(plain, 500);
+}
+
 // On buffers of plain numbers (a sign or none, one to seven characters) between runs
-// of blanks, both forms of the plain conversion give what the general one gives.
+// of blanks, both forms of the bounded conversion give what the general one gives,
+// from the bounds that the scan of the buffer finds; past the last pair any bounds.
 TEST(TextInputGroups, PlainConversionsGiveWhatTheGeneralOneGives) {
   __builtin_cpu_init();
   const bool avx2 = __builtin_cpu_supports("avx2") != 0;
   std::mt19937 random(17);
   const char blanks[] = " \t\r\n";
   for (int32_t round = 0; round < 300; ++round) {
-    uint8_t text[ChannelCapacity + 8];
-    memset(text, ' ', sizeof text);
+    uint8_t buffer[ChannelCapacity];
+    memset(buffer, ' ', sizeof buffer);
     int16_t starts[ChannelCapacity / 2 + 4];
+    uint8_t bounds[ChannelCapacity + 16];
     int32_t count = 0;
     int32_t at = static_cast<int32_t>(random() % 3);
     while (true) {
       const int32_t sign = static_cast<int32_t>(random() % 3);  // none, "-", "+"
       const int32_t digits = 1 + static_cast<int32_t>(random() % (sign == 0 ? 7 : 6));
       if (at + sign + digits + 1 > ChannelCapacity) break;
-      starts[count++] = static_cast<int16_t>(at);
-      if (sign != 0) text[at++] = sign == 1 ? '-' : '+';
-      for (int32_t d = 0; d < digits; ++d) text[at++] = static_cast<uint8_t>('0' + random() % 10);
-      for (int32_t b = 1 + static_cast<int32_t>(random() % 3); b > 0; --b) {
-        text[at++] = static_cast<uint8_t>(blanks[random() % 4]);
+      starts[count] = static_cast<int16_t>(at);
+      bounds[2 * count] = static_cast<uint8_t>(at);
+      if (sign != 0) buffer[at++] = sign == 1 ? '-' : '+';
+      for (int32_t d = 0; d < digits; ++d) {
+        buffer[at++] = static_cast<uint8_t>('0' + random() % 10);
+      }
+      bounds[2 * count + 1] = static_cast<uint8_t>(at);
+      ++count;
+      for (int32_t b = 1 + static_cast<int32_t>(random() % 3); b > 0 && at < ChannelCapacity; --b) {
+        buffer[at++] = static_cast<uint8_t>(blanks[random() % 4]);
       }
     }
-    const int32_t padded = (count + 3) & ~3;
-    for (int32_t t = count; t < padded; ++t) starts[t] = static_cast<int16_t>(random() % 256);
+    const int32_t padded = (count + 7) & ~7;
+    for (int32_t t = count; t < padded; ++t) {
+      starts[t] = 0;
+      bounds[2 * t] = static_cast<uint8_t>(random());
+      bounds[2 * t + 1] = static_cast<uint8_t>(random());
+    }
     int32_t expected[ChannelCapacity / 2], got[ChannelCapacity / 2];
     uint64_t accepted[ChannelCapacity / 2 / 64];
-    textin::ConvertNumbersBase(text, ChannelCapacity, starts, padded, expected, accepted);
-    for (auto form : {textin::ConvertPlainNumbersBase, textin::ConvertPlainNumbersAvx2}) {
-      if (form == textin::ConvertPlainNumbersAvx2 && !avx2) continue;
-      form(text, starts, padded, got);
+    textin::ConvertNumbersBase(buffer, ChannelCapacity, starts, (count + 3) & ~3, expected,
+                               accepted);
+    textin::PlainScan scan;
+    ASSERT_TRUE(textin::ScanPlainBufferBase(buffer, 0, ChannelCapacity, scan));
+    for (auto form : {textin::ConvertBoundedNumbersBase, textin::ConvertBoundedNumbersAvx2}) {
+      if (form == textin::ConvertBoundedNumbersAvx2 && !avx2) continue;
+      form(scan.text + 8, bounds, padded, got);
       for (int32_t k = 0; k < count; ++k) {
         ASSERT_EQ(accepted[k / 64] >> (k % 64) & 1, 1u) << "round " << round << ", number " << k;
         ASSERT_EQ(got[k], expected[k]) << "round " << round << ", number " << k;
@@ -517,34 +578,47 @@ TEST(TextInputGroups, PlainConversionsGiveWhatTheGeneralOneGives) {
 
 // Reads `input` in refills of `chunk` bytes with the statement loop, and before every
 // step of it asks ReadSignedGroups, on a copy of the channel, what it would read
-// there: the statements must then read the same numbers from the same buffer and
-// leave the cursor where it did. Gives the numbers that came through the groups.
+// there: the statements must then read the same numbers, do the same refills and
+// store the same code, and leave the channel as the groups left the copy. The source
+// is put back as it was for the statements, and the refill numbered `failingRefill`
+// (from 1; 0 for none) fails. Gives the numbers that came through the groups.
 int32_t ExpectGroupsAsStatements(std::string_view input, int32_t chunk, int32_t groupSize,
-                                 int32_t mostGroups) {
+                                 int32_t mostGroups, int32_t failingRefill = 0) {
   TextChannel channel;
   OpenFake(channel, input, chunk);
+  source.failingRefill = failingRefill;
   int32_t throughGroups = 0;
+  std::vector<int32_t> values(static_cast<size_t>(groupSize * mostGroups + ChannelCapacity / 2));
   for (int32_t step = 0; step < 10000; ++step) {
     if (channel.cursor >= channel.filled) FakeRefill(channel);
-    if (channel.filled == 0) break;
+    if (channel.filled == 0 && source.served == static_cast<int32_t>(input.size())) break;
+    IoError = 0;
     TextChannel copy = channel;
-    int32_t values[ChannelCapacity / 2];
-    const int32_t groups = ReadSignedGroups(copy, values, groupSize, mostGroups);
+    const FakeSource before = source;
+    const int32_t groups = ReadSignedGroups(copy, values.data(), groupSize, mostGroups);
+    const FakeSource after = source;
+    const uint16_t code = IoError;
+    source = before;
+    IoError = 0;
     EXPECT_LE(groups, mostGroups);
-    const int32_t refills = source.refills;
     for (int32_t g = 0; g < groups; ++g) {
+      EXPECT_EQ(IoError, 0) << "group " << g;
       EXPECT_FALSE(LineEndAhead(channel)) << "group " << g;
       for (int32_t t = 0; t < groupSize; ++t) {
         EXPECT_EQ(ReadSigned(channel), values[groupSize * g + t]) << "group " << g;
         FinishRead(channel);
       }
-      EXPECT_EQ(IoError, 0) << "group " << g;
     }
-    EXPECT_EQ(source.refills, refills) << "the groups needed a refill";
+    EXPECT_EQ(IoError, code);
+    EXPECT_EQ(source.served, after.served);
+    EXPECT_EQ(source.refills, after.refills);
     EXPECT_EQ(channel.cursor, copy.cursor);
+    EXPECT_EQ(channel.filled, copy.filled);
+    EXPECT_EQ(memcmp(channel.buffer, copy.buffer, sizeof channel.buffer), 0);
     if (::testing::Test::HasFailure()) return throughGroups;
     throughGroups += groupSize * groups;
     // One step of the statement loop: the line's end, or one group.
+    IoError = 0;
     if (LineEndAhead(channel)) {
       SkipLine(channel);
     } else {
@@ -560,9 +634,10 @@ int32_t ExpectGroupsAsStatements(std::string_view input, int32_t chunk, int32_t 
 
 TEST(TextInputGroups, ReadWhatTheStatementsRead) {
   const char* pieces[] = {
-      "0",        "7",          "-7", "+7",   "-15000", "15000", "1234567", "-123456", "-1234567",
-      "12345678", "2147483647", "-",  "+",    "--5",    "12a",   "\x1a",    "1\x1a",   "$1F",
-      "007",      " ",          "\t", "\r\n", "\n",     "\r",    "  \t",    " \r\n "};
+      "0",        "7",          "-7",  "+7",   "-15000", "15000", "1234567", "-123456",  "-1234567",
+      "12345678", "2147483647", "-",   "+",    "--5",    "12a",   "\x1a",    "1\x1a",    "$1F",
+      "007",      " ",          "\t",  "\r\n", "\n",     "\r",    "  \t",    " \r\n ",   "%101",
+      "&17",      "-$10",       "+-5", "5-",   "5+3",    "- 5",   "\t-5\t",  "99999999", "-0"};
   std::mt19937 random(3);
   for (int32_t text = 0; text < 300; ++text) {
     std::string input;
@@ -576,14 +651,17 @@ TEST(TextInputGroups, ReadWhatTheStatementsRead) {
       }
       input += random() % 16 == 0 ? "\r\n" : " ";
     }
+    // Now and then a refill fails on the way, as a read fault would.
+    const int32_t failing = text % 3 == 0 ? 1 + static_cast<int32_t>(random() % 5) : 0;
     for (int32_t chunk : {ChannelCapacity, 100, 7}) {
       for (int32_t groupSize : {1, 3, 4}) {
         for (int32_t mostGroups : {1, 2, 1000}) {
           SCOPED_TRACE(Trace("text " + std::to_string(text) + ", groups of " +
                                  std::to_string(groupSize) + ", at most " +
-                                 std::to_string(mostGroups),
+                                 std::to_string(mostGroups) + ", refill " +
+                                 std::to_string(failing) + " failing",
                              chunk));
-          ExpectGroupsAsStatements(input, chunk, groupSize, mostGroups);
+          ExpectGroupsAsStatements(input, chunk, groupSize, mostGroups, failing);
           if (::testing::Test::HasFailure()) return;
         }
       }
@@ -605,11 +683,17 @@ TEST(TextInputGroups, ReadMostOfACaseLine) {
   }
   const int32_t through = ExpectGroupsAsStatements(input, ChannelCapacity, 3, 1000);
   EXPECT_GT(through, numbers * 9 / 10);
+  // Groups of one go on across the refills: only a number after blanks that end a
+  // buffer's data is left to a statement (stopping at each refill would leave one a
+  // buffer, some 2 in 100).
+  const int32_t throughOnes = ExpectGroupsAsStatements(input, ChannelCapacity, 1, numbers);
+  EXPECT_GT(throughOnes, numbers * 99 / 100);
   // No group past the bound, and none on a channel that runs statement ends.
   TextChannel channel;
   OpenFake(channel, input, ChannelCapacity);
   FakeRefill(channel);
-  int32_t values[ChannelCapacity / 2];
+  std::vector<int32_t> room(3 * 1000 + ChannelCapacity / 2);
+  int32_t* values = room.data();
   EXPECT_EQ(ReadSignedGroups(channel, values, 3, 0), 0);
   EXPECT_EQ(channel.cursor, 0);
   channel.onStatementEnd = CountStatementEnd;
