@@ -23,32 +23,32 @@ namespace {
 using Lanes = uint16_t __attribute__((vector_size(32)));
 constexpr int32_t LaneCount = 16;
 
-// The points compared with the rest at a time, and the points they are taken from
-// at once: a probe is one point's coordinates in every lane.
-constexpr int32_t ProbeCount = 8;
+// The points compared with the rest at a time (the probes: one point's x in every
+// lane each). With AVX2 thirteen of them, the accumulated result and the compare
+// being made fill the sixteen registers; SSE2 needs two registers a probe.
+#if defined(__AVX2__)
+constexpr int32_t ProbeCount = 13;
+#else
+constexpr int32_t ProbeCount = 6;
+#endif
 
-// The coordinates of a case column by column, from entry 0 for the first point, so
-// that one load brings sixteen x (or y, or z) values. The entries past the last
-// point are zero, as the scans read whole aligned groups of sixteen.
-struct Columns {
-  alignas(32) uint16_t x[GenMaxPoints + 2 * LaneCount];
-  alignas(32) uint16_t y[GenMaxPoints + 2 * LaneCount];
-  alignas(32) uint16_t z[GenMaxPoints + 2 * LaneCount];
+// The entries read past the last point: the scans read whole groups of sixteen from
+// any entry up to the last, and the pass over near pairs ProbeCount - 1 further.
+constexpr int32_t Padding = 2 * LaneCount;
+
+// The x of a case's points, from entry 0 for the first point, so that one load
+// brings sixteen of them: nearly every pair of points already differs there. The
+// entries past the last point hold 0x8000, 0x8001, ...: all different, so no two
+// of them agree, and a point whose x agrees with one is found unequal to it by the
+// whole comparison that follows.
+struct Column {
+  alignas(32) uint16_t x[GenMaxPoints + Padding];
 };
 
 [[gnu::always_inline]] inline Lanes LoadLanes(const uint16_t* from) {
   Lanes lanes;
   memcpy(&lanes, from, sizeof lanes);
   return lanes;
-}
-
-// Lanes k to 15 all ones, lanes 0 to k - 1 zero, for k from 0 to 16.
-[[gnu::always_inline]] inline Lanes OnesFrom(int32_t k) {
-  alignas(32) static const uint16_t table[2 * LaneCount] = {
-      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,
-      0,      0,      0,      0,      0,      0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
-      0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-  return LoadLanes(table + LaneCount - k);
 }
 
 [[gnu::always_inline]] inline Lanes Same(const Lanes& a, const Lanes& b) {
@@ -73,118 +73,197 @@ struct Columns {
 #endif
 }
 
-// The x probes of the points t to t + 7: each one's x in every lane.
+// Bits 2l and 2l + 1 set for each lane l that is set (its lanes are all ones or
+// all zeros): a byte's bit each.
+[[gnu::always_inline]] inline uint32_t LaneBits(const Lanes& lanes) {
+#if defined(__AVX2__)
+  __m256i v;
+  memcpy(&v, &lanes, sizeof v);
+  return static_cast<uint32_t>(_mm256_movemask_epi8(v));
+#elif defined(__SSE2__)
+  __m128i halves[2];
+  memcpy(halves, &lanes, sizeof halves);
+  return static_cast<uint32_t>(_mm_movemask_epi8(halves[0])) |
+         static_cast<uint32_t>(_mm_movemask_epi8(halves[1])) << 16;
+#else
+  uint32_t bits = 0;
+  for (int32_t lane = 0; lane < LaneCount; ++lane) bits |= (lanes[lane] & 3u) << (2 * lane);
+  return bits;
+#endif
+}
+
+// The probes of the points t to t + ProbeCount - 1: each one's x in every lane.
 struct Probes {
   Lanes x[ProbeCount];
 };
 
-// The lanes of x that agree with some probe's x: two points can only be equal where
-// they agree in x, and x values repeat rarely enough that nearly every group ends
-// here.
-[[gnu::always_inline]] inline Lanes SameX(const Probes& p, const Lanes& x) {
-  Lanes same = Same(x, p.x[0]);
-  for (int32_t k = 1; k < ProbeCount; ++k) same |= Same(x, p.x[k]);
-  return same;
-}
+// The lanes of the probes' x, two bits a lane as LaneBits gives them.
+constexpr uint32_t ProbeBits = (1u << 2 * ProbeCount) - 1;
 
-// The same where `only[k]` lets probe k see a lane.
-[[gnu::always_inline]] inline Lanes SameXIn(const Probes& p, const Lanes& x, const Lanes* only) {
-  Lanes same = Same(x, p.x[0]) & only[0];
-  for (int32_t k = 1; k < ProbeCount; ++k) same |= Same(x, p.x[k]) & only[k];
-  return same;
-}
-
-// True when a lane of the group from entry j equals the point t + k in all three
-// coordinates, for a k whose `only[k]` lets it see that lane. Out of line: it runs
-// only where some x agrees, and inline it would hold the scan's registers.
-[[gnu::noinline]] bool SamePointIn(const Columns& c, int32_t j, int32_t t, const Lanes* only) {
-  const Lanes x = LoadLanes(c.x + j), y = LoadLanes(c.y + j), z = LoadLanes(c.z + j);
-  Lanes same = Lanes{};
-  for (int32_t k = 0; k < ProbeCount; ++k) {
-    same |= Same(x, Lanes{} + c.x[t + k]) & Same(y, Lanes{} + c.y[t + k]) &
-            Same(z, Lanes{} + c.z[t + k]) & only[k];
+// True when the point at entry `at` equals one of the points from entry `from` whose
+// lanes `upTo` lets through (of sixteen from there): x is read from the column, and
+// y and z only where x agrees. An entry past the last point agrees with none.
+[[gnu::always_inline]] inline bool SameAsOneOf(const Column& c, const GenPoint* pts, int32_t n,
+                                               int32_t at, int32_t from, uint32_t upTo) {
+  uint32_t bits = LaneBits(Same(LoadLanes(c.x + from), Lanes{} + c.x[at])) & upTo;
+  if (bits == 0 || at >= n) return false;
+  const GenPoint& point = pts[at + 1];
+  while (bits != 0) {
+    const int32_t i = from + __builtin_ctz(bits) / 2;
+    if (pts[i + 1].y == point.y && pts[i + 1].z == point.z) return true;
+    bits &= bits - 1;
+    bits &= bits - 1;
   }
-  return AnyLaneSet(same);
+  return false;
 }
 
-// Every lane seen by every probe.
-constexpr Lanes allLanes[ProbeCount] = {~Lanes{}, ~Lanes{}, ~Lanes{}, ~Lanes{},
-                                        ~Lanes{}, ~Lanes{}, ~Lanes{}, ~Lanes{}};
+// The whole comparison after a pass of the probes from t over the groups from j
+// found x agreeing in the lanes `lanes` of some group g = first, first + 2, ...:
+// each point in such a lane of these groups, with every probe.
+template <int32_t Groups>
+[[gnu::always_inline]] inline bool SameInGroups(const Column& c, const GenPoint* pts, int32_t n,
+                                                int32_t t, int32_t j, int32_t first,
+                                                uint32_t lanes) {
+  while (lanes != 0) {
+    const int32_t lane = __builtin_ctz(lanes) / 2;
+    for (int32_t g = first; g < Groups; g += 2) {
+      if (SameAsOneOf(c, pts, n, j + g * LaneCount + lane, t, ProbeBits)) return true;
+    }
+    lanes &= lanes - 1;
+    lanes &= lanes - 1;
+  }
+  return false;
+}
 
-// The lanes of the head that each probe sees, where the probes stand in its first
-// half (0) or its second (1): those after the probe's own.
-struct HeadLanes {
-  alignas(32) uint16_t lanes[2][ProbeCount][LaneCount];
-};
+// The same after the pass over near pairs found x agreeing in the lanes `lanes` of
+// the group from j: each point there with the ProbeCount - 1 after it.
+[[gnu::noinline]] bool SameNearby(const Column& c, const GenPoint* pts, int32_t n, int32_t j,
+                                  uint32_t lanes) {
+  while (lanes != 0) {
+    const int32_t at = j + __builtin_ctz(lanes) / 2;
+    const int32_t count = n - 1 - at < ProbeCount - 1 ? n - 1 - at : ProbeCount - 1;
+    if (count > 0 && SameAsOneOf(c, pts, n, at, at + 1, (1u << 2 * count) - 1)) return true;
+    lanes &= lanes - 1;
+    lanes &= lanes - 1;
+  }
+  return false;
+}
 
-constexpr HeadLanes MakeHeadLanes() {
-  HeadLanes head{};
-  for (int32_t half = 0; half < 2; ++half) {
-    for (int32_t k = 0; k < ProbeCount; ++k) {
-      for (int32_t lane = 0; lane < LaneCount; ++lane) {
-        head.lanes[half][k][lane] = lane > ProbeCount * half + k ? 0xFFFF : 0;
-      }
+#if defined(__AVX2__)
+// The lanes of the group of sixteen x at `from` that agree with some probe's x, into
+// `same` (Into) or ORed into it (Or): one compare with the group in memory and one
+// OR a probe. Written out, as the compiler would load the group into a register of
+// its own and regroup the ORs, which needs more registers than there are: the
+// probes would spill.
+static_assert(ProbeCount == 13, "the compares below are written for thirteen probes");
+#define NOLP_SAME_X(k) "vpcmpeqw %[g], %[p" #k "], %[t]\n\tvpor %[t], %[a], %[a]\n\t"
+#define NOLP_SAME_X_1_12                                                                    \
+  NOLP_SAME_X(1)                                                                            \
+  NOLP_SAME_X(2)                                                                            \
+  NOLP_SAME_X(3)                                                                            \
+  NOLP_SAME_X(4) NOLP_SAME_X(5) NOLP_SAME_X(6) NOLP_SAME_X(7) NOLP_SAME_X(8) NOLP_SAME_X(9) \
+      NOLP_SAME_X(10) NOLP_SAME_X(11) NOLP_SAME_X(12)
+#define NOLP_PROBES(p)                                                                          \
+  [p0] "x"(p.x[0]), [p1] "x"(p.x[1]), [p2] "x"(p.x[2]), [p3] "x"(p.x[3]), [p4] "x"(p.x[4]),     \
+      [p5] "x"(p.x[5]), [p6] "x"(p.x[6]), [p7] "x"(p.x[7]), [p8] "x"(p.x[8]), [p9] "x"(p.x[9]), \
+      [p10] "x"(p.x[10]), [p11] "x"(p.x[11]), [p12] "x"(p.x[12])
+
+[[gnu::always_inline]] inline void SameXInto(Lanes& same, const Probes& p, const uint16_t* from) {
+  Lanes t;
+  asm("vpcmpeqw %[g], %[p0], %[a]\n\t" NOLP_SAME_X_1_12
+      : [a] "=&x"(same), [t] "=&x"(t)
+      : [g] "m"(*reinterpret_cast<const Lanes*>(from)), NOLP_PROBES(p));
+}
+
+[[gnu::always_inline]] inline void SameXOr(Lanes& same, const Probes& p, const uint16_t* from) {
+  Lanes t;
+  asm(NOLP_SAME_X(0) NOLP_SAME_X_1_12
+      : [a] "+x"(same), [t] "=&x"(t)
+      : [g] "m"(*reinterpret_cast<const Lanes*>(from)), NOLP_PROBES(p));
+}
+#undef NOLP_PROBES
+#undef NOLP_SAME_X_1_12
+#undef NOLP_SAME_X
+#endif
+
+// The lanes of the `Groups` groups of sixteen from x that agree with some probe's
+// x: those of the groups 0, 2, 4, ... in `even`, those of the groups 1, 3, ... in
+// `odd`. One compare and one OR a probe and group; nearly every pass ends with no
+// lane set, and the rare other one is looked at again point by point.
+template <int32_t Groups>
+[[gnu::always_inline]] inline void SameX(const Probes& p, const uint16_t* x, Lanes& even,
+                                         Lanes& odd) {
+#if defined(__AVX2__)
+  // Two ORs in turn, so that neither waits for the other.
+  SameXInto(even, p, x);
+  odd = Lanes{};
+  if (Groups == 1) return;
+  SameXInto(odd, p, x + LaneCount);
+  for (int32_t g = 2; g < Groups; ++g) SameXOr(g % 2 == 0 ? even : odd, p, x + g * LaneCount);
+#else
+  even = odd = Lanes{};
+  for (int32_t g = 0; g < Groups; ++g) {
+    const Lanes group = LoadLanes(x + g * LaneCount);
+    Lanes& same = g % 2 == 0 ? even : odd;
+    for (int32_t k = 0; k < ProbeCount; ++k) same |= Same(group, p.x[k]);
+  }
+#endif
+}
+
+// The probes from t with the groups from entry j on, `Groups` groups a pass; false
+// when some pair is equal.
+template <int32_t Groups>
+[[gnu::always_inline]] inline bool PassDistinct(const Column& c, const GenPoint* pts, int32_t n,
+                                                int32_t t, int32_t j, const Probes& p) {
+  Lanes even, odd;
+  SameX<Groups>(p, c.x + j, even, odd);
+  if (AnyLaneSet(even | odd)) [[unlikely]] {
+    if (SameInGroups<Groups>(c, pts, n, t, j, 0, LaneBits(even)) ||
+        SameInGroups<Groups>(c, pts, n, t, j, 1, LaneBits(odd))) {
+      return false;
     }
   }
-  return head;
+  return true;
 }
-
-constexpr HeadLanes headLanes = MakeHeadLanes();
 
 [[gnu::always_inline]] inline bool ScanAllDistinct(const GenPoint* pts, uint16_t n) {
   if (n < 2) return true;
-  Columns c;
-  for (int32_t t = 0; t < n; ++t) {
-    c.x[t] = static_cast<uint16_t>(pts[t + 1].x);
-    c.y[t] = static_cast<uint16_t>(pts[t + 1].y);
-    c.z[t] = static_cast<uint16_t>(pts[t + 1].z);
-  }
-  for (int32_t t = n; t < n + 2 * LaneCount; ++t) c.x[t] = c.y[t] = c.z[t] = 0;
+  Column c;
+  for (int32_t t = 0; t < n; ++t) c.x[t] = static_cast<uint16_t>(pts[t + 1].x);
+  for (int32_t t = 0; t < Padding; ++t) c.x[n + t] = static_cast<uint16_t>(0x8000 + t);
 
-  // Every pair is compared: the eight points from t (a multiple of eight) with every
-  // point after each of them, sixteen at a step, by their x first: one compare and
-  // one OR a probe and group, one test for two groups; only a group whose x agrees
-  // somewhere has its whole points compared, there alone. The group that holds the
-  // probes (the head) and the group that holds the last point (the tail) show each
-  // probe only its own lanes: those after it, and those of points. An equal pair ends
-  // the check, as nothing can change the outcome after it.
-  const int32_t last = (n - 1) & ~(LaneCount - 1);  // the tail's first entry
-  const Lanes points = ~OnesFrom(n - last);         // the tail's lanes of points
-  Lanes tailLanes[ProbeCount];                      // every probe sees them all
-  for (int32_t k = 0; k < ProbeCount; ++k) tailLanes[k] = points;
-  for (int32_t t = 0; t < n; t += ProbeCount) {
+  // Every pair is compared, by x first: only where x agrees are the whole points
+  // compared, there alone. The pairs less than ProbeCount apart come first: each
+  // group of sixteen with the ProbeCount - 1 groups that start one to ProbeCount - 1
+  // points after it.
+  for (int32_t j = 0; j < n; j += LaneCount) {
+    const Lanes group = LoadLanes(c.x + j);
+    Lanes same = Same(group, LoadLanes(c.x + j + 1));
+    for (int32_t d = 2; d < ProbeCount; ++d) same |= Same(group, LoadLanes(c.x + j + d));
+    if (AnyLaneSet(same) && SameNearby(c, pts, n, j, LaneBits(same))) return false;
+  }
+
+  // Then the ProbeCount points from t (a multiple of ProbeCount) with every point
+  // from t + ProbeCount on: four groups of sixteen a test while they last, then one.
+  // The last group reads past the last point, whose entries agree with no probe. An
+  // equal pair ends the check, as nothing can change the outcome after it.
+  for (int32_t t = 0; t + ProbeCount < n; t += ProbeCount) {
     Probes p;
     for (int32_t k = 0; k < ProbeCount; ++k) p.x[k] = Lanes{} + c.x[t + k];
-    const int32_t head = t & ~(LaneCount - 1);
-    Lanes only[ProbeCount];
-    for (int32_t k = 0; k < ProbeCount; ++k) {
-      only[k] = LoadLanes(headLanes.lanes[(t - head) / ProbeCount][k]);
+    int32_t j = t + ProbeCount;
+    for (; j + 8 * LaneCount <= n; j += 8 * LaneCount) {
+      if (!PassDistinct<8>(c, pts, n, t, j, p)) return false;
     }
-    if (head == last) {
-      // Only the lanes of points, and a probe past the last point (in the last
-      // eight) sees nothing.
-      for (int32_t k = 0; k < ProbeCount; ++k) only[k] = t + k < n ? only[k] & points : Lanes{};
+    if (j + 4 * LaneCount <= n) {
+      if (!PassDistinct<4>(c, pts, n, t, j, p)) return false;
+      j += 4 * LaneCount;
     }
-    if (AnyLaneSet(SameXIn(p, LoadLanes(c.x + head), only)) && SamePointIn(c, head, t, only)) {
-      return false;
+    if (j + 2 * LaneCount <= n) {
+      if (!PassDistinct<2>(c, pts, n, t, j, p)) return false;
+      j += 2 * LaneCount;
     }
-    if (head == last) continue;
-    int32_t j = head + LaneCount;
-    for (; j + LaneCount < last; j += 2 * LaneCount) {
-      const Lanes first = SameX(p, LoadLanes(c.x + j));
-      const Lanes second = SameX(p, LoadLanes(c.x + j + LaneCount));
-      if (AnyLaneSet(first | second)) [[unlikely]] {
-        if (SamePointIn(c, j, t, allLanes) || SamePointIn(c, j + LaneCount, t, allLanes)) {
-          return false;
-        }
-      }
-    }
-    if (j < last && AnyLaneSet(SameX(p, LoadLanes(c.x + j))) && SamePointIn(c, j, t, allLanes)) {
-      return false;
-    }
-    if (AnyLaneSet(SameX(p, LoadLanes(c.x + last)) & points) &&
-        SamePointIn(c, last, t, tailLanes)) {
-      return false;
+    for (; j < n; j += LaneCount) {
+      if (!PassDistinct<1>(c, pts, n, t, j, p)) return false;
     }
   }
   return true;
