@@ -117,20 +117,21 @@ constexpr uint32_t ProbeBits = (1u << 2 * ProbeCount) - 1;
   return false;
 }
 
-// The whole comparison after a pass of the probes from t over the groups from j
-// found x agreeing in the lanes `lanes` of some group g = first, first + 2, ...:
-// each point in such a lane of these groups, with every probe.
-template <int32_t Groups>
-[[gnu::always_inline]] inline bool SameInGroups(const Column& c, const GenPoint* pts, int32_t n,
-                                                int32_t t, int32_t j, int32_t first,
-                                                uint32_t lanes) {
-  while (lanes != 0) {
-    const int32_t lane = __builtin_ctz(lanes) / 2;
-    for (int32_t g = first; g < Groups; g += 2) {
-      if (SameAsOneOf(c, pts, n, j + g * LaneCount + lane, t, ProbeBits)) return true;
+// The whole comparison after a pass of the probes from t over `groups` groups from
+// entry j found x agreeing in the lanes `even` (two bits a lane) of some group 0, 2,
+// 4, ... or in the lanes `odd` of some group 1, 3, ...: each point in such a lane
+// of these groups, with every probe. Inline, as a call would keep no probe in its
+// register.
+[[gnu::always_inline]] inline bool SameInGroups(const Column& c, const GenPoint* pts, int32_t n, int32_t t,
+                                    int32_t j, int32_t groups, uint32_t even, uint32_t odd) {
+  for (int32_t first = 0; first < 2; ++first) {
+    for (uint32_t lanes = first == 0 ? even : odd; lanes != 0; lanes &= lanes - 1) {
+      const int32_t lane = __builtin_ctz(lanes) / 2;
+      for (int32_t g = first; g < groups; g += 2) {
+        if (SameAsOneOf(c, pts, n, j + g * LaneCount + lane, t, ProbeBits)) return true;
+      }
+      lanes &= lanes - 1;
     }
-    lanes &= lanes - 1;
-    lanes &= lanes - 1;
   }
   return false;
 }
@@ -210,22 +211,6 @@ template <int32_t Groups>
 #endif
 }
 
-// The probes from t with the groups from entry j on, `Groups` groups a pass; false
-// when some pair is equal.
-template <int32_t Groups>
-[[gnu::always_inline]] inline bool PassDistinct(const Column& c, const GenPoint* pts, int32_t n,
-                                                int32_t t, int32_t j, const Probes& p) {
-  Lanes even, odd;
-  SameX<Groups>(p, c.x + j, even, odd);
-  if (AnyLaneSet(even | odd)) [[unlikely]] {
-    if (SameInGroups<Groups>(c, pts, n, t, j, 0, LaneBits(even)) ||
-        SameInGroups<Groups>(c, pts, n, t, j, 1, LaneBits(odd))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 [[gnu::always_inline]] inline bool ScanAllDistinct(const GenPoint* pts, uint16_t n) {
   if (n < 2) return true;
   Column c;
@@ -244,26 +229,42 @@ template <int32_t Groups>
   }
 
   // Then the ProbeCount points from t (a multiple of ProbeCount) with every point
-  // from t + ProbeCount on: four groups of sixteen a test while they last, then one.
-  // The last group reads past the last point, whose entries agree with no probe. An
-  // equal pair ends the check, as nothing can change the outcome after it.
+  // from t + ProbeCount on: eight groups of sixteen a test, and the groups left over
+  // in one pass of their own. The last group reads past the last point, whose
+  // entries agree with no probe. An equal pair ends the check, as nothing can change
+  // the outcome after it.
   for (int32_t t = 0; t + ProbeCount < n; t += ProbeCount) {
+    const int32_t groups = (n - t - ProbeCount + LaneCount - 1) / LaneCount;
+    const uint16_t* x = c.x + t + ProbeCount;
+    const uint16_t* const whole = x + groups / 8 * 8 * LaneCount;
+    Lanes even, odd;
     Probes p;
     for (int32_t k = 0; k < ProbeCount; ++k) p.x[k] = Lanes{} + c.x[t + k];
-    int32_t j = t + ProbeCount;
-    for (; j + 8 * LaneCount <= n; j += 8 * LaneCount) {
-      if (!PassDistinct<8>(c, pts, n, t, j, p)) return false;
-    }
-    if (j + 4 * LaneCount <= n) {
-      if (!PassDistinct<4>(c, pts, n, t, j, p)) return false;
-      j += 4 * LaneCount;
-    }
-    if (j + 2 * LaneCount <= n) {
-      if (!PassDistinct<2>(c, pts, n, t, j, p)) return false;
-      j += 2 * LaneCount;
-    }
-    for (; j < n; j += LaneCount) {
-      if (!PassDistinct<1>(c, pts, n, t, j, p)) return false;
+    for (;;) {
+      for (; x != whole; x += 8 * LaneCount) {
+        SameX<8>(p, x, even, odd);
+        if (AnyLaneSet(even | odd)) [[unlikely]] break;
+      }
+      if (x != whole) {
+        if (SameInGroups(c, pts, n, t, x - c.x, 8, LaneBits(even), LaneBits(odd))) return false;
+        x += 8 * LaneCount;
+        continue;
+      }
+      switch (groups % 8) {
+        case 0: even = odd = Lanes{}; break;
+        case 1: SameX<1>(p, x, even, odd); break;
+        case 2: SameX<2>(p, x, even, odd); break;
+        case 3: SameX<3>(p, x, even, odd); break;
+        case 4: SameX<4>(p, x, even, odd); break;
+        case 5: SameX<5>(p, x, even, odd); break;
+        case 6: SameX<6>(p, x, even, odd); break;
+        case 7: SameX<7>(p, x, even, odd); break;
+      }
+      if (AnyLaneSet(even | odd) &&
+          SameInGroups(c, pts, n, t, x - c.x, groups % 8, LaneBits(even), LaneBits(odd))) {
+        return false;
+      }
+      break;
     }
   }
   return true;
