@@ -97,40 +97,46 @@ struct Probes {
   Lanes x[ProbeCount];
 };
 
-// The lanes of the probes' x, two bits a lane as LaneBits gives them.
-constexpr uint32_t ProbeBits = (1u << 2 * ProbeCount) - 1;
+// One bit a lane of what LaneBits gives: the first of its two.
+constexpr uint32_t LaneFirstBits = 0x55555555;
+
+// The lanes of the probes' x, a bit each.
+constexpr uint32_t ProbeBits = ((1u << 2 * ProbeCount) - 1) & LaneFirstBits;
 
 // True when the point at entry `at` equals one of the points from entry `from` whose
-// lanes `upTo` lets through (of sixteen from there): x is read from the column, and
-// y and z only where x agrees. An entry past the last point agrees with none.
+// lanes `upTo` (a bit each, of sixteen from there) lets through: x is read from the
+// column, and y and z only where x agrees. An entry past the last point agrees with
+// none.
 [[gnu::always_inline]] inline bool SameAsOneOf(const Column& c, const GenPoint* pts, int32_t n,
                                                int32_t at, int32_t from, uint32_t upTo) {
   uint32_t bits = LaneBits(Same(LoadLanes(c.x + from), Lanes{} + c.x[at])) & upTo;
-  if (bits == 0 || at >= n) return false;
+  if (bits == 0) [[likely]]
+    return false;
+  if (at >= n) return false;
   const GenPoint& point = pts[at + 1];
-  while (bits != 0) {
-    const int32_t i = from + __builtin_ctz(bits) / 2;
-    if (pts[i + 1].y == point.y && pts[i + 1].z == point.z) return true;
-    bits &= bits - 1;
-    bits &= bits - 1;
+  for (; bits != 0; bits &= bits - 1) {
+    const GenPoint& other = pts[from + __builtin_ctz(bits) / 2 + 1];
+    if (other.y == point.y && other.z == point.z) return true;
   }
   return false;
 }
 
 // The whole comparison after a pass of the probes from t over `groups` groups from
-// entry j found x agreeing in the lanes `even` (two bits a lane) of some group 0, 2,
-// 4, ... or in the lanes `odd` of some group 1, 3, ...: each point in such a lane
-// of these groups, with every probe. Inline, as a call would keep no probe in its
-// register.
-[[gnu::always_inline]] inline bool SameInGroups(const Column& c, const GenPoint* pts, int32_t n, int32_t t,
-                                    int32_t j, int32_t groups, uint32_t even, uint32_t odd) {
+// entry j found x agreeing in the lanes `even` (as LaneBits gives them) of some group
+// 0, 2, 4, ... or in the lanes `odd` of some group 1, 3, ...: each point in such a
+// lane of these groups, with every probe. Inline, as a call would keep no probe in
+// its register.
+[[gnu::always_inline]] inline bool SameInGroups(const Column& c, const GenPoint* pts, int32_t n,
+                                                int32_t t, int32_t j, int32_t groups, uint32_t even,
+                                                uint32_t odd) {
   for (int32_t first = 0; first < 2; ++first) {
-    for (uint32_t lanes = first == 0 ? even : odd; lanes != 0; lanes &= lanes - 1) {
-      const int32_t lane = __builtin_ctz(lanes) / 2;
-      for (int32_t g = first; g < groups; g += 2) {
-        if (SameAsOneOf(c, pts, n, j + g * LaneCount + lane, t, ProbeBits)) return true;
+    uint32_t lanes = (first == 0 ? even : odd) & LaneFirstBits;
+    for (; lanes != 0; lanes &= lanes - 1) {
+      const int32_t at = j + first * LaneCount + __builtin_ctz(lanes) / 2;
+#pragma GCC unroll 4
+      for (int32_t g = 0; g < groups - first; g += 2) {
+        if (SameAsOneOf(c, pts, n, at + g * LaneCount, t, ProbeBits)) return true;
       }
-      lanes &= lanes - 1;
     }
   }
   return false;
@@ -140,12 +146,12 @@ constexpr uint32_t ProbeBits = (1u << 2 * ProbeCount) - 1;
 // the group from j: each point there with the ProbeCount - 1 after it.
 [[gnu::noinline]] bool SameNearby(const Column& c, const GenPoint* pts, int32_t n, int32_t j,
                                   uint32_t lanes) {
-  while (lanes != 0) {
+  for (lanes &= LaneFirstBits; lanes != 0; lanes &= lanes - 1) {
     const int32_t at = j + __builtin_ctz(lanes) / 2;
     const int32_t count = n - 1 - at < ProbeCount - 1 ? n - 1 - at : ProbeCount - 1;
-    if (count > 0 && SameAsOneOf(c, pts, n, at, at + 1, (1u << 2 * count) - 1)) return true;
-    lanes &= lanes - 1;
-    lanes &= lanes - 1;
+    if (count <= 0) return false;  // and so for every lane after it
+    const uint32_t upTo = ((1u << 2 * count) - 1) & LaneFirstBits;
+    if (SameAsOneOf(c, pts, n, at, at + 1, upTo)) return true;
   }
   return false;
 }
@@ -158,12 +164,13 @@ constexpr uint32_t ProbeBits = (1u << 2 * ProbeCount) - 1;
 // probes would spill.
 static_assert(ProbeCount == 13, "the compares below are written for thirteen probes");
 #define NOLP_SAME_X(k) "vpcmpeqw %[g], %[p" #k "], %[t]\n\tvpor %[t], %[a], %[a]\n\t"
-#define NOLP_SAME_X_1_12                                                                    \
-  NOLP_SAME_X(1)                                                                            \
-  NOLP_SAME_X(2)                                                                            \
-  NOLP_SAME_X(3)                                                                            \
-  NOLP_SAME_X(4) NOLP_SAME_X(5) NOLP_SAME_X(6) NOLP_SAME_X(7) NOLP_SAME_X(8) NOLP_SAME_X(9) \
-      NOLP_SAME_X(10) NOLP_SAME_X(11) NOLP_SAME_X(12)
+#define NOLP_SAME_X_1_12                                                                     \
+  NOLP_SAME_X(1)                                                                             \
+  NOLP_SAME_X(2)                                                                             \
+  NOLP_SAME_X(3)                                                                             \
+  NOLP_SAME_X(4)                                                                             \
+  NOLP_SAME_X(5) NOLP_SAME_X(6) NOLP_SAME_X(7) NOLP_SAME_X(8) NOLP_SAME_X(9) NOLP_SAME_X(10) \
+      NOLP_SAME_X(11) NOLP_SAME_X(12)
 #define NOLP_PROBES(p)                                                                          \
   [p0] "x"(p.x[0]), [p1] "x"(p.x[1]), [p2] "x"(p.x[2]), [p3] "x"(p.x[3]), [p4] "x"(p.x[4]),     \
       [p5] "x"(p.x[5]), [p6] "x"(p.x[6]), [p7] "x"(p.x[7]), [p8] "x"(p.x[8]), [p9] "x"(p.x[9]), \
@@ -214,7 +221,21 @@ template <int32_t Groups>
 [[gnu::always_inline]] inline bool ScanAllDistinct(const GenPoint* pts, uint16_t n) {
   if (n < 2) return true;
   Column c;
-  for (int32_t t = 0; t < n; ++t) c.x[t] = static_cast<uint16_t>(pts[t + 1].x);
+  int32_t from = 0;
+#if defined(__AVX2__)
+  // Sixteen x at a time: two gathers of the 32-bit words that begin with a point's x
+  // (its x and y), x kept and packed to 16 bits.
+  const __m256i steps = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);  // 16-bit words
+  const __m256i low = _mm256_set1_epi32(0xFFFF);
+  for (; from + LaneCount <= n; from += LaneCount) {
+    const int* words = reinterpret_cast<const int*>(pts + from + 1);
+    const __m256i first = _mm256_and_si256(_mm256_i32gather_epi32(words, steps, 2), low);
+    const __m256i second = _mm256_and_si256(_mm256_i32gather_epi32(words + 12, steps, 2), low);
+    const __m256i x = _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8);
+    memcpy(c.x + from, &x, sizeof x);
+  }
+#endif
+  for (int32_t t = from; t < n; ++t) c.x[t] = static_cast<uint16_t>(pts[t + 1].x);
   for (int32_t t = 0; t < Padding; ++t) c.x[n + t] = static_cast<uint16_t>(0x8000 + t);
 
   // Every pair is compared, by x first: only where x agrees are the whole points
@@ -243,7 +264,8 @@ template <int32_t Groups>
     for (;;) {
       for (; x != whole; x += 8 * LaneCount) {
         SameX<8>(p, x, even, odd);
-        if (AnyLaneSet(even | odd)) [[unlikely]] break;
+        if (AnyLaneSet(even | odd)) [[unlikely]]
+          break;
       }
       if (x != whole) {
         if (SameInGroups(c, pts, n, t, x - c.x, 8, LaneBits(even), LaneBits(odd))) return false;
@@ -251,14 +273,30 @@ template <int32_t Groups>
         continue;
       }
       switch (groups % 8) {
-        case 0: even = odd = Lanes{}; break;
-        case 1: SameX<1>(p, x, even, odd); break;
-        case 2: SameX<2>(p, x, even, odd); break;
-        case 3: SameX<3>(p, x, even, odd); break;
-        case 4: SameX<4>(p, x, even, odd); break;
-        case 5: SameX<5>(p, x, even, odd); break;
-        case 6: SameX<6>(p, x, even, odd); break;
-        case 7: SameX<7>(p, x, even, odd); break;
+        case 0:
+          even = odd = Lanes{};
+          break;
+        case 1:
+          SameX<1>(p, x, even, odd);
+          break;
+        case 2:
+          SameX<2>(p, x, even, odd);
+          break;
+        case 3:
+          SameX<3>(p, x, even, odd);
+          break;
+        case 4:
+          SameX<4>(p, x, even, odd);
+          break;
+        case 5:
+          SameX<5>(p, x, even, odd);
+          break;
+        case 6:
+          SameX<6>(p, x, even, odd);
+          break;
+        case 7:
+          SameX<7>(p, x, even, odd);
+          break;
       }
       if (AnyLaneSet(even | odd) &&
           SameInGroups(c, pts, n, t, x - c.x, groups % 8, LaneBits(even), LaneBits(odd))) {
