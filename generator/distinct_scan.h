@@ -122,24 +122,29 @@ constexpr uint32_t ProbeBits = ((1u << 2 * ProbeCount) - 1) & LaneFirstBits;
 }
 
 // The whole comparison after a pass of the probes from t over `groups` groups from
-// entry j found x agreeing in the lanes `even` (as LaneBits gives them) of some group
-// 0, 2, 4, ... or in the lanes `odd` of some group 1, 3, ...: each point in such a
-// lane of these groups, with every probe. Inline, as a call would keep no probe in
-// its register.
+// entry j found x agreeing in the lanes `lanes` (as LaneBits gives them) of some
+// group first, first + 2, ...: each point in such a lane of these groups, with every
+// probe. Inline, as a call would keep no probe in its register.
 [[gnu::always_inline]] inline bool SameInGroups(const Column& c, const GenPoint* pts, int32_t n,
-                                                int32_t t, int32_t j, int32_t groups, uint32_t even,
-                                                uint32_t odd) {
-  for (int32_t first = 0; first < 2; ++first) {
-    uint32_t lanes = (first == 0 ? even : odd) & LaneFirstBits;
-    for (; lanes != 0; lanes &= lanes - 1) {
-      const int32_t at = j + first * LaneCount + __builtin_ctz(lanes) / 2;
+                                                int32_t t, int32_t j, int32_t groups, int32_t first,
+                                                uint32_t lanes) {
+  for (lanes &= LaneFirstBits; lanes != 0; lanes &= lanes - 1) {
+    const int32_t at = j + first * LaneCount + __builtin_ctz(lanes) / 2;
 #pragma GCC unroll 4
-      for (int32_t g = 0; g < groups - first; g += 2) {
-        if (SameAsOneOf(c, pts, n, at + g * LaneCount, t, ProbeBits)) return true;
-      }
+    for (int32_t g = 0; g < groups - first; g += 2) {
+      if (SameAsOneOf(c, pts, n, at + g * LaneCount, t, ProbeBits)) return true;
     }
   }
   return false;
+}
+
+// The same where the groups 0, 2, 4, ... agree in the lanes `even`, and the groups
+// 1, 3, ... in the lanes `odd`.
+[[gnu::always_inline]] inline bool SameInGroups(const Column& c, const GenPoint* pts, int32_t n,
+                                                int32_t t, int32_t j, int32_t groups,
+                                                const Lanes& even, const Lanes& odd) {
+  return SameInGroups(c, pts, n, t, j, groups, 0, LaneBits(even)) ||
+         SameInGroups(c, pts, n, t, j, groups, 1, LaneBits(odd));
 }
 
 // The same after the pass over near pairs found x agreeing in the lanes `lanes` of
@@ -164,13 +169,14 @@ constexpr uint32_t ProbeBits = ((1u << 2 * ProbeCount) - 1) & LaneFirstBits;
 // probes would spill.
 static_assert(ProbeCount == 13, "the compares below are written for thirteen probes");
 #define NOLP_SAME_X(k) "vpcmpeqw %[g], %[p" #k "], %[t]\n\tvpor %[t], %[a], %[a]\n\t"
-#define NOLP_SAME_X_1_12                                                                     \
-  NOLP_SAME_X(1)                                                                             \
-  NOLP_SAME_X(2)                                                                             \
-  NOLP_SAME_X(3)                                                                             \
-  NOLP_SAME_X(4)                                                                             \
-  NOLP_SAME_X(5) NOLP_SAME_X(6) NOLP_SAME_X(7) NOLP_SAME_X(8) NOLP_SAME_X(9) NOLP_SAME_X(10) \
-      NOLP_SAME_X(11) NOLP_SAME_X(12)
+#define NOLP_SAME_X_1_12 \
+  NOLP_SAME_X(1)         \
+  NOLP_SAME_X(2)         \
+  NOLP_SAME_X(3)         \
+  NOLP_SAME_X(4)         \
+  NOLP_SAME_X(5)         \
+  NOLP_SAME_X(6)         \
+  NOLP_SAME_X(7) NOLP_SAME_X(8) NOLP_SAME_X(9) NOLP_SAME_X(10) NOLP_SAME_X(11) NOLP_SAME_X(12)
 #define NOLP_PROBES(p)                                                                          \
   [p0] "x"(p.x[0]), [p1] "x"(p.x[1]), [p2] "x"(p.x[2]), [p3] "x"(p.x[3]), [p4] "x"(p.x[4]),     \
       [p5] "x"(p.x[5]), [p6] "x"(p.x[6]), [p7] "x"(p.x[7]), [p8] "x"(p.x[8]), [p9] "x"(p.x[9]), \
@@ -261,48 +267,40 @@ template <int32_t Groups>
     Lanes even, odd;
     Probes p;
     for (int32_t k = 0; k < ProbeCount; ++k) p.x[k] = Lanes{} + c.x[t + k];
-    for (;;) {
-      for (; x != whole; x += 8 * LaneCount) {
-        SameX<8>(p, x, even, odd);
-        if (AnyLaneSet(even | odd)) [[unlikely]]
-          break;
+    for (; x != whole; x += 8 * LaneCount) {
+      SameX<8>(p, x, even, odd);
+      if (AnyLaneSet(even | odd)) [[unlikely]] {
+        if (SameInGroups(c, pts, n, t, x - c.x, 8, even, odd)) return false;
       }
-      if (x != whole) {
-        if (SameInGroups(c, pts, n, t, x - c.x, 8, LaneBits(even), LaneBits(odd))) return false;
-        x += 8 * LaneCount;
-        continue;
-      }
-      switch (groups % 8) {
-        case 0:
-          even = odd = Lanes{};
-          break;
-        case 1:
-          SameX<1>(p, x, even, odd);
-          break;
-        case 2:
-          SameX<2>(p, x, even, odd);
-          break;
-        case 3:
-          SameX<3>(p, x, even, odd);
-          break;
-        case 4:
-          SameX<4>(p, x, even, odd);
-          break;
-        case 5:
-          SameX<5>(p, x, even, odd);
-          break;
-        case 6:
-          SameX<6>(p, x, even, odd);
-          break;
-        case 7:
-          SameX<7>(p, x, even, odd);
-          break;
-      }
-      if (AnyLaneSet(even | odd) &&
-          SameInGroups(c, pts, n, t, x - c.x, groups % 8, LaneBits(even), LaneBits(odd))) {
-        return false;
-      }
-      break;
+    }
+    switch (groups % 8) {
+      case 0:
+        even = odd = Lanes{};
+        break;
+      case 1:
+        SameX<1>(p, x, even, odd);
+        break;
+      case 2:
+        SameX<2>(p, x, even, odd);
+        break;
+      case 3:
+        SameX<3>(p, x, even, odd);
+        break;
+      case 4:
+        SameX<4>(p, x, even, odd);
+        break;
+      case 5:
+        SameX<5>(p, x, even, odd);
+        break;
+      case 6:
+        SameX<6>(p, x, even, odd);
+        break;
+      case 7:
+        SameX<7>(p, x, even, odd);
+        break;
+    }
+    if (AnyLaneSet(even | odd) && SameInGroups(c, pts, n, t, x - c.x, groups % 8, even, odd)) {
+      return false;
     }
   }
   return true;
