@@ -33,7 +33,8 @@ constexpr int32_t ProbeCount = 6;
 #endif
 
 // The entries read past the last point: the scans read whole groups of sixteen from
-// any entry up to the last, and the pass over near pairs ProbeCount - 1 further.
+// any entry up to the last, and the groups after the probes start up to ProbeCount
+// entries further.
 constexpr int32_t Padding = 2 * LaneCount;
 
 // The x of a case's points, from entry 0 for the first point, so that one load
@@ -147,15 +148,21 @@ constexpr uint32_t ProbeBits = ((1u << 2 * ProbeCount) - 1) & LaneFirstBits;
          SameInGroups(c, pts, n, t, j, groups, 1, LaneBits(odd));
 }
 
-// The same after the pass over near pairs found x agreeing in the lanes `lanes` of
-// the group from j: each point there with the ProbeCount - 1 after it.
-[[gnu::noinline]] bool SameNearby(const Column& c, const GenPoint* pts, int32_t n, int32_t j,
-                                  uint32_t lanes) {
-  for (lanes &= LaneFirstBits; lanes != 0; lanes &= lanes - 1) {
-    const int32_t at = j + __builtin_ctz(lanes) / 2;
-    const int32_t count = n - 1 - at < ProbeCount - 1 ? n - 1 - at : ProbeCount - 1;
-    if (count <= 0) return false;  // and so for every lane after it
-    const uint32_t upTo = ((1u << 2 * count) - 1) & LaneFirstBits;
+// The lanes where the probe k agrees in x with the point t + k + 1 + lane (lane 0 to
+// 15), for every probe k of the probes from t: the pairs of each probe with the
+// sixteen points after it, all of them after it.
+[[gnu::always_inline]] inline Lanes SameXAfter(const Probes& p, const uint16_t* x, int32_t t) {
+  Lanes same = Same(LoadLanes(x + t + 1), p.x[0]);
+  for (int32_t k = 1; k < ProbeCount; ++k) same |= Same(LoadLanes(x + t + k + 1), p.x[k]);
+  return same;
+}
+
+// The whole comparison after SameXAfter found x agreeing somewhere: each probe with
+// the sixteen points after it, or those up to the last point.
+[[gnu::noinline]] bool SameAfterProbes(const Column& c, const GenPoint* pts, int32_t n, int32_t t) {
+  for (int32_t at = t; at < t + ProbeCount && at < n - 1; ++at) {
+    const int32_t count = n - 1 - at < LaneCount ? n - 1 - at : LaneCount;
+    const uint32_t upTo = (count == LaneCount ? ~0u : (1u << 2 * count) - 1) & LaneFirstBits;
     if (SameAsOneOf(c, pts, n, at, at + 1, upTo)) return true;
   }
   return false;
@@ -245,28 +252,22 @@ template <int32_t Groups>
   for (int32_t t = 0; t < Padding; ++t) c.x[n + t] = static_cast<uint16_t>(0x8000 + t);
 
   // Every pair is compared, by x first: only where x agrees are the whole points
-  // compared, there alone. The pairs less than ProbeCount apart come first: each
-  // group of sixteen with the ProbeCount - 1 groups that start one to ProbeCount - 1
-  // points after it.
-  for (int32_t j = 0; j < n; j += LaneCount) {
-    const Lanes group = LoadLanes(c.x + j);
-    Lanes same = Same(group, LoadLanes(c.x + j + 1));
-    for (int32_t d = 2; d < ProbeCount; ++d) same |= Same(group, LoadLanes(c.x + j + d));
-    if (AnyLaneSet(same) && SameNearby(c, pts, n, j, LaneBits(same))) return false;
-  }
-
-  // Then the ProbeCount points from t (a multiple of ProbeCount) with every point
-  // from t + ProbeCount on: eight groups of sixteen a test, and the groups left over
-  // in one pass of their own. The last group reads past the last point, whose
-  // entries agree with no probe. An equal pair ends the check, as nothing can change
-  // the outcome after it.
-  for (int32_t t = 0; t + ProbeCount < n; t += ProbeCount) {
-    const int32_t groups = (n - t - ProbeCount + LaneCount - 1) / LaneCount;
-    const uint16_t* x = c.x + t + ProbeCount;
-    const uint16_t* const whole = x + groups / 8 * 8 * LaneCount;
-    Lanes even, odd;
+  // compared, there alone. The ProbeCount points from t (a multiple of ProbeCount)
+  // are compared with the sixteen points after each of them, and then with every
+  // point from t + LaneCount + 1 on: eight groups of sixteen a test, and the groups
+  // left over in one pass of their own. The last group reads past the last point,
+  // whose entries agree with no probe. An equal pair ends the check, as nothing can
+  // change the outcome after it.
+  for (int32_t t = 0; t < n - 1; t += ProbeCount) {
+    // Past the last point the probes hold entries that agree with none.
     Probes p;
     for (int32_t k = 0; k < ProbeCount; ++k) p.x[k] = Lanes{} + c.x[t + k];
+    if (AnyLaneSet(SameXAfter(p, c.x, t)) && SameAfterProbes(c, pts, n, t)) return false;
+    if (t + LaneCount + 1 >= n) continue;
+    const int32_t groups = (n - t - 2) / LaneCount;  // from t + LaneCount + 1 to n - 1
+    const uint16_t* x = c.x + t + LaneCount + 1;
+    const uint16_t* const whole = x + groups / 8 * 8 * LaneCount;
+    Lanes even, odd;
     for (; x != whole; x += 8 * LaneCount) {
       SameX<8>(p, x, even, odd);
       if (AnyLaneSet(even | odd)) [[unlikely]] {
