@@ -236,15 +236,17 @@ template <int32_t Groups>
   Column c;
   int32_t from = 0;
 #if defined(__AVX2__)
-  // Sixteen x at a time: two gathers of the 32-bit words that begin with a point's x
-  // (its x and y), x kept and packed to 16 bits.
-  const __m256i steps = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);  // 16-bit words
-  const __m256i low = _mm256_set1_epi32(0xFFFF);
+  // Sixteen x at a time, in two gathers of 32-bit words: one of the words that begin
+  // with the x of the points 0, 2, 4, ... (x in the low half), one of the words that
+  // end with the x of the points 1, 3, 5, ... (x in the high half); the halves that
+  // hold x, taken in turn, are the sixteen x in order.
+  const __m256i evenPoints = _mm256_setr_epi32(0, 6, 12, 18, 24, 30, 36, 42);  // 16-bit words
+  const __m256i oddPoints = _mm256_setr_epi32(2, 8, 14, 20, 26, 32, 38, 44);
   for (; from + LaneCount <= n; from += LaneCount) {
-    const int* words = reinterpret_cast<const int*>(pts + from + 1);
-    const __m256i first = _mm256_and_si256(_mm256_i32gather_epi32(words, steps, 2), low);
-    const __m256i second = _mm256_and_si256(_mm256_i32gather_epi32(words + 12, steps, 2), low);
-    const __m256i x = _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8);
+    const int* words = reinterpret_cast<const int*>(&pts[from + 1].x);
+    const __m256i low = _mm256_i32gather_epi32(words, evenPoints, 2);
+    const __m256i high = _mm256_i32gather_epi32(words, oddPoints, 2);
+    const __m256i x = _mm256_blend_epi16(low, high, 0xAA);
     memcpy(c.x + from, &x, sizeof x);
   }
 #endif
@@ -264,7 +266,8 @@ template <int32_t Groups>
     for (int32_t k = 0; k < ProbeCount; ++k) p.x[k] = Lanes{} + c.x[t + k];
     if (AnyLaneSet(SameXAfter(p, c.x, t)) && SameAfterProbes(c, pts, n, t)) return false;
     if (t + LaneCount + 1 >= n) continue;
-    const int32_t groups = (n - t - 2) / LaneCount;  // from t + LaneCount + 1 to n - 1
+    // The groups from t + LaneCount + 1 to the last point (at n - 1).
+    const int32_t groups = static_cast<int32_t>(static_cast<uint32_t>(n - t - 2) / LaneCount);
     const uint16_t* x = c.x + t + LaneCount + 1;
     const uint16_t* const whole = x + groups / 8 * 8 * LaneCount;
     Lanes even, odd;
