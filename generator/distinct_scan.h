@@ -33,8 +33,8 @@ constexpr int32_t ProbeCount = 6;
 #endif
 
 // The entries read past the last point: the scans read whole groups of sixteen from
-// any entry up to the last, and the groups after the probes start up to ProbeCount
-// entries further.
+// any entry up to the last, a probe's groups up to ProbeCount - 1 entries after those
+// of the first probe.
 constexpr int32_t Padding = 2 * LaneCount;
 
 // The x of a case's points, from entry 0 for the first point, so that one load
@@ -101,31 +101,35 @@ struct Probes {
 // One bit a lane of what LaneBits gives: the first of its two.
 constexpr uint32_t LaneFirstBits = 0x55555555;
 
-// The lanes of the probes' x, a bit each.
+// The lanes of the probes, a bit each.
 constexpr uint32_t ProbeBits = ((1u << 2 * ProbeCount) - 1) & LaneFirstBits;
 
-// True when the point at entry `at` equals one of the points from entry `from` whose
-// lanes `upTo` (a bit each, of sixteen from there) lets through: x is read from the
-// column, and y and z only where x agrees. An entry past the last point agrees with
-// none.
-[[gnu::always_inline]] inline bool SameAsOneOf(const Column& c, const GenPoint* pts, int32_t n,
-                                               int32_t at, int32_t from, uint32_t upTo) {
-  uint32_t bits = LaneBits(Same(LoadLanes(c.x + from), Lanes{} + c.x[at])) & upTo;
+// Each probe k of the probes from t is compared with the points from t + k + 1 on,
+// sixteen at a time: with the group from entry j for the first probe, the group from
+// j + k for the probe k. So every pair of a probe with a point after it is compared,
+// those of two probes too, and nothing else but entries past the last point.
+
+// True when some probe k of the probes from t equals the point at + k (the lane l of
+// a group from j for the first probe is the lane l of the group from j + k for the
+// probe k): their x are compared in one compare, and y and z where x agrees. An
+// entry past the last point equals no probe.
+[[gnu::always_inline]] inline bool SameAlong(const Column& c, const GenPoint* pts, int32_t n,
+                                             int32_t t, int32_t at) {
+  uint32_t bits = LaneBits(Same(LoadLanes(c.x + at), LoadLanes(c.x + t))) & ProbeBits;
   if (bits == 0) [[likely]]
     return false;
-  if (at >= n) return false;
-  const GenPoint& point = pts[at + 1];
   for (; bits != 0; bits &= bits - 1) {
-    const GenPoint& other = pts[from + __builtin_ctz(bits) / 2 + 1];
-    if (other.y == point.y && other.z == point.z) return true;
+    const int32_t k = __builtin_ctz(bits) / 2;
+    const int32_t i = t + k + 1, j = at + k + 1;  // in pts
+    if (j <= n && pts[j].y == pts[i].y && pts[j].z == pts[i].z) return true;
   }
   return false;
 }
 
 // The whole comparison after a pass of the probes from t over `groups` groups from
-// entry j found x agreeing in the lanes `lanes` (as LaneBits gives them) of some
-// group first, first + 2, ...: each point in such a lane of these groups, with every
-// probe. Inline, as a call would keep no probe in its register.
+// entry j (for the first probe) found x agreeing in the lanes `lanes` (as LaneBits
+// gives them) of some group first, first + 2, ...: each lane so found of these
+// groups, with every probe. Inline, as a call would keep no probe in its register.
 [[gnu::always_inline]] inline bool SameInGroups(const Column& c, const GenPoint* pts, int32_t n,
                                                 int32_t t, int32_t j, int32_t groups, int32_t first,
                                                 uint32_t lanes) {
@@ -133,7 +137,7 @@ constexpr uint32_t ProbeBits = ((1u << 2 * ProbeCount) - 1) & LaneFirstBits;
     const int32_t at = j + first * LaneCount + __builtin_ctz(lanes) / 2;
 #pragma GCC unroll 4
     for (int32_t g = 0; g < groups - first; g += 2) {
-      if (SameAsOneOf(c, pts, n, at + g * LaneCount, t, ProbeBits)) return true;
+      if (SameAlong(c, pts, n, t, at + g * LaneCount)) return true;
     }
   }
   return false;
@@ -148,34 +152,16 @@ constexpr uint32_t ProbeBits = ((1u << 2 * ProbeCount) - 1) & LaneFirstBits;
          SameInGroups(c, pts, n, t, j, groups, 1, LaneBits(odd));
 }
 
-// The lanes where the probe k agrees in x with the point t + k + 1 + lane (lane 0 to
-// 15), for every probe k of the probes from t: the pairs of each probe with the
-// sixteen points after it, all of them after it.
-[[gnu::always_inline]] inline Lanes SameXAfter(const Probes& p, const uint16_t* x, int32_t t) {
-  Lanes same = Same(LoadLanes(x + t + 1), p.x[0]);
-  for (int32_t k = 1; k < ProbeCount; ++k) same |= Same(LoadLanes(x + t + k + 1), p.x[k]);
-  return same;
-}
-
-// The whole comparison after SameXAfter found x agreeing somewhere: each probe with
-// the sixteen points after it, or those up to the last point.
-[[gnu::noinline]] bool SameAfterProbes(const Column& c, const GenPoint* pts, int32_t n, int32_t t) {
-  for (int32_t at = t; at < t + ProbeCount && at < n - 1; ++at) {
-    const int32_t count = n - 1 - at < LaneCount ? n - 1 - at : LaneCount;
-    const uint32_t upTo = (count == LaneCount ? ~0u : (1u << 2 * count) - 1) & LaneFirstBits;
-    if (SameAsOneOf(c, pts, n, at, at + 1, upTo)) return true;
-  }
-  return false;
-}
-
 #if defined(__AVX2__)
-// The lanes of the group of sixteen x at `from` that agree with some probe's x, into
-// `same` (Into) or ORed into it (Or): one compare with the group in memory and one
-// OR a probe. Written out, as the compiler would load the group into a register of
-// its own and regroup the ORs, which needs more registers than there are: the
-// probes would spill.
+// The lanes of the group `Group` (of sixteen x, from `at` + 16 Group for the first
+// probe, k further for the probe k) that agree with their probe's x, into `same`
+// (Into) or ORed into it (Or): one compare with the group in memory and one OR a
+// probe. Written out, as the compiler would regroup the ORs, which needs more
+// registers than there are: the probes would spill. They read nothing but the
+// column `c`.
 static_assert(ProbeCount == 13, "the compares below are written for thirteen probes");
-#define NOLP_SAME_X(k) "vpcmpeqw %[g], %[p" #k "], %[t]\n\tvpor %[t], %[a], %[a]\n\t"
+#define NOLP_SAME_X(k) \
+  "vpcmpeqw %c[o]+2*" #k "(%[b]), %[p" #k "], %[t]\n\tvpor %[t], %[a], %[a]\n\t"
 #define NOLP_SAME_X_1_12 \
   NOLP_SAME_X(1)         \
   NOLP_SAME_X(2)         \
@@ -184,49 +170,66 @@ static_assert(ProbeCount == 13, "the compares below are written for thirteen pro
   NOLP_SAME_X(5)         \
   NOLP_SAME_X(6)         \
   NOLP_SAME_X(7) NOLP_SAME_X(8) NOLP_SAME_X(9) NOLP_SAME_X(10) NOLP_SAME_X(11) NOLP_SAME_X(12)
-#define NOLP_PROBES(p)                                                                          \
-  [p0] "x"(p.x[0]), [p1] "x"(p.x[1]), [p2] "x"(p.x[2]), [p3] "x"(p.x[3]), [p4] "x"(p.x[4]),     \
-      [p5] "x"(p.x[5]), [p6] "x"(p.x[6]), [p7] "x"(p.x[7]), [p8] "x"(p.x[8]), [p9] "x"(p.x[9]), \
-      [p10] "x"(p.x[10]), [p11] "x"(p.x[11]), [p12] "x"(p.x[12])
+#define NOLP_OPERANDS(c, at, group, p)                                                          \
+  [c] "m"(c), [b] "r"(at), [o] "i"(group * LaneCount * 2), [p0] "x"(p.x[0]), [p1] "x"(p.x[1]),  \
+      [p2] "x"(p.x[2]), [p3] "x"(p.x[3]), [p4] "x"(p.x[4]), [p5] "x"(p.x[5]), [p6] "x"(p.x[6]), \
+      [p7] "x"(p.x[7]), [p8] "x"(p.x[8]), [p9] "x"(p.x[9]), [p10] "x"(p.x[10]),                 \
+      [p11] "x"(p.x[11]), [p12] "x"(p.x[12])
 
-[[gnu::always_inline]] inline void SameXInto(Lanes& same, const Probes& p, const uint16_t* from) {
+template <int32_t Group>
+[[gnu::always_inline]] inline void SameXInto(Lanes& same, const Probes& p, const Column& c,
+                                             const uint16_t* at) {
   Lanes t;
-  asm("vpcmpeqw %[g], %[p0], %[a]\n\t" NOLP_SAME_X_1_12
+  asm("vpcmpeqw %c[o](%[b]), %[p0], %[a]\n\t" NOLP_SAME_X_1_12
       : [a] "=&x"(same), [t] "=&x"(t)
-      : [g] "m"(*reinterpret_cast<const Lanes*>(from)), NOLP_PROBES(p));
+      : NOLP_OPERANDS(c, at, Group, p));
 }
 
-[[gnu::always_inline]] inline void SameXOr(Lanes& same, const Probes& p, const uint16_t* from) {
+template <int32_t Group>
+[[gnu::always_inline]] inline void SameXOr(Lanes& same, const Probes& p, const Column& c,
+                                           const uint16_t* at) {
   Lanes t;
   asm(NOLP_SAME_X(0) NOLP_SAME_X_1_12
       : [a] "+x"(same), [t] "=&x"(t)
-      : [g] "m"(*reinterpret_cast<const Lanes*>(from)), NOLP_PROBES(p));
+      : NOLP_OPERANDS(c, at, Group, p));
 }
-#undef NOLP_PROBES
+#undef NOLP_OPERANDS
 #undef NOLP_SAME_X_1_12
 #undef NOLP_SAME_X
+
+template <int32_t Groups, int32_t Group = 2>
+[[gnu::always_inline]] inline void SameXFrom(const Probes& p, const Column& c, const uint16_t* at,
+                                             Lanes& even, Lanes& odd) {
+  if constexpr (Group < Groups) {
+    SameXOr<Group>(Group % 2 == 0 ? even : odd, p, c, at);
+    SameXFrom<Groups, Group + 1>(p, c, at, even, odd);
+  }
+}
 #endif
 
-// The lanes of the `Groups` groups of sixteen from x that agree with some probe's
-// x: those of the groups 0, 2, 4, ... in `even`, those of the groups 1, 3, ... in
-// `odd`. One compare and one OR a probe and group; nearly every pass ends with no
-// lane set, and the rare other one is looked at again point by point.
+// The lanes of the `Groups` groups of sixteen from `at` (for the first probe) that
+// agree with their probe's x: those of the groups 0, 2, 4, ... in `even`, those of
+// the groups 1, 3, ... in `odd`. One compare and one OR a probe and group; nearly
+// every pass ends with no lane set, and the rare other one is looked at again.
 template <int32_t Groups>
-[[gnu::always_inline]] inline void SameX(const Probes& p, const uint16_t* x, Lanes& even,
-                                         Lanes& odd) {
+[[gnu::always_inline]] inline void SameX(const Probes& p, const Column& c, const uint16_t* at,
+                                         Lanes& even, Lanes& odd) {
 #if defined(__AVX2__)
   // Two ORs in turn, so that neither waits for the other.
-  SameXInto(even, p, x);
+  SameXInto<0>(even, p, c, at);
   odd = Lanes{};
-  if (Groups == 1) return;
-  SameXInto(odd, p, x + LaneCount);
-  for (int32_t g = 2; g < Groups; ++g) SameXOr(g % 2 == 0 ? even : odd, p, x + g * LaneCount);
+  if constexpr (Groups > 1) {
+    SameXInto<1>(odd, p, c, at);
+    SameXFrom<Groups>(p, c, at, even, odd);
+  }
 #else
+  (void)c;
   even = odd = Lanes{};
   for (int32_t g = 0; g < Groups; ++g) {
-    const Lanes group = LoadLanes(x + g * LaneCount);
     Lanes& same = g % 2 == 0 ? even : odd;
-    for (int32_t k = 0; k < ProbeCount; ++k) same |= Same(group, p.x[k]);
+    for (int32_t k = 0; k < ProbeCount; ++k) {
+      same |= Same(LoadLanes(at + g * LaneCount + k), p.x[k]);
+    }
   }
 #endif
 }
@@ -255,26 +258,24 @@ template <int32_t Groups>
 
   // Every pair is compared, by x first: only where x agrees are the whole points
   // compared, there alone. The ProbeCount points from t (a multiple of ProbeCount)
-  // are compared with the sixteen points after each of them, and then with every
-  // point from t + LaneCount + 1 on: eight groups of sixteen a test, and the groups
-  // left over in one pass of their own. The last group reads past the last point,
-  // whose entries agree with no probe. An equal pair ends the check, as nothing can
-  // change the outcome after it.
+  // with every point after each of them: eight groups of sixteen a test, and the
+  // groups left over in one pass of their own. Past the last point the probes and
+  // groups read entries that agree with no point. An equal pair ends the check, as
+  // nothing can change the outcome after it.
   for (int32_t t = 0; t < n - 1; t += ProbeCount) {
-    // Past the last point the probes hold entries that agree with none.
     Probes p;
     for (int32_t k = 0; k < ProbeCount; ++k) p.x[k] = Lanes{} + c.x[t + k];
-    if (AnyLaneSet(SameXAfter(p, c.x, t)) && SameAfterProbes(c, pts, n, t)) return false;
-    if (t + LaneCount + 1 >= n) continue;
-    // The groups from t + LaneCount + 1 to the last point (at n - 1).
-    const int32_t groups = static_cast<int32_t>(static_cast<uint32_t>(n - t - 2) / LaneCount);
-    const uint16_t* x = c.x + t + LaneCount + 1;
+    // The groups from t + 1 to the last point (at n - 1), for the first probe.
+    const int32_t groups = static_cast<int32_t>(static_cast<uint32_t>(n - t + 14) / LaneCount);
+    const uint16_t* x = c.x + t + 1;
     const uint16_t* const whole = x + groups / 8 * 8 * LaneCount;
     Lanes even, odd;
     for (; x != whole; x += 8 * LaneCount) {
-      SameX<8>(p, x, even, odd);
+      SameX<8>(p, c, x, even, odd);
       if (AnyLaneSet(even | odd)) [[unlikely]] {
-        if (SameInGroups(c, pts, n, t, x - c.x, 8, even, odd)) return false;
+        if (SameInGroups(c, pts, n, t, static_cast<int32_t>(x - c.x), 8, even, odd)) {
+          return false;
+        }
       }
     }
     switch (groups % 8) {
@@ -282,28 +283,29 @@ template <int32_t Groups>
         even = odd = Lanes{};
         break;
       case 1:
-        SameX<1>(p, x, even, odd);
+        SameX<1>(p, c, x, even, odd);
         break;
       case 2:
-        SameX<2>(p, x, even, odd);
+        SameX<2>(p, c, x, even, odd);
         break;
       case 3:
-        SameX<3>(p, x, even, odd);
+        SameX<3>(p, c, x, even, odd);
         break;
       case 4:
-        SameX<4>(p, x, even, odd);
+        SameX<4>(p, c, x, even, odd);
         break;
       case 5:
-        SameX<5>(p, x, even, odd);
+        SameX<5>(p, c, x, even, odd);
         break;
       case 6:
-        SameX<6>(p, x, even, odd);
+        SameX<6>(p, c, x, even, odd);
         break;
       case 7:
-        SameX<7>(p, x, even, odd);
+        SameX<7>(p, c, x, even, odd);
         break;
     }
-    if (AnyLaneSet(even | odd) && SameInGroups(c, pts, n, t, x - c.x, groups % 8, even, odd)) {
+    if (AnyLaneSet(even | odd) &&
+        SameInGroups(c, pts, n, t, static_cast<int32_t>(x - c.x), groups % 8, even, odd)) {
       return false;
     }
   }
