@@ -265,10 +265,11 @@ template <int32_t Groups>
   for (int32_t t = 0; t < n - 1; t += ProbeCount) {
     Probes p;
     for (int32_t k = 0; k < ProbeCount; ++k) p.x[k] = Lanes{} + c.x[t + k];
-    // The groups from t + 1 to the last point (at n - 1), for the first probe.
-    const int32_t groups = static_cast<int32_t>(static_cast<uint32_t>(n - t + 14) / LaneCount);
+    // The groups from t + 1 to the last point (at n - 1), for the first probe, are
+    // the sixteenths of `span`, rounded up; eight groups a pass span 128 entries.
+    const uint32_t span = static_cast<uint32_t>(n - t + 14);
     const uint16_t* x = c.x + t + 1;
-    const uint16_t* const whole = x + groups / 8 * 8 * LaneCount;
+    const uint16_t* const whole = x + (span & ~127u);
     Lanes even, odd;
     for (; x != whole; x += 8 * LaneCount) {
       SameX<8>(p, c, x, even, odd);
@@ -278,7 +279,7 @@ template <int32_t Groups>
         }
       }
     }
-    switch (groups % 8) {
+    switch (span / LaneCount % 8) {
       case 0:
         even = odd = Lanes{};
         break;
@@ -304,8 +305,8 @@ template <int32_t Groups>
         SameX<7>(p, c, x, even, odd);
         break;
     }
-    if (AnyLaneSet(even | odd) &&
-        SameInGroups(c, pts, n, t, static_cast<int32_t>(x - c.x), groups % 8, even, odd)) {
+    if (AnyLaneSet(even | odd) && SameInGroups(c, pts, n, t, static_cast<int32_t>(x - c.x),
+                                               span / LaneCount % 8, even, odd)) {
       return false;
     }
   }
