@@ -24,8 +24,8 @@ using Lanes = uint16_t __attribute__((vector_size(32)));
 constexpr int32_t LaneCount = 16;
 
 // The points compared with the rest at a time (the probes: one point's x in every
-// lane each). With AVX2 thirteen of them, the accumulated result and the compare
-// being made fill the sixteen registers; SSE2 needs two registers a probe.
+// lane each). With AVX2 thirteen of them, the two results being accumulated and the
+// compare being made fill the sixteen registers; SSE2 needs two registers a probe.
 #if defined(__AVX2__)
 constexpr int32_t ProbeCount = 13;
 #else
@@ -266,7 +266,7 @@ template <int32_t Groups>
     Probes p;
     for (int32_t k = 0; k < ProbeCount; ++k) p.x[k] = Lanes{} + c.x[t + k];
     // The groups from t + 1 to the last point (at n - 1), for the first probe, are
-    // the sixteenths of `span`, rounded up; eight groups a pass span 128 entries.
+    // span / 16 in number; a pass of eight groups takes 128 entries of span.
     const uint32_t span = static_cast<uint32_t>(n - t + 14);
     const uint16_t* x = c.x + t + 1;
     const uint16_t* const whole = x + (span & ~127u);

@@ -44,8 +44,8 @@ TEST_P(AllDistinctForm, FindsTheOneEqualPairAnywhere) {
     EXPECT_FALSE(AllDistinct(pts, 1000)) << p.i << " " << p.j;
     pts[p.j] = saved;
   }
-  // Every pair of the cases up to 40 points (the scan compares two points at a time
-  // against groups of sixteen, so these cross every kind of group edge), and pairs
+  // Every pair of the cases up to 40 points (the scan compares a block of points at
+  // a time against groups of sixteen, so these cross every kind of group edge), and pairs
   // at group edges and at the ends in the longest cases: the one equal pair is found
   // wherever it stands.
   for (int n = 1; n <= 40; ++n) {
@@ -112,10 +112,9 @@ void FillDistinct(GenPoint* pts) {
 }
 
 // Every case size from 2 to 1000: the scan takes the points in blocks of probes and
-// compares each block with the points after it in groups of sixteen, eight groups
-// a test and the groups left over in one pass of their own, after a pass over the
-// pairs less than a block apart; every size ends the blocks and the passes
-// somewhere else. The one equal pair is found at the ends, at the first and last
+// compares each probe with the points after it in groups of sixteen, eight groups a
+// test and the groups left over in one pass of their own; every size ends the blocks
+// and the passes somewhere else. The one equal pair is found at the ends, at the first and last
 // points of a block and of a group, and at places spread over the case.
 TEST_P(AllDistinctForm, FindsTheOneEqualPairInEveryCaseSize) {
   const DistinctCheck AllDistinct = GetParam().check;
