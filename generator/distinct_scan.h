@@ -245,12 +245,20 @@ template <int32_t Groups>
   // hold x, taken in turn, are the sixteen x in order.
   const __m256i evenPoints = _mm256_setr_epi32(0, 6, 12, 18, 24, 30, 36, 42);  // 16-bit words
   const __m256i oddPoints = _mm256_setr_epi32(2, 8, 14, 20, 26, 32, 38, 44);
-  for (; from + LaneCount <= n; from += LaneCount) {
-    const int* words = reinterpret_cast<const int*>(&pts[from + 1].x);
+  const auto sixteen = [&](int32_t at) {
+    const int* words = reinterpret_cast<const int*>(&pts[at + 1].x);
     const __m256i low = _mm256_i32gather_epi32(words, evenPoints, 2);
     const __m256i high = _mm256_i32gather_epi32(words, oddPoints, 2);
     const __m256i x = _mm256_blend_epi16(low, high, 0xAA);
-    memcpy(c.x + from, &x, sizeof x);
+    memcpy(c.x + at, &x, sizeof x);
+  };
+  for (; from + 2 * LaneCount <= n; from += 2 * LaneCount) {
+    sixteen(from);
+    sixteen(from + LaneCount);
+  }
+  if (from + LaneCount <= n) {
+    sixteen(from);
+    from += LaneCount;
   }
 #endif
   for (int32_t t = from; t < n; ++t) c.x[t] = static_cast<uint16_t>(pts[t + 1].x);
