@@ -289,8 +289,7 @@ template <int32_t Groups>
     }
     switch (span / LaneCount % 8) {
       case 0:
-        even = odd = Lanes{};
-        break;
+        continue;  // no group left over
       case 1:
         SameX<1>(p, c, x, even, odd);
         break;
