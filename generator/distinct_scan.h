@@ -234,6 +234,18 @@ template <int32_t Groups>
 #endif
 }
 
+// One pass of the probes from t over the `Groups` groups from x (for the first
+// probe), with the whole comparison where x agrees: false when some pair is equal.
+template <int32_t Groups>
+[[gnu::always_inline]] inline bool PassDistinct(const Probes& p, const Column& c,
+                                                const GenPoint* pts, int32_t n, int32_t t,
+                                                const uint16_t* x) {
+  Lanes even, odd;
+  SameX<Groups>(p, c, x, even, odd);
+  return !AnyLaneSet(even | odd) ||
+         !SameInGroups(c, pts, n, t, static_cast<int32_t>(x - c.x), Groups, even, odd);
+}
+
 [[gnu::always_inline]] inline bool ScanAllDistinct(const GenPoint* pts, uint16_t n) {
   if (n < 2) return true;
   Column c;
@@ -278,44 +290,35 @@ template <int32_t Groups>
     const uint32_t span = static_cast<uint32_t>(n - t + 14);
     const uint16_t* x = c.x + t + 1;
     const uint16_t* const whole = x + (span & ~127u);
-    Lanes even, odd;
     for (; x != whole; x += 8 * LaneCount) {
-      SameX<8>(p, c, x, even, odd);
-      if (AnyLaneSet(even | odd)) [[unlikely]] {
-        if (SameInGroups(c, pts, n, t, static_cast<int32_t>(x - c.x), 8, even, odd)) {
-          return false;
-        }
-      }
+      if (!PassDistinct<8>(p, c, pts, n, t, x)) [[unlikely]]
+        return false;
     }
+    bool distinct = true;
     switch (span / LaneCount % 8) {
-      case 0:
-        continue;  // no group left over
       case 1:
-        SameX<1>(p, c, x, even, odd);
+        distinct = PassDistinct<1>(p, c, pts, n, t, x);
         break;
       case 2:
-        SameX<2>(p, c, x, even, odd);
+        distinct = PassDistinct<2>(p, c, pts, n, t, x);
         break;
       case 3:
-        SameX<3>(p, c, x, even, odd);
+        distinct = PassDistinct<3>(p, c, pts, n, t, x);
         break;
       case 4:
-        SameX<4>(p, c, x, even, odd);
+        distinct = PassDistinct<4>(p, c, pts, n, t, x);
         break;
       case 5:
-        SameX<5>(p, c, x, even, odd);
+        distinct = PassDistinct<5>(p, c, pts, n, t, x);
         break;
       case 6:
-        SameX<6>(p, c, x, even, odd);
+        distinct = PassDistinct<6>(p, c, pts, n, t, x);
         break;
       case 7:
-        SameX<7>(p, c, x, even, odd);
+        distinct = PassDistinct<7>(p, c, pts, n, t, x);
         break;
     }
-    if (AnyLaneSet(even | odd) && SameInGroups(c, pts, n, t, static_cast<int32_t>(x - c.x),
-                                               span / LaneCount % 8, even, odd)) {
-      return false;
-    }
+    if (!distinct) return false;
   }
   return true;
 }
