@@ -294,31 +294,29 @@ template <int32_t Groups>
       if (!PassDistinct<8>(p, c, pts, n, t, x)) [[unlikely]]
         return false;
     }
-    bool distinct = true;
     switch (span / LaneCount % 8) {
       case 1:
-        distinct = PassDistinct<1>(p, c, pts, n, t, x);
+        if (!PassDistinct<1>(p, c, pts, n, t, x)) return false;
         break;
       case 2:
-        distinct = PassDistinct<2>(p, c, pts, n, t, x);
+        if (!PassDistinct<2>(p, c, pts, n, t, x)) return false;
         break;
       case 3:
-        distinct = PassDistinct<3>(p, c, pts, n, t, x);
+        if (!PassDistinct<3>(p, c, pts, n, t, x)) return false;
         break;
       case 4:
-        distinct = PassDistinct<4>(p, c, pts, n, t, x);
+        if (!PassDistinct<4>(p, c, pts, n, t, x)) return false;
         break;
       case 5:
-        distinct = PassDistinct<5>(p, c, pts, n, t, x);
+        if (!PassDistinct<5>(p, c, pts, n, t, x)) return false;
         break;
       case 6:
-        distinct = PassDistinct<6>(p, c, pts, n, t, x);
+        if (!PassDistinct<6>(p, c, pts, n, t, x)) return false;
         break;
       case 7:
-        distinct = PassDistinct<7>(p, c, pts, n, t, x);
+        if (!PassDistinct<7>(p, c, pts, n, t, x)) return false;
         break;
     }
-    if (!distinct) return false;
   }
   return true;
 }
