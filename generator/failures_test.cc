@@ -638,9 +638,10 @@ std::vector<std::string> HeldFiles(const std::string& folder) {
 }
 
 // A run is stopped while it holds a file of test k: writing its input file, or in the
-// judge, holding the input and the answer file. A judge on that test and a second run
-// in the same folder are both refused with 5 at that file and change nothing; the
-// first run then goes on and writes the whole test set.
+// judge, holding the input and the answer file (or the answer file alone, between the
+// judge's two closes). A judge on that test and a second run in the same folder are
+// both refused with 5 at a held file and change nothing; the first run then goes on
+// and writes the whole test set.
 TEST(TwoProcesses, ShareNoFileAndEmptyNothing) {
   const CleanRun& clean = Clean();
   for (const char* awaited : {"nolp.i03", "nolp.o05"}) {
@@ -670,12 +671,21 @@ TEST(TwoProcesses, ShareNoFileAndEmptyNothing) {
     EXPECT_EQ(CheckReport(judge.out, 5, 2), "");
     EXPECT_EQ(Differences(before, FolderContents(scene.folder)), "") << "after the judge";
 
-    // The second run rewrites tests 1 to k-1 with the same bytes and stops at test k.
+    // The second run rewrites tests 1 to k-1 with the same bytes and stops at test k:
+    // at the open of its input file in the main program while the first run holds
+    // that file, or, where the first run's judge has closed the input already and
+    // holds only the answer file, in its own judge, at the open of the answer file,
+    // after writing the input file again with the same bytes.
+    const bool inputHeld =
+        std::find(held.begin(), held.end(), "nolp.i" + TwoDigits(k)) != held.end();
     RunResult second = RunProgram({NOLPGEN_PATH}, scene.folder);
     std::string marks = Marks(k);
     EXPECT_EQ(second.exitCode, 5);
     EXPECT_EQ(second.out.substr(0, marks.size()), marks);
-    EXPECT_EQ(CheckReport(second.out.substr(std::min(marks.size(), second.out.size())), 5, 1), "");
+    EXPECT_EQ(CheckReport(second.out.substr(std::min(marks.size(), second.out.size())), 5,
+                          inputHeld ? 1 : 2),
+              "")
+        << "held: " << held[0] << (held.size() > 1 ? " and more" : "");
     EXPECT_EQ(Differences(before, FolderContents(scene.folder)), "") << "after the second run";
 
     kill(first.pid, SIGCONT);
