@@ -14,18 +14,7 @@
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-program=${1:-}
-if [ -z "$program" ]; then
-  # The same code as the Release build of whole_run.sh; -g only adds the line tables.
-  folder=${NOLP_BENCH_BUILD:-$source_dir/build-bench}/x87-lines
-  generator=()
-  command -v ninja >/dev/null && generator=(-G Ninja)
-  cmake -S "$source_dir" -B "$folder" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS=-g -DNOLP_BENCHMARKS=OFF >/dev/null
-  cmake --build "$folder" --target nolpgen -j "${JOBS:-4}" >/dev/null
-  program=$folder/nolpgen
-fi
-program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
+source "$(dirname "${BASH_SOURCE[0]}")/line_tables_build.sh" "${1:-}"
 
 sitting=$(mktemp -d "${TMPDIR:-/tmp}/nolp_profile.XXXXXX")
 trap 'rm -rf "$sitting"' EXIT
