@@ -12,6 +12,18 @@
 // The width of a key's field: an offset of at most 2^20 - 1, and the sum of two, fit.
 constexpr int32_t KeyFieldBits = 21;
 
+namespace {
+
+// The key of the point whose x, y and z stand at `point`, least[c] being the least
+// value of coordinate c. Internal linkage and always inlined, so that no copy built
+// for AVX2 can stand in for the base one at link time.
+[[gnu::always_inline]] inline uint64_t PointKey(const int32_t* point, const int32_t* least) {
+  return uint64_t(uint32_t(point[0] - least[0])) << (2 * KeyFieldBits) |
+         uint64_t(uint32_t(point[1] - least[1])) << KeyFieldBits | uint32_t(point[2] - least[2]);
+}
+
+}  // namespace
+
 // keys[0..m-1] := the keys of the m points (m >= 0) whose x, y and z stand in turn in
 // `coordinates`, least[c] being the least value of coordinate c, every offset below
 // 2^20; the keys come in an order of the form's own (each point's key once). And

@@ -52,9 +52,7 @@ void PackKeysAvx2(const int32_t* coordinates, int32_t m, const int32_t* least, i
   }
   for (; i < m; ++i) {
     const int32_t* point = coordinates + 3 * i;
-    keys[i] = uint64_t(uint32_t(point[0] - least[0])) << (2 * KeyFieldBits) |
-              uint64_t(uint32_t(point[1] - least[1])) << KeyFieldBits |
-              uint32_t(point[2] - least[2]);
+    keys[i] = PointKey(point, least);
     bucketOf[i] = static_cast<uint16_t>(keys[i] >> shift);
   }
 }
