@@ -273,9 +273,7 @@ bool CoordinatesSymmetric(const int32_t* coordinates, int32_t m, JudgePoint* poi
   // for every pair. Then every pair has the same sum; and where every pair has the
   // same sum c, adding up all m of them gives m c = 2S. So the pairs need only agree
   // with the first.
-  const uint64_t top = uint64_t(uint32_t(greatest[0] - least[0])) << (2 * KeyFieldBits) |
-                       uint64_t(uint32_t(greatest[1] - least[1])) << KeyFieldBits |
-                       uint32_t(greatest[2] - least[2]);
+  const uint64_t top = PointKey(greatest, least);  // the greatest offsets, as one key
   const int32_t bits = BitsOf(top);
   if (bits == 0) return true;  // all points alike
   uint64_t keys[JudgeMaxPoints];
