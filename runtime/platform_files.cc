@@ -175,9 +175,14 @@ OpenRecord* foundRecord = nullptr;
   return nullptr;
 }
 
-[[gnu::always_inline]] inline OpenRecord* RecordOf(OsHandle handle) {
+// The record found last when it stands for `handle`, nullptr otherwise.
+[[gnu::always_inline]] inline OpenRecord* FoundRecordOf(OsHandle handle) {
   OpenRecord* found = foundRecord;
-  if (found != nullptr && found->used && found->handle == handle) return found;
+  return found != nullptr && found->used && found->handle == handle ? found : nullptr;
+}
+
+[[gnu::always_inline]] inline OpenRecord* RecordOf(OsHandle handle) {
+  if (OpenRecord* found = FoundRecordOf(handle)) return found;
   return SearchRecord(handle);
 }
 
@@ -319,8 +324,8 @@ namespace {
 bool SysReadFile(OsHandle handle, uint8_t* bytes, uint32_t count, uint32_t* done) {
   // Nearly every read is a refill of the file read last, served whole from the
   // bytes read ahead; anything else takes every step.
-  const OpenRecord* record = foundRecord;
-  if (record != nullptr && record->used && record->handle == handle && record->ahead != nullptr) {
+  const OpenRecord* record = FoundRecordOf(handle);
+  if (record != nullptr && record->ahead != nullptr) {
     AheadSlot& slot = *record->ahead;
     // At least `count` bytes and at least one: count - 1 wraps to the most for 0.
     if (slot.end - slot.next > count - 1) {
@@ -369,8 +374,7 @@ namespace {
 }  // namespace
 
 bool SysIsCharDevice(OsHandle handle) {
-  const OpenRecord* found = foundRecord;
-  if (found != nullptr && found->used && found->handle == handle) return found->charDevice;
+  if (const OpenRecord* found = FoundRecordOf(handle)) return found->charDevice;
   return IsCharDeviceInFull(handle);
 }
 
