@@ -390,7 +390,7 @@ void WriteIntegerTextInFull(TextChannel& channel, uint64_t text, int32_t length)
     return;
   }
   uint8_t bytes[8];
-  for (int32_t k = 0; k < 8; ++k) bytes[k] = static_cast<uint8_t>(text >> (8 * k));
+  PutTextInPlace(bytes, text, length);
   WriteBlock(channel, bytes, length);
 }
 

@@ -163,7 +163,8 @@ constexpr int32_t MaxIntegerText = 11;
 }
 
 // A text of at most eight characters, the first the lowest byte of `text`, at `out`,
-// in the buffer at least MaxIntegerText bytes before its end; gives the byte after it.
+// which has room for eight bytes (in a buffer: at least MaxIntegerText bytes before
+// its end); gives the byte after it.
 [[gnu::always_inline]] inline uint8_t* PutTextInPlace(uint8_t* out, uint64_t text, int32_t length) {
   if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
     memcpy(out, &text, sizeof text);
