@@ -195,6 +195,9 @@ inline constexpr uint32_t streamModuli[3] = {500009, 600011, 765241};
 // Elsewhere the draw is declined and made in full: for the bounds of the program
 // about once in 65000 draws, for a bound of 2^29 or more always.
 
+// The lower bound the test asks of g is l times this: 4 × 2^32 + 11.
+inline constexpr uint64_t fractionLowFactor = (uint64_t{4} << 32) + 11;
+
 // RandomBelow(l) from `fractions`, the sum StepStreams gave for the states as they
 // stand: false, with nothing stored, where the roundings could decide the result.
 [[gnu::always_inline]] inline bool BelowByFractions(uint64_t fractions, int32_t l,
@@ -206,7 +209,7 @@ inline constexpr uint32_t streamModuli[3] = {500009, 600011, 765241};
   const uint64_t whole = static_cast<uint64_t>(product >> 64);
   const uint64_t rest = static_cast<uint64_t>(product);
   // The two bounds as one unsigned comparison: the lower lies below the upper.
-  const uint64_t lower = magnitude * ((uint64_t{4} << 32) + 11);
+  const uint64_t lower = magnitude * fractionLowFactor;
   if (rest - lower >= (0 - 11 * magnitude) - lower) return false;
   result =
       l < 0 ? static_cast<int32_t>(0 - static_cast<int64_t>(whole)) : static_cast<int32_t>(whole);
@@ -223,7 +226,7 @@ inline constexpr uint32_t streamModuli[3] = {500009, 600011, 765241};
 template <int32_t L>
 struct ShiftedBelow {
   static_assert(L > 0 && L < (1 << 29), "a bound the steps' fractions can serve");
-  static constexpr uint64_t shift = (uint64_t{4} << 32) + 11;                      // D
+  static constexpr uint64_t shift = fractionLowFactor;                             // D
   static constexpr uint64_t limit = (0 - 11 * uint64_t{L}) - uint64_t{L} * shift;  // g' below
 };
 
