@@ -99,10 +99,6 @@ inline __m256i Lanes(const uint32_t* lanes) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
 }
 
-}  // namespace
-
-namespace {
-
 // The words of `x` moved one lane up (lane w gets lane w - 1), lane 0 given `first`.
 inline __m256i WordsUp(__m256i x, __m256i first) {
   return _mm256_blend_epi32(_mm256_permute4x64_epi64(x, _MM_SHUFFLE(2, 1, 0, 3)), first, 0x03);
