@@ -83,9 +83,9 @@ void OsOpen(TextChannel& channel) {
 
 namespace {
 
-// The steps of OsRead and OsWrite. A refill and a transfer are nearly always one
-// system read or write that takes every byte asked for: that first call is made in
-// the slot itself, and anything else goes on in the general steps.
+// The steps of OsRead and OsWrite, inline in the slots too. A refill and a transfer
+// are nearly always one system read or write that takes every byte asked for: that
+// first call is made in place, and anything else goes on in the general steps.
 
 [[gnu::noinline]] int32_t ReadOn(OsHandle handle, uint8_t* bytes, int32_t count, bool first,
                                  int32_t total) {
@@ -192,39 +192,16 @@ void OsSeekEnd(OsHandle handle) {
 
 // ---- Slot operations ----
 
-// The slots take the handle, the buffer and the count from the record again after
-// each call rather than hold them across it, which costs a register saved and
-// restored at every refill and transfer.
 void RefillBuffer(TextChannel& channel) {
-  int32_t got = 0;
-  if (SysIsCharDevice(channel.osHandle)) {
-    got = ReadCharDevice(channel.osHandle, channel.buffer, channel.capacity);
-  } else if (channel.capacity > 0) {
-    uint32_t done = 0;
-    const bool read = SysReadFile(channel.osHandle, channel.buffer,
-                                  static_cast<uint32_t>(channel.capacity), &done);
-    got = read ? static_cast<int32_t>(done) : 0;
-    if (!read || (got != channel.capacity && got != 0)) {
-      got = ReadOn(channel.osHandle, channel.buffer, channel.capacity, read, got);
-    }
-  }
-  channel.filled = got;
+  channel.filled = ReadSteps(channel.osHandle, channel.buffer, channel.capacity);
   channel.cursor = 0;
 }
 
 void DrainBuffer(TextChannel& channel) {
-  int32_t written = 0;
-  if (channel.cursor > 0) {
-    uint32_t done = 0;
-    const bool wrote = SysWriteFile(channel.osHandle, channel.buffer,
-                                    static_cast<uint32_t>(channel.cursor), &done);
-    written = wrote ? static_cast<int32_t>(done) : 0;
-    if (!wrote || (written != channel.cursor && written != 0)) {
-      written = WriteOn(channel.osHandle, channel.buffer, channel.cursor, wrote, written);
-    }
-  }
   // Bytes the system did not take are dropped with the rest.
-  if (written != channel.cursor) IoError = ErrorShortWrite;
+  if (WriteSteps(channel.osHandle, channel.buffer, channel.cursor) != channel.cursor) {
+    IoError = ErrorShortWrite;
+  }
   channel.cursor = 0;
 }
 
