@@ -2,10 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "messages.h"
 
 namespace nolpkit {
 
@@ -36,7 +37,7 @@ bool ReadAnswerFile(const std::filesystem::path& path, std::uint32_t expectedLin
   const std::string name = path.string();
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    *message = name + ": " + std::strerror(errno);
+    *message = ErrnoText(path, errno);
     return false;
   }
   // "YES" and CR LF are five bytes; a byte beyond the longest right file is enough
@@ -53,7 +54,7 @@ bool ReadAnswerFile(const std::filesystem::path& path, std::uint32_t expectedLin
   int error = errno;
   std::fclose(file);
   if (failed) {
-    *message = name + ": " + std::strerror(error);
+    *message = ErrnoText(path, error);
     return false;
   }
   bytes.resize(got);

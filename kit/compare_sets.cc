@@ -101,14 +101,15 @@ int CompareExtraSets(const fs::path& fresh, const fs::path& dir, int count, std:
     names.push_back(ExtraDescriptionName(k));
   }
   // A supplementary test beyond those the kit writes is no test of it.
-  for (int k = count + 1; k <= CountExtraTests(dir); ++k)
+  const int present = CountExtraTests(dir);
+  for (int k = count + 1; k <= present; ++k)
     std::fprintf(out, "%s: not a supplementary test the kit writes\n",
                  ShownPath(dir, ExtraInputName(k)).c_str());
   int missing = 0;
   int differing = 0;
   if (!CompareNamed(fresh, dir, names, "the kit", false, out, &missing, &differing, message))
     return ExitUsage;
-  const int extraTests = CountExtraTests(dir) - std::min(CountExtraTests(dir), count);
+  const int extraTests = present - std::min(present, count);
   const int files = static_cast<int>(names.size());
   if (missing + differing + extraTests == 0) return ExitOk;
   std::fprintf(out, "verify: %d of %d supplementary files identical, %d differ, %d missing\n",

@@ -37,6 +37,13 @@ fs::path SearchPath(const std::string& name) {
   }
 }
 
+// "; what it wrote:" and the generator's console output, ended by a line end.
+std::string WhatItWrote(const std::string& output) {
+  std::string text = "; what it wrote:\n" + output;
+  if (output.back() != '\n') text += '\n';
+  return text;
+}
+
 }  // namespace
 
 bool FindGenerator(const fs::path& self, fs::path* generator, std::string* message) {
@@ -92,21 +99,13 @@ bool MakeFreshSet(const fs::path& self, TempFolder* folder, fs::path* generator,
       if (absent.size() > 1)
         *message += " (nor " + std::to_string(absent.size() - 1) + " more of the set's files)";
     }
-    if (!run.output.empty()) {
-      *message += "; what it wrote:\n" + run.output;
-      if (run.output.back() != '\n') *message += '\n';
-    }
+    if (!run.output.empty()) *message += WhatItWrote(run.output);
     return false;
   }
   *message = generator->string() +
              (run.signal != 0 ? " was ended by signal " + std::to_string(run.signal)
                               : " ended with exit status " + std::to_string(run.exitCode));
-  if (run.output.empty()) {
-    *message += " and wrote nothing";
-  } else {
-    *message += "; what it wrote:\n" + run.output;
-    if (run.output.back() != '\n') *message += '\n';
-  }
+  *message += run.output.empty() ? " and wrote nothing" : WhatItWrote(run.output);
   return false;
 }
 

@@ -26,9 +26,7 @@ int RunJudge(const JudgeOptions& options) {
   // Nothing is printed before the whole file is known to be valid.
   if (!ValidateInputFile(options.file, options.lf, nullptr, &message, &readable, judge)) {
     std::fprintf(stderr, "%s\n", message.c_str());
-    if (readable && !options.lf &&
-        message.find(": a line feed without a carriage return") != std::string::npos &&
-        LooksConvertedToLf(options.file))
+    if (readable && !options.lf && FaultLooksConverted(message, options.file))
       std::fprintf(stderr, "nolpkit judge: %s\n",
                    ConvertedNote(options.file, false, "nolpkit judge").c_str());
     return readable ? ExitFailed : ExitUsage;

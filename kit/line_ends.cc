@@ -23,6 +23,11 @@ bool LooksConvertedToLf(const fs::path& path) {
   return lineFeed;
 }
 
+bool FaultLooksConverted(const std::string& message, const fs::path& path) {
+  return message.find(": a line feed without a carriage return") != std::string::npos &&
+         LooksConvertedToLf(path);
+}
+
 bool SetLooksConvertedToLf(const fs::path& dir) {
   for (const fs::path& file : SetFiles(dir))
     if (!LooksConvertedToLf(file)) return false;

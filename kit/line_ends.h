@@ -11,6 +11,10 @@ namespace nolpkit {
 // True when path holds line feeds and not one carriage return in its first 64 KiB.
 bool LooksConvertedToLf(const std::filesystem::path& path);
 
+// True when message is the validator's fault of a line feed without a carriage return
+// and the file at path looks converted: the fault is the conversion's, not the file's own.
+bool FaultLooksConverted(const std::string& message, const std::filesystem::path& path);
+
 // True when all 96 files of the set in dir look converted.
 bool SetLooksConvertedToLf(const std::filesystem::path& dir);
 

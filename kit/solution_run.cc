@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -22,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "parallel.h"
 #include "sandbox.h"
 
 extern char** environ;
@@ -535,14 +535,7 @@ const char* VerdictName(Verdict verdict) {
 }
 
 unsigned UsableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    int n = CPU_COUNT(&set);
-    if (n > 0) return static_cast<unsigned>(n);
-  }
-  unsigned n = std::thread::hardware_concurrency();
-  return n ? n : 1;
+  return static_cast<unsigned>(ProcessorCount());
 }
 
 int PackageTimeLimit(double slowestAccepted, double timeMultiplier) {

@@ -43,8 +43,7 @@ int RunValidate(const ValidateOptions& options) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     const Outcome& o = outcomes[i];
     if (o.valid || !o.readable || options.lf || files[i] == "-") continue;
-    if (o.message.find(": a line feed without a carriage return") == std::string::npos) continue;
-    converted[i] = LooksConvertedToLf(files[i]);
+    converted[i] = FaultLooksConverted(o.message, files[i]);
     convertedCount += converted[i];
   }
   std::size_t invalid = 0;
