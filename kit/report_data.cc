@@ -490,9 +490,4 @@ bool GatherReport(const Context& context, const ReportGathering& what, ReportDat
   return true;
 }
 
-bool AllPassed(const ReportData& data) {
-  return std::all_of(data.verdicts.begin(), data.verdicts.end(),
-                     [](const ReportVerdict& v) { return v.passed; });
-}
-
 }  // namespace nolpkit
