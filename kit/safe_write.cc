@@ -184,6 +184,16 @@ std::vector<std::string> LeftoversBeside(const fs::path& place, bool zip) {
   return found;
 }
 
+std::string LeftoversNote(const std::string& command, const fs::path& place) {
+  std::string names;
+  for (const std::string& name : LeftoversBeside(place, false))
+    names += (names.empty() ? "" : ", ") + name;
+  if (names.empty()) return names;
+  return "nolpkit " + command + ": note: beside " + place.string() + ": " + names +
+         ", left by a run that was killed or is still running; nolpkit removes only what it "
+         "made in this run";
+}
+
 bool MakeStagingFolder(const fs::path& out, fs::path* staging, std::string* message) {
   fs::path parent = out.parent_path();
   if (parent.empty()) parent = ".";
