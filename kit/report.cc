@@ -45,14 +45,8 @@ int RunReport(const ReportOptions& options, const Context& context) {
     return ExitUsage;
   }
   // What a killed run left beside the page is noted, never removed.
-  std::string names;
-  for (const std::string& name : LeftoversBeside(out, false))
-    names += (names.empty() ? "" : ", ") + name;
-  if (!names.empty())
-    std::fprintf(stderr,
-                 "nolpkit report: note: beside %s: %s, left by a run that was killed or is still "
-                 "running; nolpkit removes only what it made in this run\n",
-                 out.c_str(), names.c_str());
+  const std::string note = LeftoversNote("report", out);
+  if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
 
   ReportData data;
   if (!GatherReport(context, what, &data, &message, stderr)) {

@@ -404,22 +404,14 @@ void AddCases(const std::vector<Scan>& set, const std::vector<Scan>& extra, Repo
                        " cases of the supplementary tests are left out to keep the page small.";
 }
 
-std::vector<Scan> SetScans(const fs::path& dir) {
-  std::vector<Scan> scans(TestCount);
-  for (int k = 1; k <= TestCount; ++k) {
-    scans[k - 1].name = InputName(k);
-    scans[k - 1].input = dir / InputName(k);
-    scans[k - 1].answer = dir / AnswerName(k);
-  }
-  return scans;
-}
-
-std::vector<Scan> ExtraScans(const fs::path& extra, int count) {
+// The tests 1 to count in dir, their files named by inputName and answerName.
+std::vector<Scan> Scans(const fs::path& dir, int count, std::string (*inputName)(int),
+                        std::string (*answerName)(int)) {
   std::vector<Scan> scans(count);
   for (int k = 1; k <= count; ++k) {
-    scans[k - 1].name = ExtraInputName(k);
-    scans[k - 1].input = extra / ExtraInputName(k);
-    scans[k - 1].answer = extra / ExtraAnswerName(k);
+    scans[k - 1].name = inputName(k);
+    scans[k - 1].input = dir / inputName(k);
+    scans[k - 1].answer = dir / answerName(k);
   }
   return scans;
 }
@@ -459,12 +451,13 @@ bool GatherReport(const Context& context, const ReportGathering& what, ReportDat
                                        : " and the supplementary tests in " + what.extra.string()) +
                    ".";
 
-  const std::vector<Scan> set = ScanSet(SetScans(what.dir));
+  const std::vector<Scan> set = ScanSet(Scans(what.dir, TestCount, InputName, AnswerName));
   std::uint64_t setPoints = 0;
   for (const Scan& s : set)
     for (const KeptCase& kept : s.kept) setPoints += kept.coords.size() / 3;
-  const std::vector<Scan> extra = ScanExtra(ExtraScans(what.extra, extraCount),
-                                            what.casePoints - std::min(what.casePoints, setPoints));
+  const std::vector<Scan> extra =
+      ScanExtra(Scans(what.extra, extraCount, ExtraInputName, ExtraAnswerName),
+                what.casePoints - std::min(what.casePoints, setPoints));
   AddScanVerdicts(set, "the set", data);
   data->verdicts.push_back(VerifySet(context, what.dir));
   if (extraCount > 0) {
@@ -495,11 +488,6 @@ bool GatherReport(const Context& context, const ReportGathering& what, ReportDat
   }
   AddCases(set, extra, data);
   return true;
-}
-
-bool AllPassed(const ReportData& data) {
-  return std::all_of(data.verdicts.begin(), data.verdicts.end(),
-                     [](const ReportVerdict& v) { return v.passed; });
 }
 
 }  // namespace nolpkit

@@ -44,7 +44,4 @@ std::vector<std::filesystem::path> ReportInputs(const Context& context,
 bool GatherReport(const Context& context, const ReportGathering& what, ReportData* data,
                   std::string* message, std::FILE* progress);
 
-// True when every verdict of data passed.
-bool AllPassed(const ReportData& data);
-
 }  // namespace nolpkit

@@ -31,6 +31,29 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Closes fd after the writes to it; true when they went well (written) and the close
+// did too, else false with error set to the errno of the first that failed.
+bool Closed(Fd* fd, bool written, int* error) {
+  *error = errno;
+  const int closed = close(fd->fd);
+  fd->fd = -1;
+  if (written && closed != 0) {
+    *error = errno;
+    return false;
+  }
+  return written;
+}
+
+// The name a file or folder is made under beside place before it takes place's name:
+// ".NAME.partial-XXXXXX", the Xs for mkostemp or mkdtemp to fill in.
+std::vector<char> PartialPattern(const fs::path& parent, const fs::path& place) {
+  const std::string pattern =
+      (parent / ("." + place.filename().string() + ".partial-XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  return name;
+}
+
 // The name of an existing thing that is not a regular file.
 const char* Kind(mode_t mode) {
   if (S_ISLNK(mode)) return "a symbolic link (name the file itself)";
@@ -58,14 +81,8 @@ bool WriteNewFile(const fs::path& path, std::string_view bytes, std::string* mes
     *message = ErrnoText(path, errno);
     return false;
   }
-  bool ok = WriteAll(fd.fd, bytes);
-  int error = errno;
-  int closed = close(fd.fd);
-  fd.fd = -1;
-  if (ok && closed != 0) {
-    ok = false;
-    error = errno;
-  }
+  int error = 0;
+  bool ok = Closed(&fd, WriteAll(fd.fd, bytes), &error);
   if (!ok) {
     *message = ErrnoText(path, error);
     unlink(path.c_str());  // made by this call: nothing cut short stays
@@ -113,9 +130,7 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes, const std::vector
   if (!MayReplace(path, inputs, message)) return false;
   fs::path parent = path.parent_path();
   if (parent.empty()) parent = ".";
-  std::string pattern = (parent / ("." + path.filename().string() + ".partial-XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
+  std::vector<char> name = PartialPattern(parent, path);
   // mkstemp makes the name with O_EXCL, for its owner alone; the file is an ordinary one.
   Fd fd(mkostemp(name.data(), O_CLOEXEC));
   if (fd.fd < 0) {
@@ -125,14 +140,8 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes, const std::vector
   const fs::path temporary = name.data();
   mode_t mask = umask(0);
   umask(mask);
-  bool ok = fchmod(fd.fd, 0644 & ~mask) == 0 && WriteAll(fd.fd, bytes);
-  int error = errno;
-  int closed = close(fd.fd);
-  fd.fd = -1;
-  if (ok && closed != 0) {
-    ok = false;
-    error = errno;
-  }
+  int error = 0;
+  bool ok = Closed(&fd, fchmod(fd.fd, 0644 & ~mask) == 0 && WriteAll(fd.fd, bytes), &error);
   // Checked again just before the rename: what stands there may have changed meanwhile.
   if (ok && !MayReplace(path, inputs, message)) {
     unlink(temporary.c_str());
@@ -175,12 +184,20 @@ std::vector<std::string> LeftoversBeside(const fs::path& place, bool zip) {
   return found;
 }
 
+std::string LeftoversNote(const std::string& command, const fs::path& place) {
+  std::string names;
+  for (const std::string& name : LeftoversBeside(place, false))
+    names += (names.empty() ? "" : ", ") + name;
+  if (names.empty()) return names;
+  return "nolpkit " + command + ": note: beside " + place.string() + ": " + names +
+         ", left by a run that was killed or is still running; nolpkit removes only what it "
+         "made in this run";
+}
+
 bool MakeStagingFolder(const fs::path& out, fs::path* staging, std::string* message) {
   fs::path parent = out.parent_path();
   if (parent.empty()) parent = ".";
-  std::string pattern = (parent / ("." + out.filename().string() + ".partial-XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
+  std::vector<char> name = PartialPattern(parent, out);
   if (mkdtemp(name.data()) == nullptr) {
     *message = parent.string() + ": " + std::strerror(errno) + " (making the package's folder)";
     return false;

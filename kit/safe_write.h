@@ -50,6 +50,11 @@ bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes,
 // the same run, so these are only noted.
 std::vector<std::string> LeftoversBeside(const std::filesystem::path& place, bool zip);
 
+// The note a one-file subcommand (report, stats --svg) gives of LeftoversBeside(place,
+// false): "nolpkit COMMAND: note: beside PLACE: NAMES, left by a run that ...", or ""
+// when there are none.
+std::string LeftoversNote(const std::string& command, const std::filesystem::path& place);
+
 // Makes a private folder beside out, named .OUT.partial-XXXXXX, with the permissions of
 // an ordinary folder, for a whole folder to be built in and renamed to out. False with
 // message set when it cannot.

@@ -109,14 +109,8 @@ int RunStats(const StatsOptions& options) {
       return ExitUsage;
     }
     // What a killed run left beside the picture is noted, never removed.
-    std::string names;
-    for (const std::string& name : LeftoversBeside(options.svg, false))
-      names += (names.empty() ? "" : ", ") + name;
-    if (!names.empty())
-      std::fprintf(stderr,
-                   "nolpkit stats: note: beside %s: %s, left by a run that was killed or is still "
-                   "running; nolpkit removes only what it made in this run\n",
-                   options.svg.c_str(), names.c_str());
+    const std::string note = LeftoversNote("stats", options.svg);
+    if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
   }
   std::vector<TestStats> tests(TestCount);
   for (int k = 1; k <= TestCount; ++k) {
