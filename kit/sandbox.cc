@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -121,6 +122,29 @@ bool MakeWorkFolder(std::filesystem::path* folder, std::string* message) {
   return true;
 }
 
+// Without the sandbox: the files of the solution's folder copied into the run's working
+// folder, readable (and the programs runnable) by the run's user.
+bool CopyFolderFiles(const std::filesystem::path& folder, const std::filesystem::path& work,
+                     std::string* message) {
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(folder, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    auto status = it->symlink_status(ec);
+    if (ec || !std::filesystem::is_regular_file(status)) continue;
+    std::filesystem::path to = work / it->path().filename();
+    if (!std::filesystem::copy_file(it->path(), to, ec)) break;
+    bool exec =
+        (status.permissions() & std::filesystem::perms::owner_exec) != std::filesystem::perms::none;
+    std::filesystem::permissions(to, std::filesystem::perms(exec ? 0755 : 0644), ec);
+    if (ec) break;
+  }
+  if (ec) {
+    *message = folder.string() + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
 // The rlimits of a run, as prlimit's options and as setrlimit's values.
 struct Rlimits {
   rlim_t cpuSoft, cpuHard, memory, fileSize, processes;
@@ -165,7 +189,48 @@ void AddSystemBinds(std::vector<std::string>* args) {
 // bwrap's command line for job; prlimit sets the limits inside, below bubblewrap's own
 // processes, so that the limit on processes counts those of the sandbox's user
 // namespace alone.
-std::vector<std::string> BwrapArgs(const SandboxOptions& options, const SandboxJob& job) {
+// The files of the solution's folder, each open for bubblewrap to copy into /solution
+// of the sandbox: the run's user need not reach the folder by its path, which a private
+// TMPDIR (a folder for its owner alone) would stand in the way of.
+struct FolderCopy {
+  std::vector<std::string> names;
+  std::vector<int> fds;
+  std::vector<bool> executable;
+  std::uint64_t bytes = 0;  // their sizes' sum
+  FolderCopy() = default;
+  FolderCopy(const FolderCopy&) = delete;
+  FolderCopy& operator=(const FolderCopy&) = delete;
+  ~FolderCopy() {
+    for (int fd : fds) close(fd);
+  }
+};
+
+bool OpenFolderFiles(const std::filesystem::path& folder, FolderCopy* copy, std::string* message) {
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(folder, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    auto status = it->symlink_status(ec);
+    if (ec || !std::filesystem::is_regular_file(status)) continue;
+    int fd = open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      *message = Errno(it->path().string());
+      return false;
+    }
+    copy->fds.push_back(fd);
+    copy->bytes += std::filesystem::file_size(it->path(), ec);
+    copy->names.push_back(it->path().filename().string());
+    copy->executable.push_back((status.permissions() & std::filesystem::perms::owner_exec) !=
+                               std::filesystem::perms::none);
+  }
+  if (ec) {
+    *message = folder.string() + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> BwrapArgs(const SandboxOptions& options, const SandboxJob& job,
+                                   const FolderCopy& folder) {
   Rlimits r = LimitsOf(job.limits);
   std::vector<std::string> a = {BwrapProgram(options),
                                 "--unshare-all",
@@ -185,9 +250,17 @@ std::vector<std::string> BwrapArgs(const SandboxOptions& options, const SandboxJ
   a.push_back(std::to_string(job.limits.tmpBytes));
   for (const char* w : {"--tmpfs", "/tmp"}) a.push_back(w);
   if (!job.folder.empty()) {
-    a.push_back("--ro-bind");
-    a.push_back(job.folder.string());
-    a.push_back(SandboxFolder);
+    // A tmpfs of its own, so that it can be made read-only once the files are in it.
+    a.push_back("--size");
+    a.push_back(std::to_string(folder.bytes + (1 << 20)));
+    for (const char* w : {"--perms", "0755", "--tmpfs", SandboxFolder}) a.push_back(w);
+    for (std::size_t i = 0; i < folder.fds.size(); ++i) {
+      for (const char* w : {"--perms", folder.executable[i] ? "0555" : "0444", "--file"})
+        a.push_back(w);
+      a.push_back(std::to_string(folder.fds[i]));
+      a.push_back(std::string(SandboxFolder) + "/" + folder.names[i]);
+    }
+    for (const char* w : {"--remount-ro", SandboxFolder}) a.push_back(w);
   }
   for (const char* w : {"--chdir", "/tmp", "--", "prlimit"}) a.push_back(w);
   a.push_back("--cpu=" + std::to_string(r.cpuSoft) + ":" + std::to_string(r.cpuHard));
@@ -217,6 +290,8 @@ struct ChildError {
 // Everything the child does between fork and exec: system calls only.
 struct ChildPlan {
   int input, output, error, report;
+  const int* inherited;  // descriptors bubblewrap is given (the folder's files)
+  std::size_t inheritedCount;
   uid_t user;      // the run's user id, 0: keep ours
   bool setLimits;  // without bubblewrap: the limits are set here
   Rlimits limits;
@@ -230,6 +305,11 @@ struct ChildPlan {
   setpgid(0, 0);
   if (dup2(p.input, 0) < 0 || dup2(p.output, 1) < 0 || dup2(p.error, 2) < 0) ChildFail(p.report, 3);
   close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+  // Before the change of user: the working folder is the run's own, but the folders
+  // above it need not be open to the run's user.
+  if (p.workFolder && chdir(p.workFolder) != 0) ChildFail(p.report, 2);
+  for (std::size_t i = 0; i < p.inheritedCount; ++i)
+    if (fcntl(p.inherited[i], F_SETFD, 0) != 0) ChildFail(p.report, 3);
   if (p.user != 0) {
     if (setgroups(0, nullptr) != 0 || setgid(p.user) != 0 || setuid(p.user) != 0)
       ChildFail(p.report, 0);
@@ -248,8 +328,15 @@ struct ChildPlan {
         setrlimit(RLIMIT_NPROC, &procs) != 0 || setrlimit(RLIMIT_CORE, &core) != 0)
       ChildFail(p.report, 1);
   }
-  if (p.workFolder && chdir(p.workFolder) != 0) ChildFail(p.report, 2);
   execve(p.program, p.argv, p.envp);
+  // Without the sandbox the program is a copy the kit has just written: a child that
+  // another of the kit's threads forked meanwhile holds it open for writing until that
+  // child execs, a moment later.
+  for (int tries = 0; errno == ETXTBSY && tries < 200; ++tries) {
+    struct timespec pause = {0, 5'000'000};
+    nanosleep(&pause, nullptr);
+    execve(p.program, p.argv, p.envp);
+  }
   ChildFail(p.report, 3);
 }
 
@@ -411,7 +498,13 @@ std::string BwrapProgram(const SandboxOptions& options) {
 
 std::string SolutionFolderSeenAs(const SandboxOptions& options,
                                  const std::filesystem::path& folder) {
-  return options.unsafe ? std::filesystem::absolute(folder).string() : SandboxFolder;
+  (void)folder;
+  // Without the sandbox the folder's files are copied into the run's working folder,
+  // which the program is started in, and named through /proc/self/cwd: the kernel
+  // follows that link without a walk down the folders above, which the run's user may
+  // not be allowed (a private TMPDIR), and programs that make a name absolute by the
+  // working folder's path (python3 does) get one they can open.
+  return options.unsafe ? "/proc/self/cwd" : SandboxFolder;
 }
 
 bool ShareWithRuns(const std::filesystem::path& folder, std::string* message) {
@@ -486,7 +579,10 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
     }
   } workGuard{work};
 
-  std::vector<std::string> args = sandboxed ? BwrapArgs(options, job) : job.argv;
+  FolderCopy folder;
+  if (sandboxed && !job.folder.empty() && !OpenFolderFiles(job.folder, &folder, message))
+    return false;
+  std::vector<std::string> args = sandboxed ? BwrapArgs(options, job, folder) : job.argv;
   std::vector<std::string> env = {std::string("PATH=") + SandboxPath,
                                   "HOME=" + (sandboxed ? std::string("/tmp") : work.string())};
   const char* hostPath = std::getenv("PATH");
@@ -496,6 +592,8 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
                  output.fd,
                  errorsWrite.fd,
                  reportWrite.fd,
+                 folder.fds.data(),
+                 folder.fds.size(),
                  root ? RunUid() : 0,
                  !sandboxed,
                  LimitsOf(job.limits),
@@ -508,6 +606,8 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
     *message = Errno(work.string());
     return false;
   }
+  if (!sandboxed && !job.folder.empty() && !CopyFolderFiles(job.folder, work, message))
+    return false;
   int statusPipe[2];
   if (pipe2(statusPipe, O_CLOEXEC) != 0) {
     *message = Errno("pipe");

@@ -4,13 +4,14 @@
 // program started killed when the run ends.
 //
 // The sandbox is bubblewrap's: a private mount namespace holding read-only binds of the
-// system (/usr and its links, the dynamic linker's files of /etc), the solution's
-// folder read-only at /solution, a private /proc and /dev, and a small private tmpfs
-// on /tmp, the working folder and the only writable place; every namespace unshared
-// (no network but a loopback of its own), no user namespaces below it, a session of its
-// own, and the sandbox killed with its parent. Run as root, the kit starts bubblewrap
-// under a user id of the run's own, so that the limit on processes binds (it never
-// binds root) and the program owns no file of the host.
+// system (/usr and its links, the dynamic linker's files of /etc), a read-only copy of
+// the files of the solution's folder at /solution (copied from descriptors the kit
+// opened, so that a TMPDIR closed to others does not stand in the way), a private /proc and /dev,
+// and a small private tmpfs on /tmp, the working folder and the only writable place; every
+// namespace unshared (no network but a loopback of its own), no user namespaces below it, a session
+// of its own, and the sandbox killed with its parent. Run as root, the kit starts bubblewrap under
+// a user id of the run's own, so that the limit on processes binds (it never binds root) and the
+// program owns no file of the host.
 #pragma once
 
 #include <sys/types.h>
@@ -70,8 +71,9 @@ struct SandboxResult {
 // The bubblewrap program the options name.
 std::string BwrapProgram(const SandboxOptions& options);
 
-// Where a run's program sees job.folder: /solution in the sandbox, the folder itself
-// without it.
+// Where a run's program sees job.folder: /solution in the sandbox, /proc/self/cwd without it (the
+// folder's files are copied into the run's working folder, which it starts in). Either
+// way the run's user never needs to reach the folder by its path.
 std::string SolutionFolderSeenAs(const SandboxOptions& options,
                                  const std::filesystem::path& folder);
 
