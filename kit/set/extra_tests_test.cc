@@ -208,8 +208,18 @@ TEST_F(ExtraTestsTest, PackedKeysOfEverySmallRadixAreFooled) {
 // added to the catalogue after those tests, as a measure of the tests beyond the
 // mistakes they were built against; extra.i05 was written afterwards against the one
 // that survived, and it is rejected by extra.i05 alone.
-const std::set<std::string> SurvivorsOfTheFirstFour = {"wrong_answer/small_radix_key.cpp"};
+const std::set<std::string> SurvivorsOfTheFirstFour = {
+    "wrong_answer/small_radix_key.cpp",     "wrong_answer/diagonal_projection.cpp",
+    "wrong_answer/farthest_pair_float.cpp", "wrong_answer/line_buffer_21000.cpp",
+    "wrong_answer/prime_radix_key.cpp",     "wrong_answer/xor_hash.cpp"};
 constexpr std::size_t FirstFour = 4;
+
+// The wrong solutions written from the classes of mistakes that got through all five,
+// before any test aimed at them: they answer all five right.
+const std::set<std::string> SurvivorsOfAllFive = {
+    "wrong_answer/diagonal_projection.cpp", "wrong_answer/farthest_pair_float.cpp",
+    "wrong_answer/line_buffer_21000.cpp", "wrong_answer/prime_radix_key.cpp",
+    "wrong_answer/xor_hash.cpp"};
 
 // Every wrong solution of the catalogue answers some case of the supplementary tests
 // wrongly (or crashes on one), all but the known survivors within the first four; the
@@ -245,7 +255,8 @@ TEST_F(ExtraTestsTest, TheyRejectEveryWrongSolutionOfTheCatalogue) {
     if (runs[r].folder == "accepted") {
       EXPECT_TRUE(rejectedBy.empty()) << runs[r].name << " rejected by" << rejectedBy;
     } else {
-      EXPECT_FALSE(rejectedBy.empty()) << runs[r].name << " survives every supplementary test";
+      EXPECT_EQ(rejectedBy.empty(), SurvivorsOfAllFive.count(runs[r].name) == 1)
+          << runs[r].name << " rejected by" << rejectedBy;
       EXPECT_EQ(byTheFirstFour, SurvivorsOfTheFirstFour.count(runs[r].name) == 0)
           << runs[r].name << " rejected by" << rejectedBy;
     }
