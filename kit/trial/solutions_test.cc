@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "catalogue_support.h"
+#include "set/extra_tests.h"
 #include "set/second_judge.h"
 #include "set/set_files.h"
 #include "set/validator.h"
@@ -291,6 +292,66 @@ TEST_F(SolutionsTest, TheSetRejectsAllButTheKnownSurvivors) {
     }
   }
   EXPECT_EQ(survivors, SurvivorsOfTheSet);
+}
+
+// The wrong solutions that the first four supplementary tests let through: written
+// after those tests, as a measure of them beyond the mistakes they were built against.
+// extra.i05 was written afterwards against small_radix_key; the nine solutions from
+// the classes of mistakes that got through all five were written before the tests by
+// principle (extra.i06 on), and five of them answer the first five right.
+const std::set<std::string> SurvivorsOfTheFirstFour = {
+    "wrong_answer/small_radix_key.cpp",     "wrong_answer/diagonal_projection.cpp",
+    "wrong_answer/farthest_pair_float.cpp", "wrong_answer/line_buffer_21000.cpp",
+    "wrong_answer/prime_radix_key.cpp",     "wrong_answer/xor_hash.cpp"};
+const std::set<std::string> SurvivorsOfTheFirstFive = {
+    "wrong_answer/diagonal_projection.cpp", "wrong_answer/farthest_pair_float.cpp",
+    "wrong_answer/line_buffer_21000.cpp", "wrong_answer/prime_radix_key.cpp",
+    "wrong_answer/xor_hash.cpp"};
+
+// Every solution but the slow one on the supplementary tests: the accepted ones are
+// right on all of them, and every wrong one is rejected (answered wrongly or crashing)
+// by at least two different tests; the survivors of the first four and of the first
+// five are the ones listed above.
+TEST_F(SolutionsTest, TheSupplementaryTestsRejectEveryWrongSolutionTwice) {
+  const std::vector<nolpkit::ExtraTest> tests = nolpkit::ExtraTests(false);
+  for (const auto& test : tests) kittest::WriteWhole(files_ / test.inputName, test.input);
+  std::vector<const Solution*> runs;
+  for (const auto& [name, s] : *solutions_) {
+    if (s.folder != "time_limit_exceeded") runs.push_back(&s);
+  }
+  const std::size_t count = tests.size();
+  std::vector<std::vector<Verdict>> verdicts(runs.size(), std::vector<Verdict>(count));
+  catalogue::ForEachParallel(runs.size() * count, [&](std::size_t i) {
+    const auto& test = tests[i % count];
+    auto outcome = catalogue::RunLimited(runs[i / count]->argv, files_ / test.inputName, 60);
+    verdicts[i / count][i % count] = catalogue::Judge(outcome, test.answer);
+  });
+  std::set<std::string> survivorsOfFour;
+  std::set<std::string> survivorsOfFive;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    std::string rejectedBy;
+    std::size_t rejections = 0;
+    std::size_t firstFour = 0;
+    std::size_t firstFive = 0;
+    for (std::size_t t = 0; t < count; ++t) {
+      if (verdicts[r][t] == Verdict::Accepted) continue;
+      rejectedBy += " " + tests[t].inputName;
+      ++rejections;
+      firstFour += t < 4 ? 1 : 0;
+      firstFive += t < 5 ? 1 : 0;
+    }
+    std::printf("%-40s rejected by:%s\n", runs[r]->name.c_str(),
+                rejectedBy.empty() ? " none" : rejectedBy.c_str());
+    if (runs[r]->folder == "accepted") {
+      EXPECT_EQ(rejections, 0u) << runs[r]->name << " rejected by" << rejectedBy;
+      continue;
+    }
+    EXPECT_GE(rejections, 2u) << runs[r]->name << " rejected by" << rejectedBy;
+    if (firstFour == 0) survivorsOfFour.insert(runs[r]->name);
+    if (firstFive == 0) survivorsOfFive.insert(runs[r]->name);
+  }
+  EXPECT_EQ(survivorsOfFour, SurvivorsOfTheFirstFour);
+  EXPECT_EQ(survivorsOfFive, SurvivorsOfTheFirstFive);
 }
 
 }  // namespace
