@@ -14,7 +14,7 @@ const ExitMeaning exitMeanings[] = {
     {"judge", ExitUsage, "a usage error, or the file cannot be read"},
     {"check", ExitOk, "all 48 tests agree"},
     {"check", ExitFailed, "a test does not"},
-    {"check", ExitUsage, "a usage error"},
+    {"check", ExitUsage, "a usage error, or a file that is there cannot be read (a FIFO)"},
     {"verify", ExitOk, "all 96 files are identical"},
     {"verify", ExitFailed, "they are not"},
     {"verify", ExitUsage, "a usage error, a file that cannot be read, or nolpgen failed"},

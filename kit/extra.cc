@@ -57,12 +57,12 @@ int RunExtra(const ExtraOptions& options) {
     std::fprintf(stderr, "nolpkit extra: %s\n", message.c_str());
     return ExitUsage;
   }
-  bool placed = WriteExtraTests(staging, options.lf, &message);
-  // rename takes the place of an empty folder, and fails on anything else.
-  if (placed && std::rename(staging.c_str(), out.c_str()) != 0) {
-    message = out.string() + ": " + std::strerror(errno);
-    placed = false;
-  }
+  status = WriteExtraTests(staging, options.lf, &message) ? ExitOk : ExitUsage;
+  // Placed where nothing is, or an empty folder; refused as above when another run
+  // has taken the place meanwhile.
+  if (status == ExitOk) status = PlaceFolder(staging, out, &message);
+  if (status == ExitFailed) message += "; nothing written";
+  const bool placed = status == ExitOk;
   if (!placed) {
     std::error_code ec;
     fs::remove_all(staging, ec);
@@ -70,9 +70,9 @@ int RunExtra(const ExtraOptions& options) {
     if (ec)
       std::fprintf(stderr, "nolpkit extra: could not remove %s: %s\n", staging.c_str(),
                    ec.message().c_str());
-    else
+    else if (status != ExitFailed)
       std::fprintf(stderr, "nolpkit extra: nothing written\n");
-    return ExitUsage;
+    return status;
   }
   const std::size_t count = ExtraTests(options.lf).size();
   std::printf(

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue.h"
 #include "exit_status.h"
 #include "messages.h"
 #include "program_run.h"
@@ -22,6 +23,20 @@
 namespace nolpkit {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// True when path lies in folder or below it, links resolved where they exist.
+bool InsideFolder(const fs::path& path, const fs::path& folder) {
+  std::error_code ec1, ec2;
+  const fs::path where = fs::weakly_canonical(fs::absolute(path, ec1), ec1);
+  const fs::path base = fs::weakly_canonical(fs::absolute(folder, ec2), ec2);
+  if (ec1 || ec2) return false;
+  const fs::path relative = where.lexically_relative(base);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+}  // namespace
 
 int RunReport(const ReportOptions& options, const Context& context) {
   ReportGathering what;
@@ -42,6 +57,16 @@ int RunReport(const ReportOptions& options, const Context& context) {
   // Refused before the long work, and checked again when the page is written.
   if (!MayReplace(out, inputs, &message)) {
     std::fprintf(stderr, "nolpkit report: %s; nothing written\n", message.c_str());
+    return ExitUsage;
+  }
+  // Nor a new file in the catalogue, which would then be one of its solutions.
+  fs::path catalogue;
+  std::string ignored;
+  if (FindCatalogue(context, &catalogue, &ignored) && InsideFolder(out, catalogue)) {
+    std::fprintf(stderr,
+                 "nolpkit report: %s: in the catalogue of solutions %s, which nolpkit does not "
+                 "write into; nothing written\n",
+                 out.c_str(), catalogue.c_str());
     return ExitUsage;
   }
   // What a killed run left beside the page is noted, never removed.

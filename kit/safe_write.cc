@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "descriptor.h"
+#include "exit_status.h"
 #include "messages.h"
 
 namespace nolpkit {
@@ -208,6 +210,50 @@ bool MakeStagingFolder(const fs::path& out, fs::path* staging, std::string* mess
   umask(mask);
   chmod(name.data(), 0777 & ~mask);
   return true;
+}
+
+int PlaceFolder(const fs::path& staging, const fs::path& out, std::string* message) {
+  // Where nothing stands, a rename that refuses to replace anything; where an empty
+  // folder stands, rename replaces it only while it is empty, and fails on anything
+  // else (a folder filled meanwhile, a file).
+  int placed = renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, out.c_str(), RENAME_NOREPLACE);
+  if (placed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // A file system without the flag: only an empty folder is ever replaced, and a
+    // file made meanwhile is refused below as it is.
+    struct stat info;
+    if (lstat(out.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+      errno = EEXIST;
+    else
+      placed = rename(staging.c_str(), out.c_str());
+  } else if (placed != 0 && errno == EEXIST) {
+    struct stat info;
+    if (lstat(out.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+      placed = rename(staging.c_str(), out.c_str());
+    else
+      errno = EEXIST;
+  }
+  if (placed == 0) return ExitOk;
+  const int error = errno;
+  if (error == EEXIST || error == ENOTEMPTY || error == ENOTDIR || error == EISDIR) {
+    *message = out.string() + ": exists and is not an empty folder";
+    return ExitFailed;
+  }
+  *message = ErrnoText(out, error);
+  return ExitUsage;
+}
+
+int ClaimPlace(const fs::path& made, const fs::path& place, std::string* message) {
+  if (link(made.c_str(), place.c_str()) == 0) return ExitOk;
+  const int error = errno;
+  *message = error == EEXIST ? place.string() + ": exists" : ErrnoText(place, error);
+  return error == EEXIST ? ExitFailed : ExitUsage;
+}
+
+bool UnclaimPlace(const fs::path& made, const fs::path& place) {
+  struct stat ours, there;
+  if (lstat(made.c_str(), &ours) != 0 || lstat(place.c_str(), &there) != 0) return true;
+  if (ours.st_dev != there.st_dev || ours.st_ino != there.st_ino) return true;
+  return unlink(place.c_str()) == 0;
 }
 
 }  // namespace nolpkit

@@ -12,8 +12,13 @@
 //  - a failure leaves nothing behind: the temporary file, or a new file cut short,
 //    is removed, and what stood at the place stands as it was.
 //
-// A folder the kit builds (export's package) is built under a name of its own beside
-// its place and renamed into it only where nothing is, or an empty folder.
+// A folder the kit builds (export's package, extra's tests) is built under a name of its
+// own beside its place and renamed into it only where nothing is, or an empty folder; a
+// file that must be new (OUT.zip) is made whole under a name of its own and linked into
+// its place, which fails where anything stands. Nothing is put in place until it is
+// whole, the place is claimed in one step that cannot replace another run's result, and
+// a run removes only what it made: of two runs at once one places its result and the
+// other is refused.
 #pragma once
 
 #include <filesystem>
@@ -60,5 +65,25 @@ std::string LeftoversNote(const std::string& command, const std::filesystem::pat
 // message set when it cannot.
 bool MakeStagingFolder(const std::filesystem::path& out, std::filesystem::path* staging,
                        std::string* message);
+
+// Puts the folder staging (MakeStagingFolder's, whole) in out's place, where nothing
+// stands or an empty folder: claimed in one step that fails when anything else is there
+// by then (another run's result, say), which is left as it is. ExitOk when placed;
+// ExitFailed with message "OUT: exists and is not an empty folder" when out was taken
+// meanwhile; ExitUsage with message for any other failure. staging is left to the
+// caller either way.
+int PlaceFolder(const std::filesystem::path& staging, const std::filesystem::path& out,
+                std::string* message);
+
+// Claims place for the whole file made (beside place, on its file system) by a hard
+// link, which fails when anything at all stands there; made keeps its name. ExitOk;
+// ExitFailed with message "PLACE: exists" when place was taken meanwhile; ExitUsage
+// with message for any other failure.
+int ClaimPlace(const std::filesystem::path& made, const std::filesystem::path& place,
+               std::string* message);
+
+// Takes back a ClaimPlace: removes place only while it is still the file made (the same
+// device and inode), never what another run put there. True when place is not made's.
+bool UnclaimPlace(const std::filesystem::path& made, const std::filesystem::path& place);
 
 }  // namespace nolpkit

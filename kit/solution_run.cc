@@ -23,6 +23,7 @@
 
 #include "parallel.h"
 #include "sandbox.h"
+#include "temp_folder.h"
 
 extern char** environ;
 
@@ -700,8 +701,7 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
 
   // One private folder for the whole run: a folder per solution, reachable by the
   // runs' own user, and the outputs beside them, reachable by us alone.
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/nolpkit-run-XXXXXX";
+  std::string pattern = TempFolderPattern("nolpkit-run-");
   if (!mkdtemp(pattern.data())) {
     *message = Errno(pattern);
     return false;

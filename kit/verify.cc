@@ -16,6 +16,7 @@
 #include "fresh_set.h"
 #include "messages.h"
 #include "program_run.h"
+#include "read_open.h"
 #include "temp_folder.h"
 #include "test_set.h"
 
@@ -28,16 +29,25 @@ namespace {
 // True when the file's first line ends in a line feed alone; false when it ends in CR
 // LF, or the file cannot be read or holds no line end in its first kilobytes.
 bool FirstLineEndsInLf(const fs::path& file) {
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (f == nullptr) return false;
-  int previous = -1;
-  int c = 0;
-  for (int i = 0; i < 65536 && (c = std::fgetc(f)) != EOF && c != '\n'; ++i) previous = c;
-  std::fclose(f);
-  return c == '\n' && previous != '\r';
+  std::string bytes, ignored;
+  if (!ReadRegularFile(file, 65536, &bytes, &ignored)) return false;
+  const std::size_t end = bytes.find('\n');
+  return end != std::string::npos && (end == 0 || bytes[end - 1] != '\r');
 }
 
 }  // namespace
+
+int CompareExtraWithKit(const fs::path& extra, const fs::path& written, std::FILE* out, bool* lf,
+                        std::string* message) {
+  *lf = FirstLineEndsInLf(extra / ExtraInputName(1));
+  std::error_code ec;
+  if (!fs::create_directory(written, ec)) {
+    *message = PathError(written, ec);
+    return ExitUsage;
+  }
+  if (!WriteExtraTests(written, *lf, message) || PendingSignal() != 0) return ExitUsage;
+  return CompareExtraSets(written, extra, static_cast<int>(ExtraTests(false).size()), out, message);
+}
 
 int RunVerify(const VerifyOptions& options, const Context& context) {
   SignalGuard guard;
@@ -65,14 +75,7 @@ int RunVerify(const VerifyOptions& options, const Context& context) {
   bool extraLf = false;
   const int extraCount = static_cast<int>(ExtraTests(false).size());
   if (!extra.empty() && status != ExitUsage) {
-    extraLf = FirstLineEndsInLf(extra / ExtraInputName(1));
-    const fs::path written = fresh.path() / "extra";
-    std::error_code ec;
-    extraStatus = ExitUsage;
-    if (!fs::create_directory(written, ec))
-      message = PathError(written, ec);
-    else if (WriteExtraTests(written, extraLf, &message) && PendingSignal() == 0)
-      extraStatus = CompareExtraSets(written, extra, extraCount, stdout, &message);
+    extraStatus = CompareExtraWithKit(extra, fresh.path() / "extra", stdout, &extraLf, &message);
     if (extraStatus == ExitUsage) status = ExitUsage;
   }
   std::string folder = fresh.path().string();
