@@ -14,7 +14,6 @@
 
 #include "base/descriptor.h"
 #include "base/messages.h"
-#include "exit_status.h"
 
 namespace nolpkit {
 
@@ -212,7 +211,7 @@ bool MakeStagingFolder(const fs::path& out, fs::path* staging, std::string* mess
   return true;
 }
 
-int PlaceFolder(const fs::path& staging, const fs::path& out, std::string* message) {
+Claim PlaceFolder(const fs::path& staging, const fs::path& out, std::string* message) {
   // Where nothing stands, a rename that refuses to replace anything; where an empty
   // folder stands, rename replaces it only while it is empty, and fails on anything
   // else (a folder filled meanwhile, a file).
@@ -232,21 +231,21 @@ int PlaceFolder(const fs::path& staging, const fs::path& out, std::string* messa
     else
       errno = EEXIST;
   }
-  if (placed == 0) return ExitOk;
+  if (placed == 0) return Claim::Made;
   const int error = errno;
   if (error == EEXIST || error == ENOTEMPTY || error == ENOTDIR || error == EISDIR) {
     *message = out.string() + ": exists and is not an empty folder";
-    return ExitFailed;
+    return Claim::Taken;
   }
   *message = ErrnoText(out, error);
-  return ExitUsage;
+  return Claim::Failed;
 }
 
-int ClaimPlace(const fs::path& made, const fs::path& place, std::string* message) {
-  if (link(made.c_str(), place.c_str()) == 0) return ExitOk;
+Claim ClaimPlace(const fs::path& made, const fs::path& place, std::string* message) {
+  if (link(made.c_str(), place.c_str()) == 0) return Claim::Made;
   const int error = errno;
   *message = error == EEXIST ? place.string() + ": exists" : ErrnoText(place, error);
-  return error == EEXIST ? ExitFailed : ExitUsage;
+  return error == EEXIST ? Claim::Taken : Claim::Failed;
 }
 
 bool UnclaimPlace(const fs::path& made, const fs::path& place) {

@@ -66,21 +66,26 @@ std::string LeftoversNote(const std::string& command, const std::filesystem::pat
 bool MakeStagingFolder(const std::filesystem::path& out, std::filesystem::path* staging,
                        std::string* message);
 
+// How a claim of a place (PlaceFolder, ClaimPlace) went.
+enum class Claim {
+  Made,    // the result is in place
+  Taken,   // something stands there by now (another run's result): left as it is
+  Failed,  // another failure, told by the message
+};
+
 // Puts the folder staging (MakeStagingFolder's, whole) in out's place, where nothing
 // stands or an empty folder: claimed in one step that fails when anything else is there
-// by then (another run's result, say), which is left as it is. ExitOk when placed;
-// ExitFailed with message "OUT: exists and is not an empty folder" when out was taken
-// meanwhile; ExitUsage with message for any other failure. staging is left to the
-// caller either way.
-int PlaceFolder(const std::filesystem::path& staging, const std::filesystem::path& out,
-                std::string* message);
+// by then (another run's result, say), which is left as it is. Taken with message
+// "OUT: exists and is not an empty folder" when out was taken meanwhile. staging is
+// left to the caller unless Made.
+Claim PlaceFolder(const std::filesystem::path& staging, const std::filesystem::path& out,
+                  std::string* message);
 
 // Claims place for the whole file made (beside place, on its file system) by a hard
-// link, which fails when anything at all stands there; made keeps its name. ExitOk;
-// ExitFailed with message "PLACE: exists" when place was taken meanwhile; ExitUsage
-// with message for any other failure.
-int ClaimPlace(const std::filesystem::path& made, const std::filesystem::path& place,
-               std::string* message);
+// link, which fails when anything at all stands there; made keeps its name. Taken with
+// message "PLACE: exists" when place was taken meanwhile.
+Claim ClaimPlace(const std::filesystem::path& made, const std::filesystem::path& place,
+                 std::string* message);
 
 // Takes back a ClaimPlace: removes place only while it is still the file made (the same
 // device and inode), never what another run put there. True when place is not made's.

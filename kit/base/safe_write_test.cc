@@ -130,19 +130,21 @@ TEST(PlaceFolder, TakesOnlyAFreePlaceOrAnEmptyFolder) {
   struct Case {
     const char* what;
     void (*make)(const fs::path& out);
-    int status;
+    nolpkit::Claim status;
   };
+  using nolpkit::Claim;
   const Case cases[] = {
-      {"nothing there", [](const fs::path&) {}, 0},
-      {"an empty folder", [](const fs::path& out) { fs::create_directory(out); }, 0},
+      {"nothing there", [](const fs::path&) {}, Claim::Made},
+      {"an empty folder", [](const fs::path& out) { fs::create_directory(out); }, Claim::Made},
       {"a folder another run filled",
        [](const fs::path& out) {
          fs::create_directory(out);
          kittest::WriteWhole(out / "extra.i01", "theirs");
        },
-       1},
-      {"a file", [](const fs::path& out) { kittest::WriteWhole(out, "theirs"); }, 1},
-      {"a link to nowhere", [](const fs::path& out) { fs::create_symlink("nowhere", out); }, 1},
+       Claim::Taken},
+      {"a file", [](const fs::path& out) { kittest::WriteWhole(out, "theirs"); }, Claim::Taken},
+      {"a link to nowhere", [](const fs::path& out) { fs::create_symlink("nowhere", out); },
+       Claim::Taken},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -154,7 +156,7 @@ TEST(PlaceFolder, TakesOnlyAFreePlaceOrAnEmptyFolder) {
     ASSERT_TRUE(nolpkit::MakeStagingFolder(out, &staging, &message)) << message;
     ASSERT_TRUE(kittest::WriteWhole(staging / "extra.i01", "ours"));
     EXPECT_EQ(nolpkit::PlaceFolder(staging, out, &message), c.status) << message;
-    if (c.status == 0) {
+    if (c.status == Claim::Made) {
       EXPECT_EQ(kittest::ReadWhole(out / "extra.i01"), "ours");
       EXPECT_FALSE(fs::exists(staging));
     } else {
@@ -178,15 +180,15 @@ TEST(ClaimPlace, NeverTakesNorRemovesAnotherRunsFile) {
   const fs::path place = folder.path() / "nolp.zip";
   ASSERT_TRUE(kittest::WriteWhole(ours, "ours"));
   std::string message;
-  EXPECT_EQ(nolpkit::ClaimPlace(ours, place, &message), 0) << message;
+  EXPECT_EQ(nolpkit::ClaimPlace(ours, place, &message), nolpkit::Claim::Made) << message;
   EXPECT_EQ(kittest::ReadWhole(place), "ours");
-  EXPECT_EQ(nolpkit::ClaimPlace(ours, place, &message), 1);
+  EXPECT_EQ(nolpkit::ClaimPlace(ours, place, &message), nolpkit::Claim::Taken);
   EXPECT_EQ(message, place.string() + ": exists");
   EXPECT_TRUE(nolpkit::UnclaimPlace(ours, place));
   EXPECT_FALSE(fs::exists(place));
   // Another run's archive at the place: not claimed, not removed.
   ASSERT_TRUE(kittest::WriteWhole(place, "theirs"));
-  EXPECT_EQ(nolpkit::ClaimPlace(ours, place, &message), 1);
+  EXPECT_EQ(nolpkit::ClaimPlace(ours, place, &message), nolpkit::Claim::Taken);
   EXPECT_TRUE(nolpkit::UnclaimPlace(ours, place));
   EXPECT_EQ(kittest::ReadWhole(place), "theirs");
 }

@@ -43,6 +43,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The exit status of a claim of OUT's place: taken by another run is a refusal.
+int ExitOfClaim(Claim claim) {
+  return claim == Claim::Made ? ExitOk : claim == Claim::Taken ? ExitFailed : ExitUsage;
+}
+
 // One file of the package: its name inside it, and its SHA-256.
 struct WrittenFile {
   std::string name;
@@ -335,14 +340,14 @@ int RunExport(const ExportOptions& options, const Context& context) {
   }
   bool zipped = false;
   if (status == ExitOk && PendingSignal() == 0 && options.zip) {
-    status = ClaimPlace(zipMade, zipPath, &message);
+    status = ExitOfClaim(ClaimPlace(zipMade, zipPath, &message));
     zipped = status == ExitOk;
   }
   bool placed = false;
   if (status == ExitOk && PendingSignal() == 0) {
     // The last step: once the folder is in place, the package is whole, and an
     // interrupt from here on comes too late to undo it.
-    status = PlaceFolder(staging, out, &message);
+    status = ExitOfClaim(PlaceFolder(staging, out, &message));
     placed = status == ExitOk;
   }
   bool clean = true;

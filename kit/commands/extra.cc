@@ -22,6 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The exit status of a claim of OUT's place: taken by another run is a refusal.
+int ExitOfClaim(Claim claim) {
+  return claim == Claim::Made ? ExitOk : claim == Claim::Taken ? ExitFailed : ExitUsage;
+}
+
 // OUT may be made, or is an empty folder the tests may take the place of.
 int CheckOut(const fs::path& out, std::string* message) {
   struct stat info;
@@ -60,7 +65,7 @@ int RunExtra(const ExtraOptions& options) {
   status = WriteExtraTests(staging, options.lf, &message) ? ExitOk : ExitUsage;
   // Placed where nothing is, or an empty folder; refused as above when another run
   // has taken the place meanwhile.
-  if (status == ExitOk) status = PlaceFolder(staging, out, &message);
+  if (status == ExitOk) status = ExitOfClaim(PlaceFolder(staging, out, &message));
   if (status == ExitFailed) message += "; nothing written";
   const bool placed = status == ExitOk;
   if (!placed) {

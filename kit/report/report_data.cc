@@ -18,7 +18,6 @@
 #include "base/program_run.h"
 #include "base/read_open.h"
 #include "base/temp_folder.h"
-#include "commands/verify.h"
 #include "exit_status.h"
 #include "report/stats_svg.h"
 #include "set/answer_file.h"
