@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/program_run.h"
 #include "base/safe_write.h"
 #include "exit_status.h"
 #include "set/extra_tests.h"
@@ -57,6 +58,9 @@ int RunExtra(const ExtraOptions& options) {
     std::fprintf(stderr, "nolpkit extra: %s\n", message.c_str());
     return status;
   }
+  // An interrupt ends the command once the private folder is gone, or once the tests
+  // are in place.
+  SignalGuard guard;
   fs::path staging;
   if (!MakeStagingFolder(out, &staging, &message)) {
     std::fprintf(stderr, "nolpkit extra: %s\n", message.c_str());
@@ -65,9 +69,17 @@ int RunExtra(const ExtraOptions& options) {
   status = WriteExtraTests(staging, options.lf, &message) ? ExitOk : ExitUsage;
   // Placed where nothing is, or an empty folder; refused as above when another run
   // has taken the place meanwhile.
-  if (status == ExitOk) status = ExitOfClaim(PlaceFolder(staging, out, &message));
+  bool placed = false;
+  if (status == ExitOk && PendingSignal() == 0) {
+    status = ExitOfClaim(PlaceFolder(staging, out, &message));
+    placed = status == ExitOk;
+  }
   if (status == ExitFailed) message += "; nothing written";
-  const bool placed = status == ExitOk;
+  if (PendingSignal() != 0) {
+    std::error_code ec;
+    if (!placed) fs::remove_all(staging, ec);
+    RaisePendingSignal();
+  }
   if (!placed) {
     std::error_code ec;
     fs::remove_all(staging, ec);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/program_run.h"
 #include "base/safe_write.h"
 #include "exit_status.h"
 #include "report/stats_svg.h"
@@ -135,7 +136,14 @@ int RunStats(const StatsOptions& options) {
     std::fprintf(stderr, "nolpkit stats: warning: %s\n", w.c_str());
   if (!options.svg.empty()) {
     std::string message;
-    if (!WriteStatsSvg(options.svg, tests, all, warnings, inputs, &message)) {
+    bool written = false;
+    {
+      // An interrupt while the picture is written ends the command once its half is gone.
+      SignalGuard guard;
+      written = WriteStatsSvg(options.svg, tests, all, warnings, inputs, &message);
+    }
+    if (PendingSignal() != 0) RaisePendingSignal();
+    if (!written) {
       std::fprintf(stderr, "nolpkit stats: %s\n", message.c_str());
       return ExitUsage;
     }
