@@ -126,9 +126,18 @@ bool IsFreePlace(const fs::path& path, std::string* message) {
   return false;
 }
 
+PlaceAtStart LookAtPlace(const fs::path& path) {
+  PlaceAtStart place;
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0) place = {true, info.st_dev, info.st_ino};
+  return place;
+}
+
 bool ReplaceFile(const fs::path& path, std::string_view bytes, const std::vector<fs::path>& inputs,
-                 std::string* message) {
+                 std::string* message, const PlaceAtStart* start) {
   if (!MayReplace(path, inputs, message)) return false;
+  const PlaceAtStart before = start != nullptr ? *start : LookAtPlace(path);
+  const bool existed = before.taken;
   fs::path parent = path.parent_path();
   if (parent.empty()) parent = ".";
   std::vector<char> name = PartialPattern(parent, path);
@@ -147,6 +156,37 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes, const std::vector
   if (ok && !MayReplace(path, inputs, message)) {
     unlink(temporary.c_str());
     return false;
+  }
+  if (ok) {
+    struct stat now;
+    const bool there = lstat(path.c_str(), &now) == 0;
+    if (there != existed ||
+        (there && (now.st_dev != before.device || now.st_ino != before.inode))) {
+      *message = path.string() +
+                 ": written by another run meanwhile, which nolpkit does not "
+                 "replace";
+      unlink(temporary.c_str());
+      return false;
+    }
+  }
+  if (ok && !existed) {
+    // A rename that replaces nothing; a link where the file system knows no such rename.
+    Claim claim = Claim::Made;
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+      const int failed = errno;
+      if (failed == EINVAL || failed == ENOSYS) {
+        claim = ClaimPlace(temporary, path, message);
+      } else {
+        claim = failed == EEXIST ? Claim::Taken : Claim::Failed;
+        *message = ErrnoText(path, failed);
+      }
+    }
+    unlink(temporary.c_str());
+    if (claim == Claim::Taken)
+      *message = path.string() +
+                 ": written by another run meanwhile, which nolpkit does not "
+                 "replace";
+    return claim == Claim::Made;
   }
   if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
     ok = false;

@@ -43,10 +43,22 @@ bool MayReplace(const std::filesystem::path& path, const std::vector<std::filesy
 // makes a file that must be new. Otherwise false with message set.
 bool IsFreePlace(const std::filesystem::path& path, std::string* message);
 
+// What stood at a place when a command began, for ReplaceFile to claim it only while
+// that still stands.
+struct PlaceAtStart {
+  bool taken = false;  // something stood there
+  unsigned long long device = 0, inode = 0;
+};
+PlaceAtStart LookAtPlace(const std::filesystem::path& path);
+
 // Writes (or replaces) path with bytes under the rule above, path checked by
-// MayReplace first. False with message set when it cannot; nothing is left behind.
+// MayReplace first. A new file is claimed where nothing stands still; an existing one
+// is replaced only while it is the same file. With start, "still" is since then (the
+// command's beginning), so that of two runs at once one writes the file and the other
+// is refused. False with message set when it cannot; nothing is left behind.
 bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes,
-                 const std::vector<std::filesystem::path>& inputs, std::string* message);
+                 const std::vector<std::filesystem::path>& inputs, std::string* message,
+                 const PlaceAtStart* start = nullptr);
 
 // What a write to place that was stopped short (killed: nothing could remove it) may
 // have left beside it: the names in place's folder of the form .NAME.partial-XXXXXX

@@ -250,6 +250,19 @@ TEST(Faults, ExitStatusesAsTheManualGivesThem) {
     EXPECT_EQ(std::distance(fs::directory_iterator(work.path() / "o"), fs::directory_iterator()),
               15);
   }
+  // Two pages into the same new file at once: one is written, the other refused as an
+  // OUT that may not be written, its page not put over the first.
+  fs::remove(work.path() / "p.html");
+  const std::string page = kit + " report p.html --no-strength -C " + set;
+  auto r = kittest::RunShell("(" + page + " >/dev/null 2>a.err; echo $? >a.rc) & (" + page +
+                                 " >/dev/null 2>b.err; echo $? >b.rc) & wait; " +
+                                 "cat a.rc b.rc | sort | tr -d '\\n'",
+                             work.path());
+  EXPECT_EQ(r.out, "02") << kittest::ReadWhole(work / "a.err")
+                         << kittest::ReadWhole(work / "b.err");
+  EXPECT_NE((kittest::ReadWhole(work / "a.err") + kittest::ReadWhole(work / "b.err"))
+                .find("p.html: written by another run meanwhile"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ int RunReport(const ReportOptions& options, const Context& context) {
     std::fprintf(stderr, "nolpkit report: %s; nothing written\n", message.c_str());
     return ExitUsage;
   }
+  const PlaceAtStart place = LookAtPlace(out);
   // Nor a new file in the catalogue, which would then be one of its solutions.
   fs::path catalogue;
   std::string ignored;
@@ -82,7 +83,7 @@ int RunReport(const ReportOptions& options, const Context& context) {
   bool written = false;
   {
     SignalGuard guard;
-    written = ReplaceFile(out, page, inputs, &message);
+    written = ReplaceFile(out, page, inputs, &message, &place);
   }
   if (PendingSignal() != 0) RaisePendingSignal();
   if (!written) {

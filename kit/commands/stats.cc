@@ -102,6 +102,7 @@ int RunStats(const StatsOptions& options) {
     return ExitUsage;
   }
   const std::vector<fs::path> inputs = SetFiles(dir);
+  PlaceAtStart place;
   if (!options.svg.empty()) {
     // Refused before the set is read, and checked again when the picture is written.
     std::string message;
@@ -110,6 +111,7 @@ int RunStats(const StatsOptions& options) {
       return ExitUsage;
     }
     // What a killed run left beside the picture is noted, never removed.
+    place = LookAtPlace(options.svg);
     const std::string note = LeftoversNote("stats", options.svg);
     if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
   }
@@ -140,7 +142,7 @@ int RunStats(const StatsOptions& options) {
     {
       // An interrupt while the picture is written ends the command once its half is gone.
       SignalGuard guard;
-      written = WriteStatsSvg(options.svg, tests, all, warnings, inputs, &message);
+      written = WriteStatsSvg(options.svg, tests, all, warnings, inputs, &message, &place);
     }
     if (PendingSignal() != 0) RaisePendingSignal();
     if (!written) {
