@@ -40,6 +40,19 @@ Runner DeclareRun(CLI::App& command, const Context&) {
   command.add_option("--memory", run.memoryMiB, "address space in MiB")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
+  command
+      .add_option("--compile-time", run.compileSeconds,
+                  "processor seconds of one compile (its wall clock: twice that and 1 s)")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  command.add_option("--compile-memory", run.compileMemoryMiB, "address space of a compile in MiB")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  command
+      .add_option("--compile-size", run.compileFileMiB,
+                  "the largest file a compile may write, the program included, in MiB")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
   command.add_option("-j", run.jobs, "runs side by side (default: the processors usable)");
   command.add_flag("--table", run.table, "print the test x solution matrix as well");
   command.add_flag("--tsv", run.tsv,
@@ -58,7 +71,10 @@ Runner DeclareRun(CLI::App& command, const Context&) {
   command.footer(
       "Each solution runs in a bubblewrap sandbox (no network, no file outside its own\n"
       "folder, killed with its whole process group when the run ends); the limits are\n"
-      "set inside it by prlimit. A solution's verdict is its first verdict that is not\n"
+      "set inside it by prlimit. A source is compiled in a sandbox too, seeing a copy of\n"
+      "itself and the system's files alone, under the compile's limits, each named in\n"
+      "the CE's message when it stops the compile. A solution's verdict is its first verdict that "
+      "is not\n"
       "AC in test order; its time is its slowest test's processor time.");
   return [options] { return RunRun(*options); };
 }

@@ -4,6 +4,7 @@
 // sandbox's walls) are tested in solution_run_test.cc and sandbox_test.cc.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -155,5 +156,60 @@ TEST_F(RunTest, UsageAndSetErrorsEndInTwo) {
   fs::remove(set_ / "nolp.o13");
   check({"-C", set, yes}, "nolp.o13");
 }
+
+// Sources a hostile contestant would send, run as root and, where user namespaces
+// allow one to start bubblewrap, as an ordinary user: each must get its verdict, with
+// the detail given, in both.
+class HostileTest : public RunTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(HostileTest, EachGetsItsVerdict) {
+  if (unsafe_) GTEST_SKIP() << "bubblewrap cannot start here";
+  const bool ordinary = GetParam();
+  if (ordinary && geteuid() != 0) GTEST_SKIP() << "only root can take an ordinary user's id";
+  const std::string answer = (set_ / "nolp.o01").string();
+  const struct {
+    const char* file;
+    std::string source;
+    const char* verdict;
+    const char* detail;  // in the detail column
+  } cases[] = {
+      {"answer.cpp", "#include \"" + answer + "\"\nint main() {}\n", "CE", "No such file"},
+  };
+  std::vector<std::string> argv = {"--tsv"};
+  for (const auto& c : cases) {
+    kittest::WriteWhole(folder_ / c.file, c.source);
+    argv.push_back(folder_ / c.file);
+  }
+  std::string command;
+  if (ordinary) {
+    // The run's folders and the solutions must be open to that user.
+    fs::permissions(folder_.path(), fs::perms(0755));
+    fs::create_directories(folder_.path() / "tmp");
+    fs::permissions(folder_.path() / "tmp", fs::perms(0777));
+    if (kittest::RunShell("setpriv --reuid=65534 --regid=65534 --clear-groups bwrap "
+                          "--unshare-all --ro-bind / / true")
+            .exitCode != 0)
+      GTEST_SKIP() << "an ordinary user may not start bubblewrap here (user namespaces refused)";
+    command =
+        "TMPDIR=" + (folder_ / "tmp") + " setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  command += std::string(NOLPKIT_PATH) + " run -C '" + set_.string() + "'";
+  for (const std::string& a : argv) command += " '" + a + "'";
+  auto run = kittest::RunShell(command, folder_.path());
+  ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.err;
+  for (const auto& c : cases) {
+    std::string row;
+    std::istringstream rows(run.out);
+    for (std::string line; std::getline(rows, line);)
+      if (line.find(std::string("/") + c.file + "\tnolp.i01\t") != std::string::npos) row = line;
+    EXPECT_NE(row.find(std::string("\t") + c.verdict + "\t"), std::string::npos)
+        << c.file << ": " << row << "\n"
+        << run.err;
+    EXPECT_NE(row.find(c.detail), std::string::npos) << c.file << ": " << row;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, HostileTest, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Ordinary" : "Root"; });
 
 }  // namespace

@@ -249,7 +249,14 @@ std::vector<std::string> BwrapArgs(const SandboxOptions& options, const SandboxJ
   for (const char* w : {"--proc", "/proc", "--dev", "/dev", "--size"}) a.push_back(w);
   a.push_back(std::to_string(job.limits.tmpBytes));
   for (const char* w : {"--tmpfs", "/tmp"}) a.push_back(w);
-  if (!job.folder.empty()) {
+  if (!job.folder.empty() && job.filesInWork) {
+    for (std::size_t i = 0; i < folder.fds.size(); ++i) {
+      for (const char* w : {"--perms", folder.executable[i] ? "0755" : "0644", "--file"})
+        a.push_back(w);
+      a.push_back(std::to_string(folder.fds[i]));
+      a.push_back("/tmp/" + folder.names[i]);
+    }
+  } else if (!job.folder.empty()) {
     // A tmpfs of its own, so that it can be made read-only once the files are in it.
     a.push_back("--size");
     a.push_back(std::to_string(folder.bytes + (1 << 20)));
@@ -394,9 +401,15 @@ void KillRunUser(uid_t uid) {
   _exit(0);
 }
 
-void KeepTail(std::string* tail, const char* bytes, std::size_t n, std::size_t keep) {
+// keep is the count of bytes to keep, at the end of standard error; negative, at its start.
+void KeepTail(std::string* tail, const char* bytes, std::size_t n, std::ptrdiff_t keep) {
+  if (keep < 0) {
+    std::size_t room = static_cast<std::size_t>(-keep);
+    if (tail->size() < room) tail->append(bytes, std::min(n, room - tail->size()));
+    return;
+  }
   tail->append(bytes, n);
-  if (tail->size() > 2 * keep) tail->erase(0, tail->size() - keep);
+  if (tail->size() > 2 * static_cast<std::size_t>(keep)) tail->erase(0, tail->size() - keep);
 }
 
 bool Contains(const std::string& text, const char* what) {
@@ -405,7 +418,7 @@ bool Contains(const std::string& text, const char* what) {
 
 // Reads standard error and watches the child and the clock until the child ends or
 // the wall-clock limit comes; true when the limit came first.
-bool Watch(pid_t child, int pidfd, int errors, double wallSeconds, std::size_t keep,
+bool Watch(pid_t child, int pidfd, int errors, double wallSeconds, std::ptrdiff_t keep,
            SandboxResult* result) {
   auto deadline = std::chrono::steady_clock::now() +
                   std::chrono::microseconds(static_cast<std::int64_t>(wallSeconds * 1e6));
@@ -440,7 +453,7 @@ bool Watch(pid_t child, int pidfd, int errors, double wallSeconds, std::size_t k
   }
 }
 
-void DrainErrors(int errors, std::size_t keep, SandboxResult* result) {
+void DrainErrors(int errors, std::ptrdiff_t keep, SandboxResult* result) {
   fcntl(errors, F_SETFL, fcntl(errors, F_GETFL) | O_NONBLOCK);
   char buffer[1 << 14];
   for (;;) {
@@ -585,6 +598,7 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
   std::vector<std::string> args = sandboxed ? BwrapArgs(options, job, folder) : job.argv;
   std::vector<std::string> env = {std::string("PATH=") + SandboxPath,
                                   "HOME=" + (sandboxed ? std::string("/tmp") : work.string())};
+  if (!sandboxed) env.push_back("TMPDIR=" + work.string());  // a compiler's temporary files
   const char* hostPath = std::getenv("PATH");
   std::string program = Resolve(args[0], sandboxed && hostPath ? hostPath : SandboxPath);
   std::vector<char*> argv = Pointers(args), envp = Pointers(env);
@@ -644,14 +658,15 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
     return false;
   }
 
+  std::ptrdiff_t keep = static_cast<std::ptrdiff_t>(job.limits.stderrKept);
+  if (job.limits.stderrFromStart) keep = -keep;
   double wall = job.limits.wallSeconds > 0 ? job.limits.wallSeconds : 2 * job.limits.cpuSeconds + 1;
-  if (Watch(keeper, pidfd.fd, errorsRead.fd, wall, job.limits.stderrKept, result)) {
+  if (Watch(keeper, pidfd.fd, errorsRead.fd, wall, keep, result)) {
     // The program's group: bubblewrap and the sandbox with it, or the program and its
     // children; the keeper then reaps them and ends.
     result->wallKilled = true;
     if (main > 0) kill(-main, SIGKILL);
-    if (Watch(keeper, pidfd.fd, errorsRead.fd, 2, job.limits.stderrKept, result))
-      kill(keeper, SIGKILL);
+    if (Watch(keeper, pidfd.fd, errorsRead.fd, 2, keep, result)) kill(keeper, SIGKILL);
   }
   int keeperStatus = 0;
   struct rusage usage {};
@@ -666,7 +681,7 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
   // Whatever may be left: the program's group, and as root every process of its user.
   if (main > 0) kill(-main, SIGKILL);
   if (plan.user != 0) KillRunUser(plan.user);
-  DrainErrors(errorsRead.fd, job.limits.stderrKept, result);
+  DrainErrors(errorsRead.fd, keep, result);
   struct stat st {};
   if (fstat(output.fd, &st) == 0) result->outputBytes = static_cast<std::uint64_t>(st.st_size);
   Classify(job, sandboxed, status, usage, result);

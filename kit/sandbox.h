@@ -32,6 +32,7 @@ struct SandboxLimits {
   std::uint64_t processes = 64;               // processes and threads at once
   std::uint64_t tmpBytes = 64ull << 20;       // the private /tmp
   std::size_t stderrKept = 64 << 10;          // the last bytes of standard error kept
+  bool stderrFromStart = false;               // the first bytes kept in place of the last
 };
 
 // How runs are made.
@@ -48,6 +49,8 @@ struct SandboxJob {
   std::filesystem::path input;    // standard input: a copy of it is given
   std::filesystem::path output;   // standard output, made here (must not exist)
   SandboxLimits limits;
+  bool filesInWork = false;  // the folder's files copied into the working folder, which the
+                             // program may write (a compile), in place of a read-only one
 };
 
 // What a run came to.
@@ -65,6 +68,7 @@ struct SandboxResult {
   bool outputLimitHit = false;    // more output than allowed, or a file too long
   bool memoryLimitHit = false;    // ended for want of memory, as far as can be told
   std::string stderrTail;         // the last limits.stderrKept bytes of standard error
+                                  // (the first, with limits.stderrFromStart)
   std::uint64_t stderrBytes = 0;  // all of standard error's length
 };
 

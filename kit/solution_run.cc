@@ -29,8 +29,9 @@ extern char** environ;
 namespace nolpkit {
 namespace {
 
-constexpr double CompileSeconds = 120;         // wall clock for one compilation
 constexpr std::size_t CompilerKept = 1 << 16;  // bytes of the compiler's messages kept
+// The first line of a compile error's messages when a limit stopped the compile.
+constexpr const char* CompileStopped = "compile stopped by the ";
 constexpr int CompilerLinesShown = 8;
 constexpr int ErrorLinesShown = 3;
 constexpr unsigned MaxJobs = 256;  // runs of one kit at once (see the sandbox's user ids)
@@ -188,75 +189,65 @@ std::string LastLines(std::string text, int count) {
   return at == std::string::npos || at == 0 ? text : text.substr(at + 1);
 }
 
-// Runs the compiler in folder, its messages captured (the first CompilerKept bytes) and
-// its temporary files in folder too. True when it ran, with ok telling how it ended.
-bool RunCompiler(const std::vector<std::string>& command, const std::filesystem::path& folder,
-                 bool* ok, std::string* messages, std::string* failure) {
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-    *failure = Errno("pipe");
-    return false;
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", s);
+  return text;
+}
+
+// A limit as the options gave it: "30", "0.5".
+std::string Figure(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// The limits of a compile and the folder where its program is written.
+struct CompilePlan {
+  SandboxLimits limits;
+  std::filesystem::path out;  // the kit's own folder for the program written
+};
+
+// Compiles s in a sandbox of its own: the compiler sees a copy of the source in its
+// working folder, the system's files and nothing else, and writes the program there;
+// a shell started beside it sends the program on standard output once the compiler
+// ended well (the compiler's own standard output goes with its messages). The
+// compiler's messages are the sandbox's kept standard error. True when the compile
+// was made, with ok telling how it ended and messages what it said (a limit that
+// stopped it named first).
+bool RunCompiler(const std::vector<std::string>& command, const Solution& s,
+                 const SandboxOptions& sandbox, const CompilePlan& plan,
+                 const std::filesystem::path& program, bool* ok, std::string* messages,
+                 std::string* failure) {
+  SandboxJob job;
+  job.folder = s.folder;
+  job.filesInWork = true;
+  job.argv = {"sh", "-c", "\"$@\" >&2 && exec cat solution", "compile"};
+  job.argv.insert(job.argv.end(), command.begin(), command.end());
+  job.input = "/dev/null";
+  job.output = program;
+  job.limits = plan.limits;
+  SandboxResult r;
+  if (!RunSandboxed(sandbox, job, &r, failure)) return false;
+  const SandboxLimits& l = plan.limits;
+  std::string limit;
+  const std::string& e = r.stderrTail;
+  auto said = [&e](const char* what) { return e.find(what) != std::string::npos; };
+  if (r.wallKilled && r.cpuSeconds <= l.cpuSeconds) {
+    limit = "compile wall-clock limit of " + Figure(l.wallSeconds) + " s";
+  } else if (r.timeLimitHit) {
+    limit = "compile-time limit of " + Figure(l.cpuSeconds) + " s";
+  } else if (r.outputLimitHit || said("File size limit exceeded") ||
+             said("No space left on device")) {
+    limit = "compile file-size limit of " + std::to_string(l.outputBytes >> 20) + " MiB";
+  } else if (r.memoryLimitHit || said("out of memory") || said("memory exhausted") ||
+             said("Cannot allocate memory")) {
+    limit = "compile memory limit of " + std::to_string(l.memoryBytes >> 20) + " MiB";
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.push_back(*e);
-  env.push_back("TMPDIR=" + folder.string());
-  std::vector<char*> argv, envp;
-  for (const std::string& w : command) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid;
-  int spawned = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  close(pipeFds[1]);
-  if (spawned != 0) {
-    close(pipeFds[0]);
-    errno = spawned;
-    *failure = Errno("cannot run the compiler " + command[0]);
-    return false;
-  }
-  auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::milliseconds(static_cast<int>(CompileSeconds * 1000));
-  bool killed = false;
-  char buffer[4096];
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now())
-                    .count();
-    if (left <= 0) {
-      kill(-pid, SIGKILL);
-      killed = true;
-      break;
-    }
-    struct pollfd p = {pipeFds[0], POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) break;
-    ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    if (messages->size() < CompilerKept)
-      messages->append(buffer, std::min<std::size_t>(got, CompilerKept - messages->size()));
-  }
-  close(pipeFds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  kill(-pid, SIGKILL);
-  if (killed)
-    *messages += "the compiler took longer than " +
-                 std::to_string(static_cast<int>(CompileSeconds)) + " s\n";
-  *ok = !killed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  *ok = limit.empty() && r.exited && r.exitCode == 0 && r.outputBytes > 0;
+  *messages = r.stderrTail;
+  if (r.stderrBytes > r.stderrTail.size()) *messages += "\n[messages cut short]\n";
+  if (!limit.empty()) *messages = CompileStopped + limit + "\n" + *messages;
   return true;
 }
 
@@ -273,7 +264,7 @@ bool CopyFile(const std::filesystem::path& from, const std::filesystem::path& to
 // Copies the solution into its folder and compiles it there; the folder then holds all
 // the run needs. False only where the kit itself failed (failure set); a compile error
 // is recorded in the solution.
-bool Prepare(Solution* s, const SandboxOptions& sandbox) {
+bool Prepare(Solution* s, const SandboxOptions& sandbox, const CompilePlan& plan) {
   std::string seen = SolutionFolderSeenAs(sandbox, s->folder);
   switch (s->language) {
     case Language::Executable: {
@@ -304,8 +295,20 @@ bool Prepare(Solution* s, const SandboxOptions& sandbox) {
       if (!cpp) command.push_back("-lm");
       bool ok = false;
       std::string messages;
-      if (!RunCompiler(command, s->folder, &ok, &messages, &s->failure)) return false;
-      if (!ok) {
+      std::filesystem::path program = plan.out / ("program-" + s->folder.filename().string());
+      if (!RunCompiler(command, *s, sandbox, plan, program, &ok, &messages, &s->failure))
+        return false;
+      std::error_code ec;
+      if (ok) {
+        std::filesystem::rename(program, s->folder / "solution", ec);
+        if (!ec)
+          std::filesystem::permissions(s->folder / "solution", std::filesystem::perms(0755), ec);
+        if (ec) {
+          s->failure = program.string() + ": " + ec.message();
+          return false;
+        }
+      } else {
+        std::filesystem::remove(program, ec);
         s->compileError = true;
         s->compilerLines = FirstLines(messages, CompilerLinesShown);
         if (s->compilerLines.empty()) s->compilerLines = "the compiler failed and said nothing\n";
@@ -315,12 +318,6 @@ bool Prepare(Solution* s, const SandboxOptions& sandbox) {
     }
   }
   return ShareWithRuns(s->folder, &s->failure);
-}
-
-std::string Seconds(double s) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", s);
-  return text;
 }
 
 Cell Judge(const SandboxResult& r, const SandboxLimits& limits, const std::filesystem::path& output,
@@ -403,6 +400,7 @@ Summary Summarize(const Solution& s) {
 
 // The line of the compiler's messages that says what is wrong: the first error.
 std::string CompilerError(const std::string& lines) {
+  if (lines.rfind(CompileStopped, 0) == 0) return lines.substr(0, lines.find('\n'));
   std::istringstream in(lines);
   for (std::string line; std::getline(in, line);)
     if (line.find("error") != std::string::npos) return line;
@@ -675,8 +673,10 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
     *message = "no test to run the solutions on";
     return false;
   }
-  if (!(options.timeLimit > 0) || options.memoryMiB == 0 || options.outputMiB == 0) {
-    *message = "the time, memory and output limits must be positive";
+  if (!(options.timeLimit > 0) || options.memoryMiB == 0 || options.outputMiB == 0 ||
+      !(options.compileSeconds > 0) || options.compileMemoryMiB == 0 ||
+      options.compileFileMiB == 0) {
+    *message = "the time, memory and output limits (the compile's too) must be positive";
     return false;
   }
   for (const TestPair& t : tests)
@@ -738,7 +738,19 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
 
   unsigned jobs = options.jobs ? options.jobs : UsableProcessors();
   jobs = std::min(jobs, MaxJobs);
-  OnThreads(solutions.size(), jobs, [&](std::size_t i) { Prepare(&solutions[i], sandbox); });
+  CompilePlan compile;
+  compile.limits.cpuSeconds = options.compileSeconds;
+  compile.limits.wallSeconds = 2 * options.compileSeconds + 1;
+  compile.limits.memoryBytes = options.compileMemoryMiB << 20;
+  compile.limits.outputBytes = options.compileFileMiB << 20;
+  // The compiler's temporary files and the program, in memory: room for two of the
+  // largest and a margin.
+  compile.limits.tmpBytes = 2 * compile.limits.outputBytes + (64ull << 20);
+  compile.limits.stderrKept = CompilerKept;
+  compile.limits.stderrFromStart = true;
+  compile.out = root / "out";
+  OnThreads(solutions.size(), jobs,
+            [&](std::size_t i) { Prepare(&solutions[i], sandbox, compile); });
   for (const Solution& s : solutions)
     if (!s.failure.empty()) {
       *message = s.name + ": " + s.failure;

@@ -29,6 +29,10 @@ struct RunOptions {
   double timeLimit = 2.0;                        // processor seconds per test
   std::uint64_t memoryMiB = 1024;                // address space
   std::uint64_t outputMiB = 16;                  // standard output per test
+  double compileSeconds = 30;                    // processor seconds of one compile (its
+                                                 // wall clock: twice that and a second)
+  std::uint64_t compileMemoryMiB = 2048;         // address space of each compiler's process
+  std::uint64_t compileFileMiB = 256;            // the largest file a compile writes
   unsigned jobs = 0;                             // runs side by side; 0: the processors we may use
   bool table = false;                            // the test x solution matrix as well
   bool tsv = false;     // rows of solution, test, verdict, seconds, peak_kib, detail alone

@@ -216,6 +216,47 @@ TEST_P(VerdictTest, EachVerdictIsGiven) {
 INSTANTIATE_TEST_SUITE_P(Modes, VerdictTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Unsafe" : "Sandboxed"; });
 
+// A compile sees its own source and the system's files alone, and each of its limits
+// stops it with the limit named.
+TEST_F(SolutionRunTest, CompileIsSandboxedAndHeldToItsLimits) {
+  if (NoSandbox()) GTEST_SKIP() << "bubblewrap cannot start here";
+  std::string answer = "#include \"" + tests_[0].answer.string() + "\"\nint main() {}\n";
+  const VerdictCase cases[] = {
+      {"ok.cpp", "#include <cstdio>\nint main() { std::puts(\"YES\\nNO\"); }\n", "AC", ""},
+      {"shadow.cpp", "#include \"/etc/shadow\"\nint main() {}\n", "CE", "No such file"},
+      {"answer.cpp", answer.c_str(), "CE", "No such file"},
+      {"spin.cpp",
+       "constexpr long Spin() {\n  long s = 0;\n  for (long i = 0; i < 200000; ++i)\n"
+       "    for (long j = 0; j < 200000; ++j) s += i ^ j;\n  return s;\n}\n"
+       "constexpr long spun = Spin();\nint main() { return spun == 0; }\n",
+       "CE", "compile-time limit of 0.5 s"},
+      {"skip.cpp", "asm(\".data\\n.skip 1500000000\\n\");\nint main() {}\n", "CE",
+       "compile file-size limit of 8 MiB"},
+  };
+  RunOptions options;
+  options.compileSeconds = 0.5;
+  options.compileFileMiB = 8;
+  options.tsv = true;
+  for (const VerdictCase& c : cases)
+    options.solutions.push_back(Write(std::string("solutions/") + c.file, c.source));
+  Written w = Run(options);
+  for (const VerdictCase& c : cases) {
+    std::string row;
+    std::istringstream rows(w.out);
+    for (std::string line; std::getline(rows, line);)
+      if (line.find(std::string("/") + c.file + "\t") != std::string::npos) {
+        row = line;
+        break;
+      }
+    EXPECT_NE(row.find(std::string("\t") + c.verdict + "\t"), std::string::npos)
+        << c.file << ": " << row;
+    EXPECT_NE(row.find(c.detail), std::string::npos) << c.file << ": " << row;
+  }
+  // Nothing of the files named came through in the messages.
+  EXPECT_EQ(w.out.find("does not name a type"), std::string::npos) << w.out;
+  EXPECT_EQ(w.out.find("root:"), std::string::npos) << w.out;
+}
+
 TEST(CompareTokens, LineEndsAndBlanksDoNotMatterCaseDoes) {
   struct Case {
     const char* output;
