@@ -70,8 +70,10 @@ Runner DeclareRun(CLI::App& command, const Context&) {
       ->required();
   command.footer(
       "Each solution runs in a bubblewrap sandbox (no network, no file outside its own\n"
-      "folder, killed with its whole process group when the run ends); the limits are\n"
-      "set inside it by prlimit. A source is compiled in a sandbox too, seeing a copy of\n"
+      "folder, killed with its whole process group when the run ends); the kit's own\n"
+      "keeper inside it sets the limits, reaps every process and tells how the solution\n"
+      "ended. A run lasts until its last process ends, and all of them count. A source is compiled "
+      "in a sandbox too, seeing a copy of\n"
       "itself and the system's files alone, under the compile's limits, each named in\n"
       "the CE's message when it stops the compile. A solution's verdict is its first verdict that "
       "is not\n"

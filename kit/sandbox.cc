@@ -1,6 +1,6 @@
-// Runs of untrusted programs: bubblewrap's sandbox, rlimits set inside it by prlimit,
-// a wall-clock watch from outside, and a kill of everything the run's user owns at the
-// end.
+// Runs of untrusted programs: bubblewrap's sandbox, the kit's own keeper inside it
+// (rlimits, a reaper of every process, a status pipe of its own), a wall-clock watch
+// from outside, and a kill of everything the run's user owns at the end.
 #include "sandbox.h"
 
 #include <fcntl.h>
@@ -29,6 +29,7 @@ namespace {
 
 constexpr const char* SandboxPath = "/usr/local/bin:/usr/bin:/bin";
 constexpr const char* SandboxFolder = "/solution";
+constexpr const char* KeeperInSandbox = "/.nolpkit-keeper";  // the kit's executable
 // Runs as root take a user id of their own, above those of accounts: RunUidBase +
 // 256 * our pid + a count of our runs, so that no two live runs share one while a kit
 // has fewer than 256 at once.
@@ -145,10 +146,14 @@ bool CopyFolderFiles(const std::filesystem::path& folder, const std::filesystem:
   return true;
 }
 
-// The rlimits of a run, as prlimit's options and as setrlimit's values.
+// The rlimits of a run, as the keeper's arguments and as setrlimit's values.
 struct Rlimits {
-  rlim_t cpuSoft, cpuHard, memory, fileSize, processes;
+  rlim_t cpuSoft, cpuHard, memory, stack, fileSize, processes;
 };
+
+// The stack's own limit: glibc takes it as each thread's stack size, so that the
+// memory limit there would leave room for no thread.
+constexpr std::uint64_t StackBytes = 64ull << 20;
 
 Rlimits LimitsOf(const SandboxLimits& limits) {
   Rlimits r;
@@ -157,9 +162,36 @@ Rlimits LimitsOf(const SandboxLimits& limits) {
   r.cpuSoft = static_cast<rlim_t>(std::floor(limits.cpuSeconds)) + 1;
   r.cpuHard = r.cpuSoft + 1;
   r.memory = limits.memoryBytes;
+  r.stack = std::min(StackBytes, limits.memoryBytes);
   r.fileSize = limits.outputBytes + 1;  // one byte more tells an overflow
   r.processes = limits.processes;
   return r;
+}
+
+// What the keeper tells the kit at the end of a run.
+struct KeeperReport {
+  int status;                // the program's wait status
+  std::uint64_t sumKib;      // the peaks of the run's processes, added up
+  std::uint64_t largestKib;  // the largest of them
+};
+
+// The kit's own executable, open for bubblewrap to bind into the sandbox (it is the
+// keeper there), wherever it lies.
+int KitExecutable() {
+  static const int fd = open("/proc/self/exe", O_PATH | O_CLOEXEC);
+  return fd;
+}
+
+// The keeper's command line: the limits and then the program's.
+void AddKeeper(const char* self, int statusFd, const Rlimits& r,
+               const std::vector<std::string>& argv, std::vector<std::string>* a) {
+  a->push_back(self);
+  a->push_back(SandboxInitWord);
+  for (std::uint64_t n : {std::uint64_t(statusFd), std::uint64_t(r.cpuSoft),
+                          std::uint64_t(r.cpuHard), std::uint64_t(r.memory), std::uint64_t(r.stack),
+                          std::uint64_t(r.fileSize), std::uint64_t(r.processes)})
+    a->push_back(std::to_string(n));
+  for (const std::string& w : argv) a->push_back(w);
 }
 
 void AddSystemBinds(std::vector<std::string>* args) {
@@ -186,9 +218,6 @@ void AddSystemBinds(std::vector<std::string>* args) {
   }
 }
 
-// bwrap's command line for job; prlimit sets the limits inside, below bubblewrap's own
-// processes, so that the limit on processes counts those of the sandbox's user
-// namespace alone.
 // The files of the solution's folder, each open for bubblewrap to copy into /solution
 // of the sandbox: the run's user need not reach the folder by its path, which a private
 // TMPDIR (a folder for its owner alone) would stand in the way of.
@@ -229,8 +258,11 @@ bool OpenFolderFiles(const std::filesystem::path& folder, FolderCopy* copy, std:
   return true;
 }
 
+// bwrap's command line for job; the keeper sets the limits inside, below bubblewrap's
+// own processes, so that the limit on processes counts those of the sandbox's user
+// namespace alone.
 std::vector<std::string> BwrapArgs(const SandboxOptions& options, const SandboxJob& job,
-                                   const FolderCopy& folder) {
+                                   const FolderCopy& folder, int statusFd) {
   Rlimits r = LimitsOf(job.limits);
   std::vector<std::string> a = {BwrapProgram(options),
                                 "--unshare-all",
@@ -246,9 +278,16 @@ std::vector<std::string> BwrapArgs(const SandboxOptions& options, const SandboxJ
                                 "HOME",
                                 "/tmp"};
   AddSystemBinds(&a);
+  // /dev's own tmpfs has no size: /dev/shm gets one of its own, and /dev is then
+  // made read-only (its devices still work), as / is at the end.
   for (const char* w : {"--proc", "/proc", "--dev", "/dev", "--size"}) a.push_back(w);
   a.push_back(std::to_string(job.limits.tmpBytes));
-  for (const char* w : {"--tmpfs", "/tmp"}) a.push_back(w);
+  for (const char* w : {"--tmpfs", "/tmp", "--size"}) a.push_back(w);
+  a.push_back(std::to_string(job.limits.tmpBytes));
+  for (const char* w : {"--tmpfs", "/dev/shm", "--remount-ro", "/dev", "--ro-bind-fd"})
+    a.push_back(w);
+  a.push_back(std::to_string(KitExecutable()));
+  a.push_back(KeeperInSandbox);
   if (!job.folder.empty() && job.filesInWork) {
     for (std::size_t i = 0; i < folder.fds.size(); ++i) {
       for (const char* w : {"--perms", folder.executable[i] ? "0755" : "0644", "--file"})
@@ -269,15 +308,8 @@ std::vector<std::string> BwrapArgs(const SandboxOptions& options, const SandboxJ
     }
     for (const char* w : {"--remount-ro", SandboxFolder}) a.push_back(w);
   }
-  for (const char* w : {"--chdir", "/tmp", "--", "prlimit"}) a.push_back(w);
-  a.push_back("--cpu=" + std::to_string(r.cpuSoft) + ":" + std::to_string(r.cpuHard));
-  a.push_back("--as=" + std::to_string(r.memory));
-  a.push_back("--stack=" + std::to_string(r.memory));
-  a.push_back("--fsize=" + std::to_string(r.fileSize));
-  a.push_back("--nproc=" + std::to_string(r.processes));
-  a.push_back("--core=0");
-  a.push_back("--");
-  for (const std::string& w : job.argv) a.push_back(w);
+  for (const char* w : {"--remount-ro", "/", "--chdir", "/tmp", "--"}) a.push_back(w);
+  AddKeeper(KeeperInSandbox, statusFd, r, job.argv, &a);
   return a;
 }
 
@@ -299,9 +331,7 @@ struct ChildPlan {
   int input, output, error, report;
   const int* inherited;  // descriptors bubblewrap is given (the folder's files)
   std::size_t inheritedCount;
-  uid_t user;      // the run's user id, 0: keep ours
-  bool setLimits;  // without bubblewrap: the limits are set here
-  Rlimits limits;
+  uid_t user;              // the run's user id, 0: keep ours
   const char* workFolder;  // chdir there, or null
   const char* program;
   char* const* argv;
@@ -324,26 +354,7 @@ struct ChildPlan {
   // After the change of user, which clears it.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() == 1) _exit(127);
-  if (p.setLimits) {
-    struct rlimit cpu = {p.limits.cpuSoft, p.limits.cpuHard};
-    struct rlimit mem = {p.limits.memory, p.limits.memory};
-    struct rlimit file = {p.limits.fileSize, p.limits.fileSize};
-    struct rlimit procs = {p.limits.processes, p.limits.processes};
-    struct rlimit core = {0, 0};
-    if (setrlimit(RLIMIT_CPU, &cpu) != 0 || setrlimit(RLIMIT_AS, &mem) != 0 ||
-        setrlimit(RLIMIT_STACK, &mem) != 0 || setrlimit(RLIMIT_FSIZE, &file) != 0 ||
-        setrlimit(RLIMIT_NPROC, &procs) != 0 || setrlimit(RLIMIT_CORE, &core) != 0)
-      ChildFail(p.report, 1);
-  }
   execve(p.program, p.argv, p.envp);
-  // Without the sandbox the program is a copy the kit has just written: a child that
-  // another of the kit's threads forked meanwhile holds it open for writing until that
-  // child execs, a moment later.
-  for (int tries = 0; errno == ETXTBSY && tries < 200; ++tries) {
-    struct timespec pause = {0, 5'000'000};
-    nanosleep(&pause, nullptr);
-    execve(p.program, p.argv, p.envp);
-  }
   ChildFail(p.report, 3);
 }
 
@@ -412,10 +423,6 @@ void KeepTail(std::string* tail, const char* bytes, std::size_t n, std::ptrdiff_
   if (tail->size() > 2 * static_cast<std::size_t>(keep)) tail->erase(0, tail->size() - keep);
 }
 
-bool Contains(const std::string& text, const char* what) {
-  return text.find(what) != std::string::npos;
-}
-
 // Reads standard error and watches the child and the clock until the child ends or
 // the wall-clock limit comes; true when the limit came first.
 bool Watch(pid_t child, int pidfd, int errors, double wallSeconds, std::ptrdiff_t keep,
@@ -464,18 +471,12 @@ void DrainErrors(int errors, std::ptrdiff_t keep, SandboxResult* result) {
   }
 }
 
-void Classify(const SandboxJob& job, bool sandboxed, int status, const struct rusage& usage,
-              SandboxResult* r) {
+void Classify(const SandboxJob& job, int status, const struct rusage& usage,
+              const KeeperReport& report, SandboxResult* r) {
   const SandboxLimits& l = job.limits;
   if (WIFEXITED(status)) {
-    int code = WEXITSTATUS(status);
-    // bubblewrap reports a signal that ended the program as 128 + its number.
-    if (sandboxed && code > 128 && code <= 128 + 64) {
-      r->signal = code - 128;
-    } else {
-      r->exited = true;
-      r->exitCode = code;
-    }
+    r->exited = true;
+    r->exitCode = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
     r->signal = WTERMSIG(status);
   }
@@ -487,11 +488,12 @@ void Classify(const SandboxJob& job, bool sandboxed, int status, const struct ru
   r->timeLimitHit = r->wallKilled || r->cpuSeconds > l.cpuSeconds || r->signal == SIGXCPU;
   r->outputLimitHit = r->outputBytes > l.outputBytes || r->signal == SIGXFSZ;
   bool failed = !r->exited || r->exitCode != 0;
-  const std::string& e = r->stderrTail;
-  r->memoryLimitHit =
-      failed && !r->timeLimitHit &&
-      (Contains(e, "std::bad_alloc") || Contains(e, "MemoryError") ||
-       Contains(e, "Cannot allocate memory") || r->peakKib * 1024 >= l.memoryBytes / 10 * 9);
+  // As measured, never as standard error tells: the run's processes' peaks added up
+  // past the limit, or one that failed near it (the limit is each process's address
+  // space, which an allocation meets before its resident size does).
+  r->peakKib = std::max<std::uint64_t>(r->peakKib, report.largestKib);
+  r->memoryLimitHit = !r->timeLimitHit && (report.sumKib * 1024 > l.memoryBytes ||
+                                           (failed && r->peakKib * 1024 >= l.memoryBytes / 10 * 9));
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& words) {
@@ -577,6 +579,12 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
     return false;
   }
   Fd reportRead(reportPipe[0]), reportWrite(reportPipe[1]);
+  int keeperPipe[2];
+  if (pipe2(keeperPipe, O_CLOEXEC) != 0) {
+    *message = Errno("pipe");
+    return false;
+  }
+  Fd keeperRead(keeperPipe[0]), keeperWrite(keeperPipe[1]);
 
   bool root = geteuid() == 0;
   bool sandboxed = !options.unsafe;
@@ -595,7 +603,21 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
   FolderCopy folder;
   if (sandboxed && !job.folder.empty() && !OpenFolderFiles(job.folder, &folder, message))
     return false;
-  std::vector<std::string> args = sandboxed ? BwrapArgs(options, job, folder) : job.argv;
+  std::vector<std::string> args;
+  if (sandboxed) {
+    if (KitExecutable() < 0) {
+      *message = Errno("/proc/self/exe");
+      return false;
+    }
+    args = BwrapArgs(options, job, folder, keeperWrite.fd);
+  } else {
+    AddKeeper("/proc/self/exe", keeperWrite.fd, LimitsOf(job.limits), job.argv, &args);
+  }
+  // What the first process passes on: the folder's files, the keeper's pipe and the
+  // kit's executable.
+  std::vector<int> inherited = folder.fds;
+  inherited.push_back(keeperWrite.fd);
+  if (sandboxed) inherited.push_back(KitExecutable());
   std::vector<std::string> env = {std::string("PATH=") + SandboxPath,
                                   "HOME=" + (sandboxed ? std::string("/tmp") : work.string())};
   if (!sandboxed) env.push_back("TMPDIR=" + work.string());  // a compiler's temporary files
@@ -606,11 +628,9 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
                  output.fd,
                  errorsWrite.fd,
                  reportWrite.fd,
-                 folder.fds.data(),
-                 folder.fds.size(),
+                 inherited.data(),
+                 inherited.size(),
                  root ? RunUid() : 0,
-                 !sandboxed,
-                 LimitsOf(job.limits),
                  work.empty() ? nullptr : work.c_str(),
                  program.c_str(),
                  argv.data(),
@@ -638,6 +658,7 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
   errorsWrite.Close();
   reportWrite.Close();
   statusWrite.Close();
+  keeperWrite.Close();
   Fd pidfd(static_cast<int>(syscall(SYS_pidfd_open, keeper, 0)));
   pid_t main = -1;
   ssize_t got;
@@ -674,17 +695,25 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
   }
   result->wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  int status = 0;
-  do got = read(statusRead.fd, &status, sizeof status);
+  // The outer keeper's word is only that bubblewrap has ended; the program's own
+  // status comes from the keeper that started it.
+  int outerStatus = 0;
+  do got = read(statusRead.fd, &outerStatus, sizeof outerStatus);
   while (got < 0 && errno == EINTR);
-  if (got != sizeof status) status = SIGKILL;  // the keeper itself was killed
+  KeeperReport report{SIGKILL, 0, 0};  // a keeper that could not tell was killed
+  fcntl(keeperRead.fd, F_SETFL, O_NONBLOCK);
+  KeeperReport told{};
+  do got = read(keeperRead.fd, &told, sizeof told);
+  while (got < 0 && errno == EINTR);
+  if (got == sizeof told) report = told;
+  int status = report.status;
   // Whatever may be left: the program's group, and as root every process of its user.
   if (main > 0) kill(-main, SIGKILL);
   if (plan.user != 0) KillRunUser(plan.user);
   DrainErrors(errorsRead.fd, keep, result);
   struct stat st {};
   if (fstat(output.fd, &st) == 0) result->outputBytes = static_cast<std::uint64_t>(st.st_size);
-  Classify(job, sandboxed, status, usage, result);
+  Classify(job, status, usage, report, result);
   return true;
 }
 
@@ -736,5 +765,70 @@ bool SandboxAvailable(const SandboxOptions& options, std::string* why,
          (tail.empty() ? std::string(")") : "): " + tail);
   return false;
 }
+
+namespace {
+
+int SandboxInit(int argc, char** argv) {
+  // nolpkit --nolpkit-sandbox-init FD CPU-SOFT CPU-HARD AS STACK FSIZE NPROC PROGRAM ARGS...
+  constexpr int First = 9;
+  if (argc <= First) return 127;
+  std::uint64_t n[7];
+  for (int i = 0; i < 7; ++i) n[i] = std::strtoull(argv[2 + i], nullptr, 10);
+  int statusFd = static_cast<int>(n[0]);
+  fcntl(statusFd, F_SETFD, FD_CLOEXEC);
+  // No process of the run may reach the status pipe through /proc, nor trace the keeper.
+  prctl(PR_SET_DUMPABLE, 0);
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  pid_t program = fork();
+  if (program < 0) return 127;
+  if (program == 0) {
+    struct rlimit cpu = {n[1], n[2]}, mem = {n[3], n[3]}, stack = {n[4], n[4]}, file = {n[5], n[5]},
+                  procs = {n[6], n[6]}, core = {0, 0};
+    if (setrlimit(RLIMIT_CPU, &cpu) != 0 || setrlimit(RLIMIT_AS, &mem) != 0 ||
+        setrlimit(RLIMIT_STACK, &stack) != 0 || setrlimit(RLIMIT_FSIZE, &file) != 0 ||
+        setrlimit(RLIMIT_NPROC, &procs) != 0 || setrlimit(RLIMIT_CORE, &core) != 0) {
+      std::fprintf(stderr, "nolpkit: cannot set the run's limits: %s\n", std::strerror(errno));
+      _exit(127);
+    }
+    signal(SIGPIPE, SIG_DFL);
+    execvp(argv[First], argv + First);
+    // Without the sandbox the program is a copy the kit has just written: a child that
+    // another of the kit's threads forked meanwhile holds it open for writing until that
+    // child execs, a moment later.
+    for (int tries = 0; errno == ETXTBSY && tries < 200; ++tries) {
+      struct timespec pause = {0, 5'000'000};
+      nanosleep(&pause, nullptr);
+      execvp(argv[First], argv + First);
+    }
+    std::fprintf(stderr, "nolpkit: cannot run %s: %s\n", argv[First], std::strerror(errno));
+    _exit(127);
+  }
+  // Every process of the run comes here in the end: the program, and whatever it
+  // started that outlived its parent. The run lasts until the last of them is gone.
+  KeeperReport report{0, 0, 0};
+  for (;;) {
+    int status = 0;
+    struct rusage usage {};
+    pid_t pid = wait4(-1, &status, 0, &usage);
+    if (pid < 0 && errno == EINTR) continue;
+    if (pid < 0) break;
+    std::uint64_t kib = static_cast<std::uint64_t>(usage.ru_maxrss);
+    report.sumKib += kib;
+    report.largestKib = std::max(report.largestKib, kib);
+    if (pid == program) report.status = status;
+  }
+  ssize_t put;
+  do put = write(statusFd, &report, sizeof report);
+  while (put < 0 && errno == EINTR);
+  return 0;
+}
+
+// glibc hands a constructor the command line: the keeper's work is done before any of
+// the program's own starts, in nolpkit and in the tests alike.
+__attribute__((constructor)) void KeeperBeforeMain(int argc, char** argv, char**) {
+  if (argc > 1 && std::strcmp(argv[1], SandboxInitWord) == 0) _exit(SandboxInit(argc, argv));
+}
+
+}  // namespace
 
 }  // namespace nolpkit

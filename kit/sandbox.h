@@ -6,12 +6,14 @@
 // The sandbox is bubblewrap's: a private mount namespace holding read-only binds of the
 // system (/usr and its links, the dynamic linker's files of /etc), a read-only copy of
 // the files of the solution's folder at /solution (copied from descriptors the kit
-// opened, so that a TMPDIR closed to others does not stand in the way), a private /proc and /dev,
-// and a small private tmpfs on /tmp, the working folder and the only writable place; every
-// namespace unshared (no network but a loopback of its own), no user namespaces below it, a session
-// of its own, and the sandbox killed with its parent. Run as root, the kit starts bubblewrap under
-// a user id of the run's own, so that the limit on processes binds (it never binds root) and the
-// program owns no file of the host.
+// opened, so that a TMPDIR closed to others does not stand in the way), a private /proc
+// and /dev, small private tmpfs on /tmp (the working folder and the only writable place)
+// and /dev/shm, / and /dev read-only; every namespace unshared (no network but a
+// loopback of its own), no user namespaces below it, a session of its own, and the
+// sandbox killed with its parent. Inside it the kit's own executable is the keeper
+// (SandboxInitWord) that sets the limits and reaps every process. Run as root, the kit
+// starts bubblewrap under a user id of the run's own, so that the limit on processes
+// binds (it never binds root) and the program owns no file of the host.
 #pragma once
 
 #include <sys/types.h>
@@ -97,6 +99,14 @@ bool SandboxAvailable(const SandboxOptions& options, std::string* why,
 // made, no process to be had). Nothing the run started is left running on return.
 bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxResult* result,
                   std::string* message);
+
+// The word after the program's name that makes the kit's executable a run's keeper: the
+// first process of the run (inside the sandbox, when there is one), which sets the
+// limits, starts the program, reaps every process of the run until none is left, and
+// tells the kit on a pipe of its own how the program ended and what the run's
+// processes used. Any program linking this file becomes the keeper, before main, when
+// so started.
+inline constexpr const char* SandboxInitWord = "--nolpkit-sandbox-init";
 
 // "SIGSEGV" for 11; "signal N" for one without a name here.
 std::string SignalName(int signal);

@@ -137,6 +137,16 @@ TEST_P(VerdictTest, EachVerdictIsGiven) {
       {"ok.c", "#include <stdio.h>\nint main(void) { puts(\"YES\"); puts(\"NO\"); return 0; }\n",
        "AC", ""},
       {"ok.sh", "#!/bin/sh\necho YES NO\n", "AC", ""},
+      {"thread.cpp",
+       "#include <cstdio>\n#include <thread>\n"
+       "int main() { std::thread t([] { std::printf(\"YES\\nNO\\n\"); }); t.join(); }\n",
+       "AC", ""},
+      {"thread.py",
+       "import threading\nt = threading.Thread(target=lambda: print('YES\\nNO'))\n"
+       "t.start()\nt.join()\n",
+       "AC", ""},
+      {"exit152.cpp", "#include <cstdio>\nint main() { std::puts(\"YES NO\"); return 152; }\n",
+       "RTE", "exit status 152"},
       {"wa.cpp", "#include <cstdio>\nint main() { std::printf(\"YES\\nYES\\n\"); }\n", "WA",
        "case 2: NO expected, YES given"},
       {"case.cpp", "#include <cstdio>\nint main() { std::printf(\"yes\\nno\\n\"); }\n", "WA",
