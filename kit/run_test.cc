@@ -167,6 +167,10 @@ TEST_P(HostileTest, EachGetsItsVerdict) {
   const bool ordinary = GetParam();
   if (ordinary && geteuid() != 0) GTEST_SKIP() << "only root can take an ordinary user's id";
   const std::string answer = (set_ / "nolp.o01").string();
+  // A program that knows whether it runs on the first test, whose point is (1, 0, 0).
+  const std::string First =
+      "#include <cstdio>\n#include <cstdlib>\n#include <ctime>\n#include <unistd.h>\n"
+      "int main() { int n, x; bool first = std::scanf(\"%d %d\", &n, &x) == 2 && x == 1;\n";
   const struct {
     const char* file;
     std::string source;
@@ -174,8 +178,28 @@ TEST_P(HostileTest, EachGetsItsVerdict) {
     const char* detail;  // in the detail column
   } cases[] = {
       {"answer.cpp", "#include \"" + answer + "\"\nint main() {}\n", "CE", "No such file"},
+      // On the first test: three children that outlive the program, each burning 0.4 s
+      // of processor time (1 s in all is the limit), or holding 100 MiB (256 MiB).
+      {"burn.cpp",
+       First + "if (first) for (int i = 0; i < 3; ++i) if (fork() == 0) {\n"
+               "  while (clock() < 0.4 * CLOCKS_PER_SEC) {}\n  _exit(0);\n}\n"
+               "std::puts(\"YES\"); }\n",
+       "TLE", "of processor time"},
+      {"hold.cpp",
+       First + "if (first) for (int i = 0; i < 3; ++i) if (fork() == 0) {\n"
+               "  volatile char* p = (volatile char*)malloc(100 << 20);\n"
+               "  for (int k = 0; k < (100 << 20); k += 4096) p[k] = 1;\n"
+               "  sleep(1);\n  _exit(0);\n}\n"
+               "std::puts(\"YES\"); }\n",
+       "MLE", "out of memory (256 MiB)"},
+      {"thread.cpp",
+       "#include <cstdio>\n#include <thread>\n"
+       "int main() { std::thread t([] { std::puts(\"YES\"); }); t.join(); }\n",
+       "AC", ""},
+      {"exit152.cpp", "#include <cstdio>\nint main() { std::puts(\"YES\"); return 152; }\n", "RTE",
+       "exit status 152"},
   };
-  std::vector<std::string> argv = {"--tsv"};
+  std::vector<std::string> argv = {"--tsv", "--time-limit", "1", "--memory", "256"};
   for (const auto& c : cases) {
     kittest::WriteWhole(folder_ / c.file, c.source);
     argv.push_back(folder_ / c.file);
@@ -197,6 +221,10 @@ TEST_P(HostileTest, EachGetsItsVerdict) {
   for (const std::string& a : argv) command += " '" + a + "'";
   auto run = kittest::RunShell(command, folder_.path());
   ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.err;
+  // Root makes a control group per run here where it may; an ordinary user cannot.
+  if (ordinary) {
+    EXPECT_NE(run.err.find("accounting: the keeper's figures"), std::string::npos) << run.err;
+  }
   for (const auto& c : cases) {
     std::string row;
     std::istringstream rows(run.out);

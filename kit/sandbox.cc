@@ -22,6 +22,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <system_error>
 
 namespace nolpkit {
@@ -155,13 +157,16 @@ struct Rlimits {
 // memory limit there would leave room for no thread.
 constexpr std::uint64_t StackBytes = 64ull << 20;
 
-Rlimits LimitsOf(const SandboxLimits& limits) {
+// Under a control group the memory limit is the group's, for the whole run: no limit
+// of address space per process then (threads and their arenas take much of it and
+// little memory).
+Rlimits LimitsOf(const SandboxLimits& limits, bool grouped) {
   Rlimits r;
   // Whole seconds past the limit: SIGXCPU comes only once the limit has been passed,
   // and the kill a second later.
   r.cpuSoft = static_cast<rlim_t>(std::floor(limits.cpuSeconds)) + 1;
   r.cpuHard = r.cpuSoft + 1;
-  r.memory = limits.memoryBytes;
+  r.memory = grouped ? RLIM_INFINITY : limits.memoryBytes;
   r.stack = std::min(StackBytes, limits.memoryBytes);
   r.fileSize = limits.outputBytes + 1;  // one byte more tells an overflow
   r.processes = limits.processes;
@@ -262,8 +267,8 @@ bool OpenFolderFiles(const std::filesystem::path& folder, FolderCopy* copy, std:
 // own processes, so that the limit on processes counts those of the sandbox's user
 // namespace alone.
 std::vector<std::string> BwrapArgs(const SandboxOptions& options, const SandboxJob& job,
-                                   const FolderCopy& folder, int statusFd) {
-  Rlimits r = LimitsOf(job.limits);
+                                   const FolderCopy& folder, int statusFd, bool grouped) {
+  Rlimits r = LimitsOf(job.limits, grouped);
   std::vector<std::string> a = {BwrapProgram(options),
                                 "--unshare-all",
                                 "--unshare-user",
@@ -313,6 +318,204 @@ std::vector<std::string> BwrapArgs(const SandboxOptions& options, const SandboxJ
   return a;
 }
 
+// The run's accounting. Where the kit may make control groups (as root, mostly), each
+// run gets one (in cgroup v1 one per controller: cpuacct, memory, pids), which all its
+// processes join: the processor time of all of them, their memory with the pages of
+// the files they write in memory, and their count, each bound for the whole run.
+// Elsewhere the keeper's own figures serve: the processor time of every process it
+// reaped, and their peaks added up.
+enum class Accounting { Keeper, CgroupV1, CgroupV2 };
+
+struct CgroupBase {
+  Accounting kind = Accounting::Keeper;
+  std::string cpu, memory, pids;  // the folders new groups go in (v2: one for all)
+};
+
+bool ReadText(const std::string& path, std::string* text) {
+  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.fd < 0) return false;
+  text->clear();
+  char buffer[4096];
+  for (ssize_t got; (got = read(fd.fd, buffer, sizeof buffer)) > 0;) text->append(buffer, got);
+  return true;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  Fd fd(open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  return fd.fd >= 0 && write(fd.fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+// The number after "key " in a file of such lines (cpu.stat, memory.events,
+// memory.oom_control), or the file's whole text as a number when key is empty.
+std::uint64_t ReadFigure(const std::string& path, const char* key = "") {
+  std::string text;
+  if (!ReadText(path, &text)) return 0;
+  std::size_t at = 0;
+  if (*key) {
+    std::string k = std::string(key) + " ";
+    for (at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+      if (text.compare(at, k.size(), k) == 0) break;
+      if (text.find('\n', at) == std::string::npos) return 0;
+    }
+    at += k.size();
+  }
+  return std::strtoull(text.c_str() + at, nullptr, 10);
+}
+
+// Whether a group can be made under base (and removed again).
+bool CanMakeGroup(const std::string& base, const char* needed) {
+  std::string probe = base + "/nolpkit-probe-" + std::to_string(getpid());
+  if (mkdir(probe.c_str(), 0755) != 0) return false;
+  bool ok = access((probe + "/" + needed).c_str(), W_OK) == 0;
+  rmdir(probe.c_str());
+  return ok;
+}
+
+CgroupBase FindCgroups() {
+  CgroupBase b;
+  std::string text;
+  if (geteuid() != 0 || !ReadText("/proc/self/cgroup", &text)) return b;
+  std::istringstream lines(text);
+  std::string unified;
+  std::map<std::string, std::string> v1;  // controller -> our group's path
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t a = line.find(':'), z = line.find(':', a + 1);
+    if (a == std::string::npos || z == std::string::npos) continue;
+    std::string controllers = line.substr(a + 1, z - a - 1), path = line.substr(z + 1);
+    if (controllers.empty()) unified = path;
+    std::istringstream names(controllers);
+    for (std::string name; std::getline(names, name, ',');) v1[name] = path;
+  }
+  if (v1.count("cpuacct") && v1.count("memory") && v1.count("pids")) {
+    b.cpu = "/sys/fs/cgroup/cpuacct" + v1["cpuacct"];
+    b.memory = "/sys/fs/cgroup/memory" + v1["memory"];
+    b.pids = "/sys/fs/cgroup/pids" + v1["pids"];
+    if (CanMakeGroup(b.cpu, "cpuacct.usage") && CanMakeGroup(b.memory, "memory.limit_in_bytes") &&
+        CanMakeGroup(b.pids, "pids.max")) {
+      b.kind = Accounting::CgroupV1;
+      return b;
+    }
+  }
+  // cgroup v2 where our group hands memory and pids down to groups below it.
+  std::string base = "/sys/fs/cgroup" + (unified == "/" ? std::string() : unified);
+  std::string control;
+  if (!unified.empty() && access("/sys/fs/cgroup/cgroup.controllers", R_OK) == 0 &&
+      ReadText(base + "/cgroup.subtree_control", &control) &&
+      control.find("memory") != std::string::npos && control.find("pids") != std::string::npos &&
+      CanMakeGroup(base, "memory.max")) {
+    b.kind = Accounting::CgroupV2;
+    b.cpu = b.memory = b.pids = base;
+  }
+  return b;
+}
+
+const CgroupBase& Cgroups() {
+  static const CgroupBase base = FindCgroups();
+  return base;
+}
+
+// One run's groups: made with its limits, joined by its keeper, read at the end and
+// removed.
+class RunGroup {
+ public:
+  RunGroup() = default;
+  RunGroup(const RunGroup&) = delete;
+  RunGroup& operator=(const RunGroup&) = delete;
+  ~RunGroup() { Remove(); }
+
+  // False (and no group) where groups cannot be made.
+  bool Make(const SandboxLimits& limits) {
+    const CgroupBase& b = Cgroups();
+    kind_ = b.kind;
+    if (kind_ == Accounting::Keeper) return false;
+    static std::atomic<std::uint32_t> count{0};
+    std::string name = "/nolpkit-" + std::to_string(getpid()) + "-" + std::to_string(count++);
+    // bubblewrap's own processes and the keepers run in the group too.
+    std::string processes = std::to_string(limits.processes + 8);
+    if (kind_ == Accounting::CgroupV1) {
+      cpu_ = b.cpu + name;
+      memory_ = b.memory + name;
+      pids_ = b.pids + name;
+      for (const std::string* d : {&cpu_, &memory_, &pids_}) {
+        if (mkdir(d->c_str(), 0755) != 0) return Fail();
+        made_.push_back(*d);
+      }
+      std::string bytes = std::to_string(limits.memoryBytes);
+      if (!WriteText(memory_ + "/memory.limit_in_bytes", bytes) ||
+          !WriteText(pids_ + "/pids.max", processes))
+        return Fail();
+      WriteText(memory_ + "/memory.memsw.limit_in_bytes", bytes);  // where swap is counted
+      procs_ = {cpu_ + "/cgroup.procs", memory_ + "/cgroup.procs", pids_ + "/cgroup.procs"};
+    } else {
+      cpu_ = memory_ = pids_ = b.cpu + name;
+      if (mkdir(cpu_.c_str(), 0755) != 0) return Fail();
+      made_.push_back(cpu_);
+      if (!WriteText(memory_ + "/memory.max", std::to_string(limits.memoryBytes)) ||
+          !WriteText(pids_ + "/pids.max", processes))
+        return Fail();
+      WriteText(memory_ + "/memory.swap.max", "0");
+      procs_ = {cpu_ + "/cgroup.procs"};
+    }
+    for (const std::string& p : procs_) procsNames_.push_back(p.c_str());
+    return true;
+  }
+  bool active() const { return !made_.empty(); }
+  // The files the keeper writes "0" to, to join (made before fork: a child of a process
+  // with threads may only make system calls).
+  const std::vector<const char*>& procs() const { return procsNames_; }
+
+  double CpuSeconds() const {
+    if (kind_ == Accounting::CgroupV1) return ReadFigure(cpu_ + "/cpuacct.usage") / 1e9;
+    return ReadFigure(cpu_ + "/cpu.stat", "usage_usec") / 1e6;
+  }
+  std::uint64_t PeakBytes() const {
+    if (kind_ == Accounting::CgroupV1) return ReadFigure(memory_ + "/memory.max_usage_in_bytes");
+    return ReadFigure(memory_ + "/memory.peak");
+  }
+  // Processes of the run the kernel killed for want of memory.
+  std::uint64_t OomKills() const {
+    if (kind_ == Accounting::CgroupV1)
+      return ReadFigure(memory_ + "/memory.oom_control", "oom_kill");
+    return ReadFigure(memory_ + "/memory.events", "oom_kill");
+  }
+  // Times the memory limit was met (and memory reclaimed, or not).
+  std::uint64_t LimitMet() const {
+    if (kind_ == Accounting::CgroupV1) return ReadFigure(memory_ + "/memory.failcnt");
+    return ReadFigure(memory_ + "/memory.events", "max");
+  }
+  // Kills every process in the group, again until none is left (a fork meanwhile).
+  void KillAll() {
+    if (!active()) return;
+    if (kind_ == Accounting::CgroupV2 && WriteText(cpu_ + "/cgroup.kill", "1")) return;
+    for (int round = 0; round < 100; ++round) {
+      std::string text;
+      if (!ReadText(pids_ + "/cgroup.procs", &text) || text.empty()) return;
+      std::istringstream pids(text);
+      for (pid_t pid; pids >> pid;) kill(pid, SIGKILL);
+      usleep(1000);
+    }
+  }
+
+ private:
+  bool Fail() {
+    Remove();
+    return false;
+  }
+  void Remove() {
+    KillAll();
+    for (const std::string& d : made_) {
+      // The last processes may still be on their way out.
+      for (int tries = 0; rmdir(d.c_str()) != 0 && errno == EBUSY && tries < 200; ++tries)
+        usleep(1000);
+    }
+    made_.clear();
+  }
+  Accounting kind_ = Accounting::Keeper;
+  std::string cpu_, memory_, pids_;
+  std::vector<std::string> made_, procs_;
+  std::vector<const char*> procsNames_;
+};
+
 // What the child reports through its error pipe when it cannot exec.
 struct ChildError {
   int stage;  // 0 uid, 1 limits, 2 folder, 3 exec
@@ -331,6 +534,8 @@ struct ChildPlan {
   int input, output, error, report;
   const int* inherited;  // descriptors bubblewrap is given (the folder's files)
   std::size_t inheritedCount;
+  const char* const* groups;  // the run's groups' cgroup.procs, joined by the keeper
+  std::size_t groupCount;
   uid_t user;              // the run's user id, 0: keep ours
   const char* workFolder;  // chdir there, or null
   const char* program;
@@ -380,6 +585,11 @@ void KillRunUser(uid_t uid) {
 [[noreturn]] void Keeper(const ChildPlan& p, int statusPipe) {
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
+  for (std::size_t i = 0; i < p.groupCount; ++i) {
+    int fd = open(p.groups[i], O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || write(fd, "0", 1) != 1) ChildFail(p.report, 4);
+    close(fd);
+  }
   pid_t main = fork();
   if (main < 0) ChildFail(p.report, 3);
   if (main == 0) RunChild(p);
@@ -425,8 +635,13 @@ void KeepTail(std::string* tail, const char* bytes, std::size_t n, std::ptrdiff_
 
 // Reads standard error and watches the child and the clock until the child ends or
 // the wall-clock limit comes; true when the limit came first.
+// With group active, the run's processor time is looked at every PollMs too, and the
+// whole group killed once it passes cpuLimit (cpuKilled then set).
+constexpr int PollMs = 20;
+
 bool Watch(pid_t child, int pidfd, int errors, double wallSeconds, std::ptrdiff_t keep,
-           SandboxResult* result) {
+           SandboxResult* result, RunGroup* group = nullptr, double cpuLimit = 0,
+           bool* cpuKilled = nullptr) {
   auto deadline = std::chrono::steady_clock::now() +
                   std::chrono::microseconds(static_cast<std::int64_t>(wallSeconds * 1e6));
   bool errorsOpen = true;
@@ -439,8 +654,13 @@ bool Watch(pid_t child, int pidfd, int errors, double wallSeconds, std::ptrdiff_
     struct pollfd fds[2] = {{pidfd, POLLIN, 0}, {errors, POLLIN, 0}};
     int timeout = static_cast<int>(left) + 1;
     if (pidfd < 0) timeout = std::min(timeout, 5);  // no pidfd: look now and then
+    if (group && group->active()) timeout = std::min(timeout, PollMs);
     int ready = poll(fds, errorsOpen ? 2 : 1, timeout);
     if (ready < 0 && errno != EINTR) return false;
+    if (group && group->active() && !*cpuKilled && group->CpuSeconds() > cpuLimit) {
+      *cpuKilled = true;
+      group->KillAll();
+    }
     if (errorsOpen && (fds[1].revents & (POLLIN | POLLHUP))) {
       ssize_t got = read(errors, buffer, sizeof buffer);
       if (got > 0) {
@@ -603,15 +823,17 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
   FolderCopy folder;
   if (sandboxed && !job.folder.empty() && !OpenFolderFiles(job.folder, &folder, message))
     return false;
+  RunGroup group;
+  bool grouped = group.Make(job.limits);
   std::vector<std::string> args;
   if (sandboxed) {
     if (KitExecutable() < 0) {
       *message = Errno("/proc/self/exe");
       return false;
     }
-    args = BwrapArgs(options, job, folder, keeperWrite.fd);
+    args = BwrapArgs(options, job, folder, keeperWrite.fd, grouped);
   } else {
-    AddKeeper("/proc/self/exe", keeperWrite.fd, LimitsOf(job.limits), job.argv, &args);
+    AddKeeper("/proc/self/exe", keeperWrite.fd, LimitsOf(job.limits, grouped), job.argv, &args);
   }
   // What the first process passes on: the folder's files, the keeper's pipe and the
   // kit's executable.
@@ -630,6 +852,8 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
                  reportWrite.fd,
                  inherited.data(),
                  inherited.size(),
+                 group.procs().data(),
+                 group.procs().size(),
                  root ? RunUid() : 0,
                  work.empty() ? nullptr : work.c_str(),
                  program.c_str(),
@@ -673,7 +897,8 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
     while (waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {
     }
     static const char* stages[] = {"cannot take the run's user id", "cannot set the limits",
-                                   "cannot enter the working folder", "cannot run"};
+                                   "cannot enter the working folder", "cannot run",
+                                   "cannot join the run's control group for"};
     errno = failure.error;
     *message = Errno(std::string(stages[failure.stage]) + " " + program);
     return false;
@@ -682,11 +907,14 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
   std::ptrdiff_t keep = static_cast<std::ptrdiff_t>(job.limits.stderrKept);
   if (job.limits.stderrFromStart) keep = -keep;
   double wall = job.limits.wallSeconds > 0 ? job.limits.wallSeconds : 2 * job.limits.cpuSeconds + 1;
-  if (Watch(keeper, pidfd.fd, errorsRead.fd, wall, keep, result)) {
+  bool cpuKilled = false;
+  if (Watch(keeper, pidfd.fd, errorsRead.fd, wall, keep, result, &group, job.limits.cpuSeconds,
+            &cpuKilled)) {
     // The program's group: bubblewrap and the sandbox with it, or the program and its
     // children; the keeper then reaps them and ends.
     result->wallKilled = true;
     if (main > 0) kill(-main, SIGKILL);
+    group.KillAll();
     if (Watch(keeper, pidfd.fd, errorsRead.fd, 2, keep, result)) kill(keeper, SIGKILL);
   }
   int keeperStatus = 0;
@@ -713,8 +941,35 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
   DrainErrors(errorsRead.fd, keep, result);
   struct stat st {};
   if (fstat(output.fd, &st) == 0) result->outputBytes = static_cast<std::uint64_t>(st.st_size);
+  group.KillAll();
   Classify(job, status, usage, report, result);
+  if (grouped) {
+    // The group's figures, over every process of the run.
+    const SandboxLimits& l = job.limits;
+    result->cpuSeconds = group.CpuSeconds();
+    result->peakKib = group.PeakBytes() / 1024;
+    result->timeLimitHit = result->wallKilled || cpuKilled || result->cpuSeconds > l.cpuSeconds ||
+                           result->signal == SIGXCPU;
+    bool failed = !result->exited || result->exitCode != 0;
+    result->memoryLimitHit =
+        !result->timeLimitHit && (group.OomKills() > 0 || (failed && group.LimitMet() > 0));
+  }
   return true;
+}
+
+std::string SandboxAccounting() {
+  switch (Cgroups().kind) {
+    case Accounting::CgroupV1:
+      return "a control group per run (cgroup v1: cpuacct, memory, pids): processor time, "
+             "memory and processes of all its processes";
+    case Accounting::CgroupV2:
+      return "a control group per run (cgroup v2): processor time, memory and processes of "
+             "all its processes";
+    case Accounting::Keeper:
+      break;
+  }
+  return "the keeper's figures (no control group may be made here): processor time of "
+         "every process, their peaks added up, limits per process";
 }
 
 bool SandboxAvailable(const SandboxOptions& options, std::string* why,

@@ -94,6 +94,10 @@ bool ShareWithRuns(const std::filesystem::path& folder, std::string* message);
 bool SandboxAvailable(const SandboxOptions& options, std::string* why,
                       const std::filesystem::path& folder = {});
 
+// How runs are accounted here, in a line: control groups (v1 or v2) where the kit may
+// make them, else the keeper's own figures.
+std::string SandboxAccounting();
+
 // Runs job. True when the program was run (whatever it came to), with result filled in;
 // false with message when the run could not be made (a file that cannot be read or
 // made, no process to be had). Nothing the run started is left running on return.

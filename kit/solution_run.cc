@@ -832,14 +832,15 @@ int RunSolutions(const RunOptions& options, const std::vector<TestPair>& tests, 
       std::fprintf(err, "nolpkit run: %s\n", line.c_str());
     return RunUsageError;
   }
+  std::FILE* closing = options.tsv ? err : out;
   if (options.tsv) {
     PrintTsv(solutions, tests, out);
-    PrintLimit(solutions, tests, err);
   } else {
     PrintLines(solutions, tests, out);
     if (options.table) PrintTable(solutions, tests, out);
-    PrintLimit(solutions, tests, out);
   }
+  PrintLimit(solutions, tests, closing);
+  std::fprintf(closing, "accounting: %s\n", SandboxAccounting().c_str());
   bool met = true;
   for (const Solution& s : solutions) met = met && Meets(s.expect, Summarize(s).verdict);
   return met ? RunAsExpected : RunNotAsExpected;
