@@ -196,6 +196,14 @@ TEST_P(HostileTest, EachGetsItsVerdict) {
        "#include <cstdio>\n#include <thread>\n"
        "int main() { std::thread t([] { std::puts(\"YES\"); }); t.join(); }\n",
        "AC", ""},
+      // Standard output and the working folder tell nothing of the test or the host.
+      {"where.cpp",
+       "#include <cstdio>\n#include <cstring>\n#include <unistd.h>\n"
+       "int main() { char out[256] = {0}, cwd[256] = {0};\n"
+       "  if (readlink(\"/proc/self/fd/1\", out, 255) < 0 || !getcwd(cwd, 255)) return 1;\n"
+       "  bool told = std::strncmp(out, \"/memfd:\", 7) != 0 || std::strcmp(cwd, \"/tmp\") != 0;\n"
+       "  std::puts(told ? \"NO\" : \"YES\"); }\n",
+       "AC", ""},
       {"exit152.cpp", "#include <cstdio>\nint main() { std::puts(\"YES\"); return 152; }\n", "RTE",
        "exit status 152"},
   };

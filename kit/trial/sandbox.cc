@@ -783,9 +783,11 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
   }
   Fd input;
   if (!CopyInput(job.input, &input, message)) return false;
-  Fd output(open(job.output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  Fd output(job.output.empty() ? memfd_create("output", MFD_CLOEXEC)
+                               : open(job.output.c_str(),
+                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (output.fd < 0) {
-    *message = Errno(job.output.string());
+    *message = job.output.empty() ? Errno("memfd_create") : Errno(job.output.string());
     return false;
   }
   int errorPipe[2], reportPipe[2];
@@ -941,6 +943,14 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
   DrainErrors(errorsRead.fd, keep, result);
   struct stat st {};
   if (fstat(output.fd, &st) == 0) result->outputBytes = static_cast<std::uint64_t>(st.st_size);
+  if (job.output.empty()) {
+    lseek(output.fd, 0, SEEK_SET);
+    result->output = std::shared_ptr<int>(new int(output.fd), [](int* fd) {
+      close(*fd);
+      delete fd;
+    });
+    output.fd = -1;
+  }
   group.KillAll();
   Classify(job, status, usage, report, result);
   if (grouped) {

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,9 @@ struct SandboxJob {
   std::vector<std::string> argv;  // the program and its arguments; argv[0] is a path
                                   // (see SolutionFolderSeenAs) or a name on PATH
   std::filesystem::path input;    // standard input: a copy of it is given
-  std::filesystem::path output;   // standard output, made here (must not exist)
+  std::filesystem::path output;   // standard output, made here (must not exist); empty: an
+                                  // unnamed file in memory (SandboxResult::output), so that
+                                  // the program learns no name from it
   SandboxLimits limits;
   bool filesInWork = false;  // the folder's files copied into the working folder, which the
                              // program may write (a compile), in place of a read-only one
@@ -72,6 +75,9 @@ struct SandboxResult {
   std::string stderrTail;         // the last limits.stderrKept bytes of standard error
                                   // (the first, with limits.stderrFromStart)
   std::uint64_t stderrBytes = 0;  // all of standard error's length
+  std::shared_ptr<int> output;    // with job.output empty: the descriptor of the file in
+                                  // memory that holds standard output (closed when the last
+                                  // copy goes), at its start
 };
 
 // The bubblewrap program the options name.

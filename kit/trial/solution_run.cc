@@ -195,6 +195,43 @@ std::string Seconds(double s) {
   return text;
 }
 
+// The length of the UTF-8 sequence of a printable character at text[at] (U+00A0 and
+// above: the C1 controls, U+0080 to U+009F, act on some terminals), or 0.
+std::size_t PrintableUtf8(const std::string& text, std::size_t at) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(at);
+  std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i)
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+  if (lead == 0xC2 && byte(at + 1) < 0xA0) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string Visible(const std::string& text) {
+  std::string shown;
+  for (std::size_t at = 0; at < text.size();) {
+    unsigned char ch = static_cast<unsigned char>(text[at]);
+    if ((ch >= 0x20 && ch < 0x7f) || ch == '\n' || ch == '\t') {
+      shown.push_back(static_cast<char>(ch));
+      ++at;
+    } else if (std::size_t n = ch >= 0x80 ? PrintableUtf8(text, at) : 0) {
+      shown.append(text, at, n);
+      at += n;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", ch);
+      shown += hex;
+      ++at;
+    }
+  }
+  return shown;
+}
+
+namespace {
+
 // A limit as the options gave it: "30", "0.5".
 std::string Figure(double value) {
   char text[32];
@@ -202,10 +239,9 @@ std::string Figure(double value) {
   return text;
 }
 
-// The limits of a compile and the folder where its program is written.
+// The limits of a compile.
 struct CompilePlan {
   SandboxLimits limits;
-  std::filesystem::path out;  // the kit's own folder for the program written
 };
 
 // Compiles s in a sandbox of its own: the compiler sees a copy of the source in its
@@ -225,7 +261,6 @@ bool RunCompiler(const std::vector<std::string>& command, const Solution& s,
   job.argv = {"sh", "-c", "\"$@\" >&2 && exec cat solution", "compile"};
   job.argv.insert(job.argv.end(), command.begin(), command.end());
   job.input = "/dev/null";
-  job.output = program;
   job.limits = plan.limits;
   SandboxResult r;
   if (!RunSandboxed(sandbox, job, &r, failure)) return false;
@@ -245,6 +280,12 @@ bool RunCompiler(const std::vector<std::string>& command, const Solution& s,
     limit = "compile memory limit of " + std::to_string(l.memoryBytes >> 20) + " MiB";
   }
   *ok = limit.empty() && r.exited && r.exitCode == 0 && r.outputBytes > 0;
+  std::error_code ec;
+  if (*ok &&
+      !std::filesystem::copy_file("/proc/self/fd/" + std::to_string(*r.output), program, ec)) {
+    *failure = program.string() + ": " + ec.message();
+    return false;
+  }
   *messages = r.stderrTail;
   if (r.stderrBytes > r.stderrTail.size()) *messages += "\n[messages cut short]\n";
   if (!limit.empty()) *messages = CompileStopped + limit + "\n" + *messages;
@@ -295,22 +336,19 @@ bool Prepare(Solution* s, const SandboxOptions& sandbox, const CompilePlan& plan
       if (!cpp) command.push_back("-lm");
       bool ok = false;
       std::string messages;
-      std::filesystem::path program = plan.out / ("program-" + s->folder.filename().string());
+      std::filesystem::path program = s->folder / "solution";
       if (!RunCompiler(command, *s, sandbox, plan, program, &ok, &messages, &s->failure))
         return false;
       std::error_code ec;
       if (ok) {
-        std::filesystem::rename(program, s->folder / "solution", ec);
-        if (!ec)
-          std::filesystem::permissions(s->folder / "solution", std::filesystem::perms(0755), ec);
+        std::filesystem::permissions(program, std::filesystem::perms(0755), ec);
         if (ec) {
           s->failure = program.string() + ": " + ec.message();
           return false;
         }
       } else {
-        std::filesystem::remove(program, ec);
         s->compileError = true;
-        s->compilerLines = FirstLines(messages, CompilerLinesShown);
+        s->compilerLines = Visible(FirstLines(messages, CompilerLinesShown));
         if (s->compilerLines.empty()) s->compilerLines = "the compiler failed and said nothing\n";
       }
       s->argv = {seen + "/solution"};
@@ -354,7 +392,7 @@ Cell Judge(const SandboxResult& r, const SandboxLimits& limits, const std::files
     }
   }
   if (c.verdict == Verdict::RTE || c.verdict == Verdict::MLE)
-    c.errorLines = LastLines(r.stderrTail, ErrorLinesShown);
+    c.errorLines = Visible(LastLines(r.stderrTail, ErrorLinesShown));
   return c;
 }
 
@@ -699,7 +737,7 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
   }
 
   // One private folder for the whole run: a folder per solution, reachable by the
-  // runs' own user, and the outputs beside them, reachable by us alone.
+  // runs' own user (the outputs are files in memory).
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/nolpkit-run-XXXXXX";
   if (!mkdtemp(pattern.data())) {
@@ -716,7 +754,6 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
   } guard{root};
   std::error_code ec;
   std::filesystem::permissions(root, std::filesystem::perms(0711), ec);
-  std::filesystem::create_directory(root / "out", ec);
   for (std::size_t i = 0; i < solutions.size(); ++i) {
     solutions[i].folder = root / ("s" + std::to_string(i + 1));
     std::filesystem::create_directory(solutions[i].folder, ec);
@@ -748,7 +785,6 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
   compile.limits.tmpBytes = 2 * compile.limits.outputBytes + (64ull << 20);
   compile.limits.stderrKept = CompilerKept;
   compile.limits.stderrFromStart = true;
-  compile.out = root / "out";
   OnThreads(solutions.size(), jobs,
             [&](std::size_t i) { Prepare(&solutions[i], sandbox, compile); });
   for (const Solution& s : solutions)
@@ -774,18 +810,15 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
     job.folder = s.folder;
     job.argv = s.argv;
     job.input = tests[t].input;
-    job.output = root / "out" / (std::to_string(i + 1) + "-" + std::to_string(t + 1));
-    job.limits = limits;
+    job.limits = limits;  // standard output in memory: no name tells the test
     SandboxResult result;
     std::string why;
     Cell& cell = s.cells[t];
     if (!RunSandboxed(sandbox, job, &result, &why)) {
       cell.failure = why;
     } else {
-      cell = Judge(result, limits, job.output, tests[t]);
+      cell = Judge(result, limits, "/proc/self/fd/" + std::to_string(*result.output), tests[t]);
     }
-    std::error_code e;
-    std::filesystem::remove(job.output, e);
   });
   for (const Solution& s : solutions)
     for (std::size_t t = 0; t < tests.size(); ++t)

@@ -95,6 +95,11 @@ bool RunTrial(const RunOptions& options, const std::vector<TestPair>& tests, Tri
 bool CompareTokens(const std::filesystem::path& output, const std::filesystem::path& answer,
                    std::string* detail, bool* readable = nullptr);
 
+// text with every byte that could act on a terminal shown as \xNN: control characters
+// (but line ends and tabs), DEL, C1 controls and bytes of no valid UTF-8 character.
+// Whatever a solution or a compiler wrote passes through it before it is shown.
+std::string Visible(const std::string& text);
+
 // The processors this process may run on (its affinity mask), at least 1.
 unsigned UsableProcessors();
 

@@ -267,6 +267,47 @@ TEST_F(SolutionRunTest, CompileIsSandboxedAndHeldToItsLimits) {
   EXPECT_EQ(w.out.find("root:"), std::string::npos) << w.out;
 }
 
+TEST(Visible, BytesThatActOnATerminalAreShownEscaped) {
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {"plain text\n\tindented", "plain text\n\tindented"},
+      {"\x1b[1A\x1b[2Kfake AC\r", "\\x1b[1A\\x1b[2Kfake AC\\x0d"},
+      {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
+      {std::string("nul\0del\x7f", 8), "nul\\x00del\\x7f"},
+      {"\xe2\x80\x98quoted\xe2\x80\x99 \xc3\xa9", "\xe2\x80\x98quoted\xe2\x80\x99 \xc3\xa9"},
+      {"\xc2\x9b"
+       "2K",
+       "\\xc2\\x9b"
+       "2K"},                      // C1 CSI in UTF-8
+      {"\xff\xc3", "\\xff\\xc3"},  // no character at all
+  };
+  for (const auto& c : cases) EXPECT_EQ(Visible(c.text), c.shown) << c.text;
+}
+
+// What a solution or its compiler prints reaches the setter's terminal escaped, in
+// every mode of the report.
+TEST_F(SolutionRunTest, WhatSolutionsPrintIsShownEscaped) {
+  if (NoSandbox()) GTEST_SKIP() << "bubblewrap cannot start here";
+  RunOptions options;
+  options.solutions = {
+      Write("solutions/rte.py",
+            "import sys\nsys.stderr.write('\\x1b[1A\\x1b[2KAC\\n')\nsys.exit(1)\n"),
+      Write("solutions/ce.cpp", "#error \x1b]0;owned\x07\nint main() {}\n")};
+  for (bool tsv : {false, true}) {
+    for (bool table : {false, true}) {
+      options.tsv = tsv;
+      options.table = table;
+      Written w = Run(options);
+      EXPECT_EQ((w.out + w.err).find('\x1b'), std::string::npos) << w.out << w.err;
+      EXPECT_NE(w.out.find("\\x1b]0;owned"), std::string::npos) << w.out;
+      if (!tsv) {
+        EXPECT_NE(w.out.find("\\x1b[2KAC"), std::string::npos) << w.out;
+      }
+    }
+  }
+}
+
 TEST(CompareTokens, LineEndsAndBlanksDoNotMatterCaseDoes) {
   struct Case {
     const char* output;
