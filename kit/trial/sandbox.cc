@@ -516,6 +516,28 @@ class RunGroup {
   std::vector<const char*> procsNames_;
 };
 
+// The runs under way, for StopRuns to kill from a signal handler: each slot holds a
+// keeper's pid and its program's process group (bubblewrap's, or the inner keeper's
+// without the sandbox); 0 where free.
+constexpr int LiveSlots = 1024;
+std::atomic<pid_t> liveKeepers[LiveSlots];
+std::atomic<pid_t> liveGroups[LiveSlots];
+std::atomic<bool> runsStopped{false};
+
+int TakeSlot(pid_t keeper) {
+  for (int i = 0; i < LiveSlots; ++i) {
+    pid_t none = 0;
+    if (liveKeepers[i].compare_exchange_strong(none, keeper)) return i;
+  }
+  return -1;  // more runs than slots: that one is only ended by its own limits
+}
+
+void FreeSlot(int slot) {
+  if (slot < 0) return;
+  liveGroups[slot] = 0;
+  liveKeepers[slot] = 0;
+}
+
 // What the child reports through its error pipe when it cannot exec.
 struct ChildError {
   int stage;  // 0 uid, 1 limits, 2 folder, 3 exec
@@ -774,9 +796,26 @@ std::string SignalName(int signal) {
   return "signal " + std::to_string(signal);
 }
 
+void StopRuns() {
+  runsStopped = true;
+  for (int i = 0; i < LiveSlots; ++i) {
+    pid_t group = liveGroups[i], keeper = liveKeepers[i];
+    if (group > 0) kill(-group, SIGKILL);
+    if (keeper > 0) kill(keeper, SIGKILL);
+  }
+}
+
+bool RunsStopped() {
+  return runsStopped;
+}
+
 bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxResult* result,
                   std::string* message) {
   *result = SandboxResult();
+  if (runsStopped) {
+    *message = "the runs were stopped";
+    return false;
+  }
   if (job.argv.empty()) {
     *message = "no program to run";
     return false;
@@ -881,6 +920,9 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
     return false;
   }
   if (keeper == 0) Keeper(plan, statusWrite.fd);
+  int slot = TakeSlot(keeper);
+  // A stop that came as the run started: the run is killed with the others.
+  if (runsStopped) kill(keeper, SIGKILL);
   errorsWrite.Close();
   reportWrite.Close();
   statusWrite.Close();
@@ -891,11 +933,14 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
   do got = read(statusRead.fd, &main, sizeof main);
   while (got < 0 && errno == EINTR);
   if (got != sizeof main) main = -1;
+  if (slot >= 0 && main > 0) liveGroups[slot] = main;
+  if (runsStopped && main > 0) kill(-main, SIGKILL);
 
   ChildError failure{};
   do got = read(reportRead.fd, &failure, sizeof failure);
   while (got < 0 && errno == EINTR);
   if (got == sizeof failure) {
+    FreeSlot(slot);
     while (waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {
     }
     static const char* stages[] = {"cannot take the run's user id", "cannot set the limits",
@@ -919,6 +964,8 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
     group.KillAll();
     if (Watch(keeper, pidfd.fd, errorsRead.fd, 2, keep, result)) kill(keeper, SIGKILL);
   }
+  // The keeper has ended, or been killed: its pid is not reused before it is reaped.
+  FreeSlot(slot);
   int keeperStatus = 0;
   struct rusage usage {};
   while (wait4(keeper, &keeperStatus, 0, &usage) < 0 && errno == EINTR) {

@@ -118,6 +118,15 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
 // so started.
 inline constexpr const char* SandboxInitWord = "--nolpkit-sandbox-init";
 
+// Kills every run under way (their whole sandboxes, compiles included) and makes every
+// later RunSandboxed fail at once: for a handler of SIGINT or SIGTERM, it is
+// async-signal-safe. The outer keepers then end, each RunSandboxed returns, and the
+// caller removes its folders. For good: a process stops its runs once.
+void StopRuns();
+
+// Whether StopRuns was called.
+bool RunsStopped();
+
 // "SIGSEGV" for 11; "signal N" for one without a name here.
 std::string SignalName(int signal);
 

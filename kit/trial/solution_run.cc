@@ -694,10 +694,49 @@ bool CompareTokens(const std::filesystem::path& output, const std::filesystem::p
 
 namespace {
 
+// SIGINT, SIGTERM or SIGHUP during a trial: every run is killed where it stands,
+// compiles included, the trial's folders are removed as it returns, and the signal is
+// then taken as it would have been without us (the process ends by it: 130 or 143 in
+// a shell; or a guard of the command's own takes it).
+volatile sig_atomic_t trialSignal = 0;
+
+extern "C" void StopTrial(int signal) {
+  trialSignal = signal;
+  StopRuns();
+}
+
+class TrialInterrupt {
+ public:
+  TrialInterrupt() {
+    struct sigaction action {};
+    action.sa_handler = StopTrial;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // a wait in progress ends at once
+    // A signal ignored from the start (nohup, a shell's background job) stays so.
+    for (std::size_t i = 0; i < std::size(signals_); ++i) {
+      sigaction(signals_[i], nullptr, &previous_[i]);
+      if (previous_[i].sa_handler != SIG_IGN) sigaction(signals_[i], &action, nullptr);
+    }
+  }
+  TrialInterrupt(const TrialInterrupt&) = delete;
+  TrialInterrupt& operator=(const TrialInterrupt&) = delete;
+  ~TrialInterrupt() {
+    for (std::size_t i = 0; i < std::size(signals_); ++i)
+      sigaction(signals_[i], &previous_[i], nullptr);
+    if (trialSignal != 0) raise(trialSignal);
+  }
+
+ private:
+  static constexpr int signals_[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction previous_[std::size(signals_)];
+};
+
 // Prepares and runs every solution on every test. False with message set (without the
 // program's name) on a usage error, a file that cannot be read, or no sandbox.
 bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
              std::vector<Solution>* prepared, std::string* message) {
+  // First made, last gone: the signal is taken once the folders are removed.
+  TrialInterrupt interrupt;
   Expect common = Expect::None;
   if (!options.expect.empty() && !ParseExpect(options.expect, &common)) {
     *message = "--expect " + options.expect + ": not one of AC, WA, TLE, RTE, rejected";
