@@ -537,15 +537,17 @@ void PrintLimit(const std::vector<Solution>& solutions, const std::vector<TestPa
     std::fprintf(out, "no solution was accepted: no time limit to derive\n");
     return;
   }
-  int limit = PackageTimeLimit(best.seconds);
-  int high = std::max(limit + 1, static_cast<int>(0.5 + best.seconds * 5 * TimeSafetyMargin));
+  int limit = PackageTimeLimit(best.seconds, LegacyTimeMultiplier);
+  int high =
+      std::max(limit + 1, PackageTimeLimit(best.seconds, LegacyTimeMultiplier * TimeSafetyMargin));
   std::fprintf(out, "slowest accepted: %s s, %s on %s\n", Seconds(best.seconds).c_str(),
                slowest->name.c_str(), tests[best.slowest].name.c_str());
   std::fprintf(out,
-               "time limit a package would set: %d s (problemtools' rule for legacy packages: "
-               "slowest accepted x time_multiplier 5, rounded to whole seconds, at least 1 s; "
-               "time_safety_margin 2 checks too slow solutions at %d s)\n",
-               limit, high);
+               "time limit a package would set: %d s (the legacy formats' rule: slowest "
+               "accepted x time_multiplier 5, rounded up to whole seconds, at least 1 s; "
+               "time_safety_margin 2 checks too slow solutions at %d s; 2023-07: "
+               "x ac_to_time_limit 2, %d s)\n",
+               limit, high, PackageTimeLimit(best.seconds, V2023TimeMultiplier));
 }
 
 }  // namespace
@@ -575,7 +577,8 @@ unsigned UsableProcessors() {
 }
 
 int PackageTimeLimit(double slowestAccepted, double timeMultiplier) {
-  return std::max(1, static_cast<int>(0.5 + slowestAccepted * timeMultiplier));
+  double limit = std::ceil(slowestAccepted * timeMultiplier);
+  return limit < 1 ? 1 : static_cast<int>(std::min(limit, 1e6));
 }
 
 namespace {

@@ -103,9 +103,12 @@ std::string Visible(const std::string& text);
 // The processors this process may run on (its affinity mask), at least 1.
 unsigned UsableProcessors();
 
-// The time limit a package would get from the slowest accepted time: problemtools'
-// rule for the legacy formats, slowest x time_multiplier (5 by default), rounded to
-// whole seconds and at least 1.
-int PackageTimeLimit(double slowestAccepted, double timeMultiplier = 5);
+// The one rule of the time limit a package gets from the slowest accepted time, used
+// by run's closing line and by export for each format: slowest x multiplier, rounded up
+// to whole seconds, at least 1 (what Kattis computes from the same runs). The
+// multipliers: the legacy formats' time_multiplier 5, 2023-07's ac_to_time_limit 2.
+inline constexpr double LegacyTimeMultiplier = 5;
+inline constexpr double V2023TimeMultiplier = 2;
+int PackageTimeLimit(double slowestAccepted, double timeMultiplier = LegacyTimeMultiplier);
 
 }  // namespace nolpkit

@@ -347,9 +347,12 @@ TEST(CompareTokens, LineEndsAndBlanksDoNotMatterCaseDoes) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(PackageTimeLimit, SlowestAcceptedTimesFiveInWholeSeconds) {
-  const std::pair<double, int> cases[] = {{0.05, 1}, {0.29, 1}, {0.31, 2}, {0.41, 2}, {1.0, 5}};
+// Rounded up, as export writes it and Kattis computes it: 0.25 s gives 2 s, not 1.
+TEST(PackageTimeLimit, SlowestAcceptedTimesFiveRoundedUp) {
+  const std::pair<double, int> cases[] = {{0.05, 1}, {0.2, 1},  {0.21, 2},
+                                          {0.25, 2}, {0.41, 3}, {1.0, 5}};
   for (auto [slowest, limit] : cases) EXPECT_EQ(PackageTimeLimit(slowest), limit) << slowest;
+  EXPECT_EQ(PackageTimeLimit(0.51, V2023TimeMultiplier), 2);
 }
 
 TEST_F(SolutionRunTest, ExpectationsFromFoldersAndOption) {
