@@ -212,6 +212,12 @@ TEST_P(EscapeTest, WritesOutsideAndConnectionsFail) {
   }
   EXPECT_EQ(kittest::ReadWhole(dir_ / "set" / "input"), "3\n");
 
+  // Files in memory are bounded: /dev/shm has a size of its own, / and /dev take none.
+  Run("head -c 100000000 /dev/zero > /dev/shm/big; wc -c < /dev/shm/big; "
+      "for f in /big /dev/big; do echo x > $f && echo $f written; done");
+  EXPECT_LE(std::atoll(output_.c_str()), 64ll << 20) << output_;
+  EXPECT_EQ(output_.find("written"), std::string::npos) << output_;
+
   int listener = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(listener, 0);
   sockaddr_in address{};
