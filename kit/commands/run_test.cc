@@ -222,6 +222,10 @@ TEST_P(HostileTest, EachGetsItsVerdict) {
                           "--unshare-all --ro-bind / / true")
             .exitCode != 0)
       GTEST_SKIP() << "an ordinary user may not start bubblewrap here (user namespaces refused)";
+    if (kittest::RunShell("setpriv --reuid=65534 --regid=65534 --clear-groups test -r '" +
+                          (set_ / "nolp.i01").string() + "'")
+            .exitCode != 0)
+      GTEST_SKIP() << "the test's folder is closed to an ordinary user (a private TMPDIR)";
     command =
         "TMPDIR=" + (folder_ / "tmp") + " setpriv --reuid=65534 --regid=65534 --clear-groups ";
   }

@@ -442,7 +442,7 @@ std::string CompilerError(const std::string& lines) {
   std::istringstream in(lines);
   for (std::string line; std::getline(in, line);)
     if (line.find("error") != std::string::npos) return line;
-  return FirstLines(lines, 1);
+  return lines.substr(0, lines.find('\n'));
 }
 
 std::string OneLine(std::string text) {
