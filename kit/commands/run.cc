@@ -37,7 +37,10 @@ Runner DeclareRun(CLI::App& command, const Context&) {
   command.add_option("--time-limit", run.timeLimit, "processor seconds per test")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
-  command.add_option("--memory", run.memoryMiB, "address space in MiB")
+  command
+      .add_option("--memory", run.memoryMiB,
+                  "memory in MiB: the whole run's under a control group, else address space "
+                  "per process")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
   command
@@ -45,7 +48,9 @@ Runner DeclareRun(CLI::App& command, const Context&) {
                   "processor seconds of one compile (its wall clock: twice that and 1 s)")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
-  command.add_option("--compile-memory", run.compileMemoryMiB, "address space of a compile in MiB")
+  command
+      .add_option("--compile-memory", run.compileMemoryMiB,
+                  "memory of a compile in MiB (as --memory)")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
   command

@@ -1,6 +1,6 @@
 // One run of an untrusted program, as `nolpkit run` makes it: standard input from a
-// file, standard output to a private file, standard error kept (its last part), limits
-// on processor time, wall-clock time, memory, output and processes, and everything the
+// file, standard output to a private file or one in memory, standard error kept (its last part),
+// limits on processor time, wall-clock time, memory, output and processes, and everything the
 // program started killed when the run ends.
 //
 // The sandbox is bubblewrap's: a private mount namespace holding read-only binds of the
@@ -30,7 +30,8 @@ namespace nolpkit {
 struct SandboxLimits {
   double cpuSeconds = 2.0;                    // processor time of the program
   double wallSeconds = 0;                     // killed after this long; 0: 2 * cpu + 1
-  std::uint64_t memoryBytes = 1024ull << 20;  // address space (and stack) per process
+  std::uint64_t memoryBytes = 1024ull << 20;  // the whole run's memory under a control
+                                              // group, else address space per process
   std::uint64_t outputBytes = 16ull << 20;    // standard output, and any file written
   std::uint64_t processes = 64;               // processes and threads at once
   std::uint64_t tmpBytes = 64ull << 20;       // the private /tmp
@@ -64,14 +65,16 @@ struct SandboxResult {
   int exitCode = -1;              // its status, when it exited
   int signal = 0;                 // the signal that ended it, 0 when it exited
   bool wallKilled = false;        // killed at the wall-clock limit
-  double cpuSeconds = 0;          // user + system time of the program and its children,
-                                  // bubblewrap's own setup (about 0.01 s) included
+  double cpuSeconds = 0;          // user + system time of every process of the run and
+                                  // their threads, bubblewrap's own setup (about 0.01 s)
+                                  // and the keeper's included
   double wallSeconds = 0;         // from start to end
-  std::uint64_t peakKib = 0;      // the largest resident size of any of its processes
+  std::uint64_t peakKib = 0;      // the run's peak memory under a control group, else
+                                  // the largest resident size of any of its processes
   std::uint64_t outputBytes = 0;  // the length of standard output
   bool timeLimitHit = false;      // over the processor time or killed at the wall clock
   bool outputLimitHit = false;    // more output than allowed, or a file too long
-  bool memoryLimitHit = false;    // ended for want of memory, as far as can be told
+  bool memoryLimitHit = false;    // the memory limit reached, as measured
   std::string stderrTail;         // the last limits.stderrKept bytes of standard error
                                   // (the first, with limits.stderrFromStart)
   std::uint64_t stderrBytes = 0;  // all of standard error's length
