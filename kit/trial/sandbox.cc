@@ -371,6 +371,19 @@ bool CanMakeGroup(const std::string& base, const char* needed) {
   return ok;
 }
 
+// The empty groups a kit left behind when it was killed (nolpkit-PID-N of a PID that
+// is gone): rmdir removes a group only when no process is in it.
+void RemoveStaleGroups(const std::string& base) {
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(base, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.rfind("nolpkit-", 0) != 0) continue;
+    pid_t pid = static_cast<pid_t>(std::strtol(name.c_str() + 8, nullptr, 10));
+    if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) rmdir(it->path().c_str());
+  }
+}
+
 CgroupBase FindCgroups() {
   CgroupBase b;
   std::string text;
@@ -393,6 +406,7 @@ CgroupBase FindCgroups() {
     if (CanMakeGroup(b.cpu, "cpuacct.usage") && CanMakeGroup(b.memory, "memory.limit_in_bytes") &&
         CanMakeGroup(b.pids, "pids.max")) {
       b.kind = Accounting::CgroupV1;
+      for (const std::string* d : {&b.cpu, &b.memory, &b.pids}) RemoveStaleGroups(*d);
       return b;
     }
   }
@@ -405,6 +419,7 @@ CgroupBase FindCgroups() {
       CanMakeGroup(base, "memory.max")) {
     b.kind = Accounting::CgroupV2;
     b.cpu = b.memory = b.pids = base;
+    RemoveStaleGroups(base);
   }
   return b;
 }
