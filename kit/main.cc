@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "check.h"
+#include "completion.h"
 #include "exit_status.h"
 #include "export.h"
 #include "extra.h"
@@ -66,6 +67,10 @@ std::string SubcommandList() {
   return list;
 }
 
+// Not in the table, nor in --help: the completions that the build installs print
+// themselves from it with `nolpkit completion bash|zsh`.
+const char* const CompletionCommand = "completion";
+
 bool IsSubcommand(std::string_view name) {
   for (const Subcommand& s : subcommands)
     if (name == s.name) return true;
@@ -99,7 +104,9 @@ int FirstWord(std::vector<std::string>* args) {
     args->push_back("--help");
     return -1;
   }
-  if (first == "--help" || first == "-h" || first == "--version" || IsSubcommand(first)) return -1;
+  if (first == "--help" || first == "-h" || first == "--version" || IsSubcommand(first) ||
+      first == CompletionCommand)
+    return -1;
   if (!first.empty() && first[0] == '-') {
     std::fprintf(stderr,
                  "nolpkit: unknown option %s (the version is nolpkit --version)\n"
@@ -164,6 +171,13 @@ int main(int argc, char** argv) {
     command->footer((note.empty() ? "" : note + "\n") + ExitStatusHelp(s.name));
     commands.push_back(command);
   }
+  std::string shell;
+  CLI::App* completion =
+      app.add_subcommand(CompletionCommand, "Print the shell's completion of nolpkit");
+  completion->group("");  // hidden from --help
+  completion->add_option("SHELL", shell, "bash or zsh")
+      ->required()
+      ->check(CLI::IsMember({"bash", "zsh"}));
   // Set after the subcommands, which would otherwise take it as their own.
   app.footer(ExitStatusHelp({}) +
              "\nEvery subcommand, and --help, also exits 2 when its standard output cannot be "
@@ -182,6 +196,10 @@ int main(int argc, char** argv) {
     app.parse(reversed);
     for (std::size_t i = 0; i < commands.size(); ++i)
       if (*commands[i]) status = runners[i]();
+    if (*completion) {
+      std::fputs(CompletionScript(app, shell).c_str(), stdout);
+      status = ExitOk;
+    }
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) {
       if (dynamic_cast<const CLI::CallForVersion*>(&e) != nullptr) {
