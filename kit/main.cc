@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   auto who = [&]() -> std::string {
     for (const CLI::App* command : commands)
       if (command->parsed()) return "nolpkit " + command->get_name();
-    return "nolpkit";
+    return completion->parsed() ? std::string("nolpkit ") + CompletionCommand : "nolpkit";
   };
   int status = ExitUsage;
   try {
