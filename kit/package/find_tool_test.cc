@@ -13,7 +13,9 @@ TEST(FindTool, TakesTheVariableThenPath) {
   std::filesystem::create_directory(work.path() / "bin");
   ASSERT_TRUE(kittest::WriteWhole(program, "#!/bin/sh\n"));
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-  ASSERT_TRUE(kittest::WriteWhole(work / "plain", ""));  // not executable
+  const std::string plain = work / "plain";  // not executable
+  const std::string folder = work.path().string();
+  ASSERT_TRUE(kittest::WriteWhole(plain, ""));
   const char* const variable = "NOLP_FIND_TOOL_TEST";
   const std::string path = std::string("/nonexistent::") + (work / "bin");
   struct Case {
@@ -27,8 +29,8 @@ TEST(FindTool, TakesTheVariableThenPath) {
       {"", path.c_str(), program, false},  // empty is unset
       {program.c_str(), "/nonexistent", program, false},
       {"/nonexistent/verifier", path.c_str(), "", true},  // not PATH's in its place
-      {(work / "plain").c_str(), path.c_str(), "", true},
-      {work.path().c_str(), path.c_str(), "", true},  // a folder
+      {plain.c_str(), path.c_str(), "", true},
+      {folder.c_str(), path.c_str(), "", true},
   };
   const std::string savedPath = getenv("PATH") != nullptr ? getenv("PATH") : "";
   for (const Case& c : cases) {
