@@ -178,6 +178,10 @@ TEST_P(HostileTest, EachGetsItsVerdict) {
     const char* detail;  // in the detail column
   } cases[] = {
       {"answer.cpp", "#include \"" + answer + "\"\nint main() {}\n", "CE", "No such file"},
+      // The compiler reads its own standard error: as root the pipe is closed to the run's
+      // user, as another user it waits for ever, until the compile's wall clock.
+      {"blocks.cpp", "#include \"/proc/self/fd/2\"\nint main() {}\n", "CE",
+       ordinary ? "compile wall-clock limit of 3 s" : "Permission denied"},
       // On the first test: three children that outlive the program, each burning 0.4 s
       // of processor time (1 s in all is the limit), or holding 100 MiB (256 MiB).
       {"burn.cpp",
@@ -207,7 +211,8 @@ TEST_P(HostileTest, EachGetsItsVerdict) {
       {"exit152.cpp", "#include <cstdio>\nint main() { std::puts(\"YES\"); return 152; }\n", "RTE",
        "exit status 152"},
   };
-  std::vector<std::string> argv = {"--tsv", "--time-limit", "1", "--memory", "256"};
+  std::vector<std::string> argv = {"--tsv", "--time-limit",   "1", "--memory",
+                                   "256",   "--compile-time", "1"};
   for (const auto& c : cases) {
     kittest::WriteWhole(folder_ / c.file, c.source);
     argv.push_back(folder_ / c.file);
