@@ -603,6 +603,14 @@ Point CentreFor(Draws& draws, const Case& core) {
   return c;
 }
 
+// core at a centre drawn where it stays in range, padded as Padded does. (The centre is
+// drawn here, after m: the order in which a call's arguments are evaluated is left to
+// the compiler, and the draws must come in the same order from every compiler.)
+Case PaddedAnywhere(Draws& draws, const Case& core, std::uint32_t m) {
+  const Point c = CentreFor(draws, core);
+  return Padded(draws, core, c, m);
+}
+
 // Three points 0, p, q with u.p = -u.q, p != -q: symmetric on u only.
 Case DirectionTrio(Draws& draws, const Point& u, std::int32_t most) {
   for (;;) {
@@ -631,8 +639,9 @@ Case DirectionSums(Draws& draws, const std::vector<Point>& directions, std::int3
 
 // A symmetric case whose points come in columns: pairs of points that share x and y.
 Case Columns(Draws& draws, std::uint32_t n) {
-  const Box box = DrawBox(draws, {draws.Between(5, 9000), draws.Between(5, 9000), 9000},
-                          static_cast<int>(draws.Below(8)));
+  const Point half = {draws.Between(5, 9000), draws.Between(5, 9000), 9000};
+  const int halfAxes = static_cast<int>(draws.Below(8));
+  const Box box = DrawBox(draws, half, halfAxes);
   Case first;
   for (std::uint32_t i = 0; i < n / 4; ++i) {
     const Point p = DrawIn(draws, box);
@@ -659,7 +668,7 @@ Built Directions(std::uint64_t seed, std::size_t from, std::size_t to, bool grou
                                      all.begin() + static_cast<std::ptrdiff_t>(g + 9));
       b.cases.push_back(Until(false, [&] {
         const Case core = DirectionSums(draws, group, 600);
-        return Padded(draws, core, CentreFor(draws, core), 2 * draws.Below(300));
+        return PaddedAnywhere(draws, core, 2 * draws.Below(300));
       }));
     }
     while (b.cases.size() < 100) b.cases.push_back(Columns(draws, DrawSize(draws, 4, 1000)));
@@ -695,7 +704,7 @@ Built Thirteen(std::uint64_t seed) {
     const auto& group = groups[i % groups.size()];
     b.cases.push_back(Until(false, [&] {
       const Case core = DirectionSums(draws, group, i < 12 ? 40 : 1200);
-      return Padded(draws, core, CentreFor(draws, core), i % 2 == 0 ? 0 : 2 * draws.Below(350));
+      return PaddedAnywhere(draws, core, i % 2 == 0 ? 0 : 2 * draws.Below(350));
     }));
   }
   for (std::size_t i = 0; i < 30; ++i) {  // shadows on planes: vectors along three directions
@@ -708,7 +717,7 @@ Built Thirteen(std::uint64_t seed) {
       }
       const Case core = EvenSums(along);
       if (!Valid(core) || Symmetric(core)) return Case{};
-      return Padded(draws, core, CentreFor(draws, core), i % 2 == 0 ? 0 : 2 * draws.Below(300));
+      return PaddedAnywhere(draws, core, i % 2 == 0 ? 0 : 2 * draws.Below(300));
     }));
   }
   for (int i = 0; i < 10; ++i)  // symmetric, with squared distances that tie in float
@@ -774,7 +783,8 @@ Case PermutedTwins(Draws& draws, std::uint32_t pad) {
 // along one axis.
 Case LowBitTwin(Draws& draws, std::int32_t step, std::uint32_t n) {
   Point v{};
-  v[draws.Below(3)] = draws.Below(2) == 0 ? step : -step;
+  const std::size_t axis = draws.Below(3);
+  v[axis] = draws.Below(2) == 0 ? step : -step;
   return Until(false, [&] {
     const Box box = BoxFor(draws, v, n % 2 == 1);
     const Point p = DrawWithShift(draws, box, v);
@@ -821,11 +831,12 @@ Built Keys(std::uint64_t seed, int set) {
         const Point w = {draws.Between(1, 9), draws.Between(1, 9), draws.Between(1, 9)};
         b.cases.push_back(Until(false, [&] {
           const Case core = EvenSums({v, w, {w[1], -w[0], draws.Between(1, 9)}});
-          return Padded(draws, core, CentreFor(draws, core), 2 * draws.Below(250));
+          return PaddedAnywhere(draws, core, 2 * draws.Below(250));
         }));
       } else {
         // too big to be summed: one point of a pair moved by it
-        const std::uint32_t n = DrawSize(draws, 2, 400) * 2 + draws.Below(2);
+        const std::uint32_t pairs = DrawSize(draws, 2, 400);
+        const std::uint32_t n = pairs * 2 + draws.Below(2);
         b.cases.push_back(Until(false, [&] {
           const Box box = BoxFor(draws, v, n % 2 == 1);
           const Point p = DrawWithShift(draws, box, v);
@@ -847,14 +858,14 @@ Built Keys(std::uint64_t seed, int set) {
       std::vector<Point> scaled;
       for (const Point& v : group) scaled.push_back(Scaled(v, draws.Between(1, 3)));
       const Case core = EvenSums(scaled);
-      return Padded(draws, core, CentreFor(draws, core), 2 * draws.Below(370));
+      return PaddedAnywhere(draws, core, 2 * draws.Below(370));
     }));
   }
   for (std::size_t i = 0; i < medium.size(); i += 2) {  // two of a radix and a free one
     b.cases.push_back(Until(false, [&] {
       const Point w = {draws.Between(1, 99), draws.Between(1, 99), draws.Between(1, 99)};
       const Case core = EvenSums({medium[i], medium[i + 1], w});
-      return Padded(draws, core, CentreFor(draws, core), 2 * draws.Below(250));
+      return PaddedAnywhere(draws, core, 2 * draws.Below(250));
     }));
   }
   for (std::uint32_t r : {30001u, 32768u}) {  // 32-bit keys that wrap
@@ -901,7 +912,8 @@ Built NearMisses(std::uint64_t seed) {
       const Point d = Doubled(c);
       std::size_t at = draws.Below(static_cast<std::uint32_t>(c.size()));
       Point e{};
-      e[draws.Below(3)] = draws.Below(2) == 0 ? 1 : -1;
+      const std::size_t axis = draws.Below(3);
+      e[axis] = draws.Below(2) == 0 ? 1 : -1;
       switch (kind) {
         case 0:  // one point moved by one unit
           c[at] = Add(c[at], e);
@@ -1050,8 +1062,10 @@ Built Arithmetic(std::uint64_t seed) {
           std::set<Point> seen;
           while (s.size() < n) {
             Point p;
-            for (int k = 0; k < 3; ++k)
-              p[k] = (draws.Below(2) == 0 ? 1 : -1) * (Limit - draws.Between(0, 999));
+            for (int k = 0; k < 3; ++k) {
+              const std::int32_t sign = draws.Below(2) == 0 ? 1 : -1;
+              p[k] = sign * (Limit - draws.Between(0, 999));
+            }
             if (seen.count(p)) continue;
             seen.insert(p);
             seen.insert(Scaled(p, -1));
@@ -1133,7 +1147,8 @@ Case Longest(Draws& draws, bool yes, bool shorter = false) {
   }
   Case c = DrawSymmetric(draws, MaxPoints, box);
   if (shorter) {
-    c[draws.Below(MaxPoints)][draws.Below(3)] = -9999;
+    const std::size_t i = draws.Below(MaxPoints);
+    c[i][draws.Below(3)] = -9999;
     return Valid(c) && !Symmetric(c) ? c : Longest(draws, yes, shorter);
   }
   if (!yes) {
