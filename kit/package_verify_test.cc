@@ -26,10 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Verifier() {
-  return fs::path(NOLP_SOURCE_DIR).parent_path() / "shared/tools/verifyproblem";
-}
-
 // A tool where the environment variable points, else the first of that name on PATH;
 // empty when neither has it.
 fs::path Tool(const char* variable, const char* name) {
@@ -45,6 +41,14 @@ fs::path Tool(const char* variable, const char* name) {
     start = end + 1;
   }
   return {};
+}
+
+// Kattis' verifier: where $NOLP_VERIFYPROBLEM points, else on PATH, else in
+// shared/tools of the repository's parent folder, as CI has it.
+fs::path Verifier() {
+  const fs::path found = Tool("NOLP_VERIFYPROBLEM", "verifyproblem");
+  if (!found.empty()) return found;
+  return fs::path(NOLP_SOURCE_DIR).parent_path() / "shared/tools/verifyproblem";
 }
 
 double Since(std::chrono::steady_clock::time_point start) {
@@ -236,7 +240,13 @@ TEST(PackageForBapctools, ValidatesAndRunsTheFinishedVersion) {
 
   for (const char* command : {"validate", "run"}) {
     auto start = std::chrono::steady_clock::now();
-    kittest::RunResult run = kittest::Run({bt.string(), command, "--no-bar"}, package);
+    // bt keeps the uuids of the problems it has seen, and warns of another folder that
+    // holds the same one (an export the setter keeps, a test running beside): here it
+    // sees this package alone.
+    kittest::RunResult run = kittest::RunShell(
+        "NOLP_BAPCTOOLS_CACHE='" + (work / "bt") + "' XDG_CONFIG_HOME='" + (work / "bt/config") +
+            "' exec '" + bt.string() + "' " + command + " --no-bar",
+        package);
     const std::string out = run.out + run.err;
     std::cout << "bt " << command << ": " << Since(start) << " s, exit " << run.exitCode << ":\n"
               << out;
