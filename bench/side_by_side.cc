@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "solution_run.h"
+#include "trial/solution_run.h"
 
 namespace {
 

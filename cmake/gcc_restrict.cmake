@@ -15,7 +15,7 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     DIRECTORY ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/testing
     APPEND PROPERTY COMPILE_OPTIONS -Wno-restrict)
   # The kit's sources and tests (its messages, file names and case lines).
-  file(GLOB nolp_kit_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/kit/*.cc)
+  file(GLOB_RECURSE nolp_kit_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/kit/*.cc)
   set_property(SOURCE ${nolp_kit_sources} DIRECTORY ${CMAKE_SOURCE_DIR}/kit
                APPEND PROPERTY COMPILE_OPTIONS -Wno-restrict)
 endif()

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "second_judge.h"
-#include "validator.h"
+#include "set/second_judge.h"
+#include "set/validator.h"
 
 namespace {
 

@@ -12,7 +12,7 @@ math(EXPR size "${digits} / 2")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){20})" "\\1\n" bytes "${bytes}")
 file(WRITE "${OUTPUT}.new"
-  "// Made by kit/embed.cmake from kit/validator.cc; do not edit.\n"
+  "// Made by kit/embed.cmake from kit/set/validator.cc; do not edit.\n"
   "#include <cstddef>\n\n"
   "namespace nolpkit {\n"
   "extern const unsigned char validatorSource[];\n"

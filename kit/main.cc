@@ -12,19 +12,19 @@
 #include <system_error>
 #include <vector>
 
-#include "check.h"
+#include "base/messages.h"
+#include "commands/check.h"
+#include "commands/export.h"
+#include "commands/extra.h"
+#include "commands/judge.h"
+#include "commands/report.h"
+#include "commands/run.h"
+#include "commands/stats.h"
+#include "commands/strength.h"
+#include "commands/validate.h"
+#include "commands/verify.h"
 #include "exit_status.h"
-#include "export.h"
-#include "extra.h"
-#include "judge.h"
-#include "messages.h"
-#include "report.h"
-#include "run.h"
-#include "stats.h"
-#include "strength.h"
 #include "subcommand.h"
-#include "validate.h"
-#include "verify.h"
 #include "version.h"
 
 namespace {

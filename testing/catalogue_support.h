@@ -1,4 +1,4 @@
-// Helpers of the tests that run the kit's own solutions (kit/solutions/): each built
+// Helpers of the tests that run the kit's own solutions (kit/trial/solutions/): each built
 // once into a private folder and run directly, with a processor-time limit and no
 // sandbox (they are the kit's own trusted code). Standard library and POSIX only.
 #pragma once

@@ -1,4 +1,4 @@
-// Writes a package laid out by LayOutPackage (kit/package_layout.h) into a folder, with
+// Writes a package laid out by LayOutPackage (kit/package/package_layout.h) into a folder, with
 // a SHA256SUMS over its files as export writes one: what the tests hand to the judging
 // systems' own verifier. The folder must not exist yet; nothing already there is
 // replaced.
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "package_layout.h"
+#include "package/package_layout.h"
 
 namespace kittest {
 

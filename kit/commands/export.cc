@@ -1,0 +1,538 @@
+// nolpkit export: the set as a whole problem package in the Kattis problem package
+// format (legacy, 2023-07 or 2025-09), which Kattis, DOMjudge and BAPCtools import. What
+// goes in is
+// gathered by package_content.h (the tests, the submissions the packaged data judge
+// as their folders say, the time limit) and laid out by package_layout.h; this file is
+// the command: its options, the refusals, the private folder beside OUT that the
+// package is written into (every file through WriteNewFile) and renamed into place
+// when it is whole, SHA256SUMS, OUT.zip with --zip (the same bytes for the same set:
+// sorted entries, one fixed time, fixed modes) and OUT.zip.sha256 beside it, and the
+// closing message. Only a
+// set identical to a fresh run of the generator is exported, so an OUT that exists
+// after a failure was there before; a failure removes what it made.
+#include "commands/export.h"
+
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/messages.h"
+#include "base/program_run.h"
+#include "base/safe_write.h"
+#include "base/temp_folder.h"
+#include "exit_status.h"
+#include "package/package_content.h"
+#include "package/package_layout.h"
+#include "set/compare_sets.h"
+#include "set/fresh_set.h"
+#include "set/set_files.h"
+#include "set/validator.h"
+#include "set/validator_source.h"
+#include "trial/catalogue.h"
+#include "version.h"
+
+namespace nolpkit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One file of the package: its name inside it, and its SHA-256.
+struct WrittenFile {
+  std::string name;
+  std::string sha256;
+};
+
+// The package under construction, in its private folder.
+class Package {
+ public:
+  explicit Package(fs::path root) : root_(std::move(root)) {}
+
+  // Writes the file name (its folders made as needed) through WriteNewFile.
+  bool Write(const std::string& name, std::string_view bytes, std::string* message) {
+    for (std::size_t slash = name.find('/'); slash != std::string::npos;
+         slash = name.find('/', slash + 1)) {
+      std::error_code ec;
+      const fs::path folder = root_ / name.substr(0, slash);
+      if (!fs::is_directory(fs::symlink_status(folder, ec)) && !fs::create_directory(folder, ec)) {
+        *message = PathError(folder, ec);
+        return false;
+      }
+    }
+    if (!WriteNewFile(root_ / name, bytes, message)) return false;
+    std::string sha = Sha256Hex(bytes);
+    if (sha.empty()) {
+      *message = name + ": SHA-256 failed in OpenSSL";
+      return false;
+    }
+    files_.push_back({name, std::move(sha)});
+    return true;
+  }
+
+  // SHA256SUMS over every file written so far, in the form sha256sum -c reads.
+  bool WriteSums(std::string* message) {
+    std::sort(files_.begin(), files_.end(),
+              [](const WrittenFile& a, const WrittenFile& b) { return a.name < b.name; });
+    std::string sums;
+    for (const WrittenFile& f : files_) sums += f.sha256 + "  " + f.name + "\n";
+    return Write("SHA256SUMS", sums, message);
+  }
+
+  const std::vector<WrittenFile>& files() const { return files_; }
+  const fs::path& root() const { return root_; }
+
+ private:
+  fs::path root_;
+  std::vector<WrittenFile> files_;
+};
+
+bool WriteZip(const fs::path& zipPath, const Package& package, std::string* message) {
+  int error = 0;
+  zip_t* archive = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
+  if (archive == nullptr) {
+    zip_error_t z;
+    zip_error_init_with_code(&z, error);
+    *message = zipPath.string() + ": " + zip_error_strerror(&z);
+    zip_error_fini(&z);
+    return false;
+  }
+  auto fail = [&](const std::string& what) {
+    *message = zipPath.string() + ": " + what + ": " + zip_strerror(archive);
+    zip_discard(archive);
+    return false;
+  };
+  // Every entry a Unix one of an ordinary mode, whatever the owner's umask made of the
+  // files on disk: folders rwxr-xr-x, files rw-r--r--.
+  // And every entry of the same time, the first that a zip can hold (1980-01-01 00:00,
+  // given as DOS's date and time, which no time zone shifts): the same set makes the
+  // same bytes, whenever and wherever it is exported.
+  auto setMode = [&](zip_int64_t index, mode_t mode) {
+    const auto entry = static_cast<zip_uint64_t>(index);
+    return zip_file_set_external_attributes(archive, entry, 0, ZIP_OPSYS_UNIX,
+                                            static_cast<zip_uint32_t>(mode) << 16) == 0 &&
+           zip_file_set_dostime(archive, entry, 0, (1 << 5) | 1, 0) == 0;
+  };
+  std::vector<std::string> names;
+  for (const WrittenFile& f : package.files()) names.push_back(f.name);
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> folders;
+  for (const std::string& name : names) {
+    for (std::size_t slash = name.find('/'); slash != std::string::npos;
+         slash = name.find('/', slash + 1)) {
+      std::string folder = name.substr(0, slash + 1);
+      if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+      folders.push_back(folder);
+      zip_int64_t entry = zip_dir_add(archive, folder.c_str(), ZIP_FL_ENC_UTF_8);
+      if (entry < 0 || !setMode(entry, S_IFDIR | 0755)) return fail(folder);
+    }
+    fs::path file = package.root() / name;
+    zip_source_t* source = zip_source_file(archive, file.c_str(), 0, -1);
+    if (source == nullptr) return fail(name);
+    zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(source);
+      return fail(name);
+    }
+    // The quickest deflate: the digits compress well at any level.
+    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) <
+            0 ||
+        !setMode(index, S_IFREG | 0644))
+      return fail(name);
+  }
+  // libzip writes the archive beside its place and renames it there on close.
+  if (zip_close(archive) != 0) return fail("writing");
+  return true;
+}
+
+// OUT may be made, or is an empty folder that the package may take the place of.
+int CheckOut(const fs::path& out, std::string* message) {
+  struct stat info;
+  if (lstat(out.c_str(), &info) != 0) {
+    const int error = errno;
+    fs::path parent = out.parent_path().empty() ? fs::path(".") : out.parent_path();
+    std::error_code ec;
+    if (error == ENOENT && !fs::is_directory(parent, ec)) {
+      *message = parent.string() + ": not a folder (the package's folder goes into it)";
+      return ExitUsage;
+    }
+    if (error == ENOENT) return ExitOk;
+    *message = out.string() + ": " + std::strerror(error);
+    return ExitUsage;
+  }
+  std::error_code ec;
+  if (S_ISDIR(info.st_mode) && fs::is_empty(out, ec) && !ec) return ExitOk;
+  *message = out.string() + ": exists and is not an empty folder; nothing exported";
+  return ExitFailed;
+}
+
+// Writes the package's files into staging, then SHA256SUMS. Every test's input (the
+// invalid inputs aside) is read once more as the package's validator reads it: a
+// byte-exact copy or one with line feed line ends.
+int Build(const std::vector<PackageFile>& files, bool crlf, Package* package,
+          std::string* message) {
+  for (const PackageFile& f : files) {
+    if (PendingSignal() != 0) return ExitUsage;
+    const bool judged = f.path.starts_with("data/sample/") || f.path.starts_with("data/secret/");
+    if (judged && f.path.ends_with(".in") &&
+        !ValidateInputBytes(f.bytes, !crlf, f.bytes.size(), nullptr, message)) {
+      *message = f.path + ": " + *message;
+      return ExitFailed;
+    }
+    if (!package->Write(f.path, f.bytes, message)) return ExitUsage;
+  }
+  if (!package->WriteSums(message)) return ExitUsage;
+  return ExitOk;
+}
+
+// The metadata checked before the set is read and the solutions run: a layout of one
+// sample, which refuses what the whole package would.
+bool CheckMetadata(const PackageContent& content, std::string* message) {
+  PackageContent probe;
+  probe.format = content.format;
+  probe.metadata = content.metadata;
+  probe.crlf = content.crlf;
+  probe.validatorSource.assign(reinterpret_cast<const char*>(validatorSource), validatorSourceSize);
+  probe.tests.push_back(probe.samples.front());
+  std::vector<PackageFile> files;
+  return LayOutPackage(probe, &files, message);
+}
+
+// The format's rule for a problem id, the name of the package's folder.
+bool IsProblemId(const std::string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+}
+
+// SHA-256 of what remains of file, in lower-case hex; empty if OpenSSL fails.
+std::string Sha256HexOfFile(std::FILE* file) {
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return {};
+  std::vector<char> buffer(1 << 16);
+  for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;)
+    if (EVP_DigestUpdate(context.get(), buffer.data(), got) != 1) return {};
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_DigestFinal_ex(context.get(), digest, &size) != 1) return {};
+  static const char hex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned int i = 0; i < size; ++i) {
+    text += hex[digest[i] >> 4];
+    text += hex[digest[i] & 15];
+  }
+  return text;
+}
+
+// The line that sha256sum -c reads for the zip, from its bytes on disk.
+bool ZipSum(const fs::path& zipPath, std::string* line, std::string* message) {
+  std::FILE* file = std::fopen(zipPath.c_str(), "rb");
+  if (file == nullptr) {
+    *message = zipPath.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string hex = Sha256HexOfFile(file);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed || hex.empty()) {
+    *message = zipPath.string() + ": cannot be read back for its SHA-256";
+    return false;
+  }
+  *line = hex + "  " + zipPath.filename().string() + "\n";
+  return true;
+}
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", seconds);
+  return text;
+}
+
+}  // namespace
+
+int RunExport(const ExportOptions& options, const Context& context) {
+  SignalGuard guard;
+  const fs::path dir = options.dir;
+  fs::path out = options.out;
+  while (out.has_filename() == false && out.has_parent_path() && out != out.root_path())
+    out = out.parent_path();  // "pkg/" is the folder pkg
+  if (!RequireFolder("export", dir)) return ExitUsage;
+  std::string none;
+  if (HoldsNoSet(dir, &none)) {
+    std::fprintf(stderr, "nolpkit export: %s; nothing exported\n", none.c_str());
+    return ExitFailed;
+  }
+  std::error_code ec;
+  std::string message;
+  int status = CheckOut(out, &message);
+  fs::path zipPath = out;
+  zipPath += ".zip";
+  fs::path sumPath = zipPath;
+  sumPath += ".sha256";
+  // OUT.zip and OUT.zip.sha256 are new files (safe_write.h); libzip checks again as it
+  // opens the zip.
+  if (status == ExitOk && options.zip &&
+      (!IsFreePlace(zipPath, &message) || !IsFreePlace(sumPath, &message))) {
+    message += "; nothing exported";
+    status = ExitFailed;
+  }
+  if (status != ExitOk) {
+    std::fprintf(stderr, "nolpkit export: %s\n", message.c_str());
+    return status;
+  }
+  // What an export that was killed left beside OUT: noted, never removed, for it is
+  // not this run's (it may even be another export's, still running).
+  std::vector<std::string> leftovers = LeftoversBeside(out, false);
+  for (const std::string& name : LeftoversBeside(zipPath, true))
+    if (std::find(leftovers.begin(), leftovers.end(), name) == leftovers.end())
+      leftovers.push_back(name);
+  if (!leftovers.empty()) {
+    std::string names;
+    for (const std::string& name : leftovers) names += (names.empty() ? "" : ", ") + name;
+    std::printf(
+        "export: note: beside %s: %s, left by an export that was killed or is still running; "
+        "nolpkit removes only what it made in this run, so remove %s when no export runs\n",
+        out.c_str(), names.c_str(), leftovers.size() == 1 ? "it" : "them");
+  }
+
+  // The options and the catalogue, before the set is made again and the solutions run.
+  GatherOptions gather;
+  gather.dir = dir;
+  gather.extra = !options.noExtra;
+  if (!options.extra.empty()) gather.extraDir = fs::path(options.extra);
+  gather.jobs = options.jobs;
+  gather.crlf = options.crlf;
+  gather.unsafe = options.unsafe;
+  gather.metadata.name = options.name;
+  gather.metadata.author = options.author;
+  gather.metadata.source = options.source;
+  gather.metadata.license = options.license;
+  gather.metadata.rightsOwner = options.rightsOwner;
+  if (options.timeLimit > 0) gather.metadata.timeLimit = options.timeLimit;
+  gather.metadata.memoryMiB = options.memory;
+  gather.metadata.uuid = options.uuid;
+  PackageContent content;
+  GatherReport report;
+  std::vector<PackageFile> files;
+  status = ParsePackageFormat(options.format, &gather.format) ? ExitOk : ExitUsage;
+  if (status != ExitOk) message = "--format " + options.format + ": legacy, 2023-07 or 2025-09";
+  const std::string problemId = out.filename().string();
+  if (status == ExitOk && !IsProblemId(problemId)) {
+    message = "the package's folder \"" + problemId +
+              "\" is no problem id: the format takes a-z and 0-9 alone";
+    status = ExitUsage;
+  }
+  if (status == ExitOk && options.timeLimit < 0) {
+    message = "--time-limit " + std::to_string(options.timeLimit) + ": 1 second at least";
+    status = ExitUsage;
+  }
+  content.format = gather.format;
+  content.metadata = gather.metadata;
+  content.crlf = gather.crlf;
+  if (status == ExitOk && !CheckMetadata(content, &message)) status = ExitUsage;
+  if (status == ExitOk && !FindCatalogue(context, &gather.catalogue, &message)) status = ExitUsage;
+  if (status != ExitOk) {
+    std::fprintf(stderr, "nolpkit export: %s; nothing exported\n", message.c_str());
+    return status;
+  }
+
+  // Only the set that verify accepts.
+  {
+    TempFolder fresh;
+    fs::path generator;
+    if (!MakeFreshSet(context.self, &fresh, &generator, &message)) {
+      fresh.Remove();
+      if (PendingSignal() != 0) RaisePendingSignal();
+      std::fprintf(stderr, "nolpkit export: %s", message.c_str());
+      if (message.empty() || message.back() != '\n') std::fputc('\n', stderr);
+      return ExitUsage;
+    }
+    status = CompareSets(fresh.path(), dir, stdout, &message);
+    fresh.Remove();
+    if (PendingSignal() != 0) RaisePendingSignal();
+    if (status == ExitFailed) {
+      std::fprintf(stderr,
+                   "nolpkit export: the set in %s is not the one %s writes; nothing exported\n",
+                   dir.c_str(), generator.c_str());
+      return ExitFailed;
+    }
+    if (status != ExitOk) {
+      std::fprintf(stderr, "nolpkit export: %s\n", message.c_str());
+      return status;
+    }
+  }
+
+  // What the package holds: the tests, the submissions the packaged data judge as
+  // their folders say, the time limit from the accepted ones' runs.
+  status = GatherPackage(gather, &content, &report, &message);
+  if (PendingSignal() != 0) RaisePendingSignal();
+  if (status == ExitOk && !LayOutPackage(content, &files, &message)) status = ExitUsage;
+  if (status != ExitOk) {
+    std::fprintf(stderr, "nolpkit export: %s; nothing exported\n", message.c_str());
+    return status;
+  }
+
+  fs::path staging;
+  if (!MakeStagingFolder(out, &staging, &message)) {
+    std::fprintf(stderr, "nolpkit export: %s\n", message.c_str());
+    return ExitUsage;
+  }
+  Package package(staging);
+  status = Build(files, options.crlf, &package, &message);
+  bool zipped = false;
+  bool summed = false;
+  if (status == ExitOk && PendingSignal() == 0 && options.zip) {
+    zipped = WriteZip(zipPath, package, &message);
+    std::string sum;
+    summed = zipped && ZipSum(zipPath, &sum, &message) && WriteNewFile(sumPath, sum, &message);
+    if (!summed) status = ExitUsage;
+  }
+  bool placed = false;
+  if (status == ExitOk && PendingSignal() == 0) {
+    // rename takes the place of an empty folder, and fails on anything else. Once it
+    // has, the package is whole: an interrupt from here on comes too late to undo it.
+    placed = std::rename(staging.c_str(), out.c_str()) == 0;
+    if (!placed) {
+      message = out.string() + ": " + std::strerror(errno);
+      status = ExitUsage;
+    }
+  }
+  if (!placed) {
+    bool clean = true;
+    fs::remove_all(staging, ec);
+    if (ec) clean = false;
+    if (zipped) {
+      fs::remove(zipPath, ec);
+      if (ec) clean = false;
+    }
+    if (summed) {
+      fs::remove(sumPath, ec);
+      if (ec) clean = false;
+    }
+    if (!clean)
+      std::fprintf(stderr, "nolpkit export: could not remove %s%s%s; it is no finished package\n",
+                   staging.c_str(), zipped ? " or " : "", zipped ? zipPath.c_str() : "");
+    if (PendingSignal() != 0) RaisePendingSignal();
+    std::fprintf(stderr, "nolpkit export: %s\n", message.c_str());
+    if (clean) std::fprintf(stderr, "nolpkit export: nothing exported\n");
+    return status;
+  }
+  std::size_t bytes = 0;
+  for (const PackageFile& f : files) bytes += f.bytes.size();
+  const int extra = report.extraTests;
+  std::printf(
+      "export: wrote %s (%s package, %zu files, %s bytes): problem.yaml, the statement, %zu "
+      "samples, %d tests in data/secret/ (%d of the set%s), the validator, %zu submissions, "
+      "SHA256SUMS; %s\n",
+      out.c_str(), PackageFormatName(content.format), package.files().size(),
+      WithThousands(static_cast<std::int64_t>(bytes)).c_str(), content.samples.size(),
+      TestCount + extra, TestCount,
+      extra > 0 ? (" and " + std::to_string(extra) + " supplementary").c_str() : "",
+      content.submissions.size(),
+      options.crlf ? "the data byte for byte (CR LF line ends)" : "line feed line ends");
+  if (zipped)
+    std::printf(
+        "export: wrote %s, the same files at its root (the same bytes for the same set), and "
+        "its SHA-256 in %s\n",
+        zipPath.c_str(), sumPath.filename().c_str());
+  if (report.limitGiven) {
+    std::printf(
+        "export: time limit %d s, as --time-limit gave it (the slowest accepted run: %s, %s "
+        "s)\n",
+        report.timeLimit, report.limitFrom.c_str(), Seconds(report.slowestSeconds).c_str());
+  } else {
+    std::printf(
+        "export: time limit %d s, from the slowest accepted run: %s, %s s on the packaged "
+        "tests, by the %s rule\n",
+        report.timeLimit, report.limitFrom.c_str(), Seconds(report.slowestSeconds).c_str(),
+        PackageFormatName(content.format));
+  }
+  std::printf("export: %d of the wrong solutions kept: the packaged data reject them\n",
+              report.wrongKept);
+  for (const std::string& left : report.leftOut)
+    std::printf("export: left out wrong_answer/%s\n", left.c_str());
+  if (!report.leftOut.empty())
+    std::printf(
+        "export: note: a judging system accepts what the packaged data do not reject, and its "
+        "verifier refuses a wrong_answer/ submission it accepts: so those are left out\n");
+  if (!report.leftOut.empty() && extra == 0)
+    std::printf(
+        "export: note: the supplementary tests reject more of them: export without "
+        "--no-extra to add them\n");
+  if (content.metadata.license == "unknown")
+    std::printf(
+        "export: note: the license is unknown: the setter's to decide (--license, with "
+        "--author, --source or --rights-owner)\n");
+  if (options.crlf)
+    std::printf(
+        "export: note: the data keep CR LF line ends: the judging systems' verifier warns "
+        "about every file's line breaks\n");
+  std::printf("export: the statement is a draft from the task's facts: the setter's to edit\n");
+  return ExitOk;
+}
+
+Runner DeclareExport(CLI::App& command, const Context& context) {
+  auto options = std::make_shared<ExportOptions>();
+  command.add_option("OUT", options->out, "the package folder to make")->required();
+  command.add_option("-C,--dir", options->dir, "the folder of the set")
+      ->type_name("DIR")
+      ->capture_default_str();
+  command.add_option("--format", options->format, "the package format's version")
+      ->check(CLI::IsMember({"legacy", "2023-07", "2025-09"}))
+      ->capture_default_str();
+  CLI::Option* extra =
+      command
+          .add_option("--extra", options->extra,
+                      "the supplementary tests from DIR, as nolpkit extra wrote them (default: "
+                      "the kit's own, written by export itself)")
+          ->type_name("DIR");
+  command.add_flag("--no-extra", options->noExtra, "the 48 tests alone, no supplementary ones")
+      ->excludes(extra);
+  command.add_flag("--crlf", options->crlf,
+                   "copy the data byte for byte, CR LF line ends and all (the verifier warns)");
+  command.add_flag("--lf", options->lf,
+                   "line feed line ends for the data: the default now, accepted as before");
+  command.add_flag("--zip", options->zip,
+                   "also write OUT.zip, the same bytes for the same set, and OUT.zip.sha256");
+  command.add_option("--name", options->name, "the problem's name")->capture_default_str();
+  command.add_option("--author", options->author, "the problem's author(s)")->type_name("TEXT");
+  command.add_option("--source", options->source, "the contest it is from")->type_name("TEXT");
+  command.add_option("--license", options->license, "a license key the format allows")
+      ->check(CLI::IsMember(PackageLicenses()))
+      ->capture_default_str();
+  command.add_option("--rights-owner", options->rightsOwner, "who holds the rights")
+      ->type_name("TEXT");
+  command
+      .add_option("--time-limit", options->timeLimit,
+                  "the time limit in whole seconds; default: from the accepted solutions' runs")
+      ->type_name("SECONDS")
+      ->check(CLI::PositiveNumber);
+  command.add_option("--memory", options->memory, "the memory limit in MiB")
+      ->type_name("MIB")
+      ->check(CLI::Range(1, 1 << 20))
+      ->capture_default_str();
+  command
+      .add_option("--uuid", options->uuid,
+                  "the problem's uuid; default: made from the 48 tests, the same for every "
+                  "format and choice of tests")
+      ->type_name("UUID");
+  command
+      .add_option("-j,--jobs", options->jobs, "runs side by side (default: the processors usable)")
+      ->type_name("N");
+  command.add_flag("--unsafe", options->unsafe, "run the solutions without the sandbox");
+  command.footer(
+      "Only a set identical to a fresh run of nolpgen is exported, and only supplementary "
+      "tests that are nolpkit extra's own; a failure removes what it wrote.");
+  return [options, context] { return RunExport(*options, context); };
+}
+
+}  // namespace nolpkit

@@ -1,0 +1,95 @@
+// nolpkit extra: the supplementary tests, built in a private folder beside OUT and
+// renamed into its place once whole, so that a failure leaves nothing behind.
+#include "commands/extra.h"
+
+#include <sys/stat.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "base/safe_write.h"
+#include "exit_status.h"
+#include "set/extra_tests.h"
+
+namespace nolpkit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// OUT may be made, or is an empty folder the tests may take the place of.
+int CheckOut(const fs::path& out, std::string* message) {
+  struct stat info;
+  if (lstat(out.c_str(), &info) != 0) {
+    const int error = errno;
+    const fs::path parent = out.parent_path().empty() ? fs::path(".") : out.parent_path();
+    std::error_code ec;
+    if (error == ENOENT && fs::is_directory(parent, ec)) return ExitOk;
+    *message = error == ENOENT ? parent.string() + ": not a folder (OUT goes into it)"
+                               : out.string() + ": " + std::strerror(error);
+    return ExitUsage;
+  }
+  std::error_code ec;
+  if (S_ISDIR(info.st_mode) && fs::is_empty(out, ec) && !ec) return ExitOk;
+  *message = out.string() + ": exists and is not an empty folder; nothing written";
+  return ExitFailed;
+}
+
+}  // namespace
+
+int RunExtra(const ExtraOptions& options) {
+  fs::path out = options.out;
+  while (!out.has_filename() && out.has_parent_path() && out != out.root_path())
+    out = out.parent_path();  // "extra/" is the folder extra
+  std::string message;
+  int status = CheckOut(out, &message);
+  if (status != ExitOk) {
+    std::fprintf(stderr, "nolpkit extra: %s\n", message.c_str());
+    return status;
+  }
+  fs::path staging;
+  if (!MakeStagingFolder(out, &staging, &message)) {
+    std::fprintf(stderr, "nolpkit extra: %s\n", message.c_str());
+    return ExitUsage;
+  }
+  bool placed = WriteExtraTests(staging, options.lf, &message);
+  // rename takes the place of an empty folder, and fails on anything else.
+  if (placed && std::rename(staging.c_str(), out.c_str()) != 0) {
+    message = out.string() + ": " + std::strerror(errno);
+    placed = false;
+  }
+  if (!placed) {
+    std::error_code ec;
+    fs::remove_all(staging, ec);
+    std::fprintf(stderr, "nolpkit extra: %s\n", message.c_str());
+    if (ec)
+      std::fprintf(stderr, "nolpkit extra: could not remove %s: %s\n", staging.c_str(),
+                   ec.message().c_str());
+    else
+      std::fprintf(stderr, "nolpkit extra: nothing written\n");
+    return ExitUsage;
+  }
+  const std::size_t count = ExtraTests(options.lf).size();
+  std::printf(
+      "extra: wrote %s: %zu supplementary tests, extra.i01..i%02zu (input), "
+      "extra.o01..o%02zu (answer), extra.d01..d%02zu (what each targets)%s\n",
+      out.c_str(), count, count, count, count, options.lf ? ", line feed line ends" : "");
+  return ExitOk;
+}
+
+Runner DeclareExtra(CLI::App& command, const Context&) {
+  auto options = std::make_shared<ExtraOptions>();
+  command.add_option("OUT", options->out, "a new or empty folder")->required();
+  command.add_flag("--lf", options->lf, "line feed line ends (default: CR LF, as the 48)");
+  command.footer(
+      "Writes extra.iNN (input), extra.oNN (answer) and extra.dNN (one line: what the\n"
+      "test targets) for each supplementary test; the same bytes on every run.");
+  return [options] { return RunExtra(*options); };
+}
+
+}  // namespace nolpkit

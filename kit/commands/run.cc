@@ -1,0 +1,66 @@
+// nolpkit run: the command line of RunSolutions, on the tests of a set.
+#include "commands/run.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "base/messages.h"
+#include "exit_status.h"
+#include "trial/set_pairs.h"
+
+namespace nolpkit {
+
+int RunRun(const RunCommandOptions& options) {
+  if (!RequireFolder("run", options.dir)) return ExitUsage;
+  std::vector<TestPair> tests;
+  std::string message;
+  if (!SetTestPairs(options.dir, options.extra, &tests, &message)) {
+    std::fprintf(stderr, "nolpkit run: %s\n", message.c_str());
+    return ExitUsage;
+  }
+  return RunSolutions(options.run, tests, stdout, stderr);
+}
+
+Runner DeclareRun(CLI::App& command, const Context&) {
+  auto options = std::make_shared<RunCommandOptions>();
+  RunOptions& run = options->run;
+  command.add_option("-C,--dir", options->dir, "the folder of the set")
+      ->type_name("DIR")
+      ->capture_default_str();
+  command
+      .add_option("--extra", options->extra,
+                  "run the supplementary tests of this folder after the 48 "
+                  "(nolpkit extra writes them)")
+      ->type_name("DIR");
+  command.add_option("--time-limit", run.timeLimit, "processor seconds per test")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  command.add_option("--memory", run.memoryMiB, "address space in MiB")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  command.add_option("-j", run.jobs, "runs side by side (default: the processors usable)");
+  command.add_flag("--table", run.table, "print the test x solution matrix as well");
+  command.add_flag("--tsv", run.tsv,
+                   "print one row per solution and test: solution test verdict seconds "
+                   "peak_kib detail");
+  command.add_option("--expect", run.expect,
+                     "what every solution should get: AC, WA, TLE, RTE or rejected "
+                     "(default: the folder it lies in, accepted/, wrong_answer/, ...)");
+  command.add_flag("--unsafe", run.unsafe,
+                   "run without the sandbox where bubblewrap cannot start (trusted code only)");
+  command
+      .add_option("SOLUTION", run.solutions,
+                  "an executable, or a source: .cpp .cc (C++17, $CXX or g++), .c ($CC or "
+                  "cc), .py (python3)")
+      ->required();
+  command.footer(
+      "Each solution runs in a bubblewrap sandbox (no network, no file outside its own\n"
+      "folder, killed with its whole process group when the run ends); the limits are\n"
+      "set inside it by prlimit. A solution's verdict is its first verdict that is not\n"
+      "AC in test order; its time is its slowest test's processor time.");
+  return [options] { return RunRun(*options); };
+}
+
+}  // namespace nolpkit

@@ -1,0 +1,171 @@
+// The picture of stats --svg: two panels over the same row of tests. Above, each test's
+// cases as a bar, YES at the foot and NO on top; below, each test's range of n as a
+// line from the least to the most. A test whose answers are all the same is marked.
+#include "report/stats_svg.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "base/messages.h"
+#include "base/safe_write.h"
+#include "report/markup.h"
+#include "set/set_files.h"
+
+namespace nolpkit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int Left = 64;     // room for the scale's numbers
+constexpr int Column = 18;   // one test
+constexpr int Bar = 12;      // the bar within its column
+constexpr int BarsTop = 70;  // the first panel
+constexpr int BarsHeight = 200;
+constexpr int RangeTop = 340;  // the second panel
+constexpr int RangeHeight = 160;
+
+const char* const YesColour = "#2e7d32";
+const char* const NoColour = "#c62828";
+const char* const MarkColour = "#ef6c00";
+
+// The least round number (1, 2 or 5 times a power of ten, times 5 ticks) not below top.
+int ScaleTop(std::uint32_t top) {
+  for (int unit = 1;; unit *= 10) {
+    for (int step : {unit, 2 * unit, 5 * unit}) {
+      if (static_cast<std::uint32_t>(step) * 5 >= top) return step * 5;
+    }
+  }
+}
+
+class Svg {
+ public:
+  void Add(const std::string& element) { text_ += element + "\n"; }
+
+  void Line(int x1, int y1, int x2, int y2, const char* colour, int width = 1) {
+    Add("<line x1=\"" + std::to_string(x1) + "\" y1=\"" + std::to_string(y1) + "\" x2=\"" +
+        std::to_string(x2) + "\" y2=\"" + std::to_string(y2) + "\" stroke=\"" + colour +
+        "\" stroke-width=\"" + std::to_string(width) + "\"/>");
+  }
+
+  void Rect(int x, int y, int width, int height, const char* colour, const std::string& title) {
+    Add("<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
+        std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" fill=\"" + colour +
+        "\"><title>" + EscapeHtml(title) + "</title></rect>");
+  }
+
+  void Text(int x, int y, const std::string& text, const char* anchor = "start", int size = 11,
+            const char* colour = "#222") {
+    Add("<text x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" text-anchor=\"" +
+        anchor + "\" font-size=\"" + std::to_string(size) + "\" fill=\"" + colour + "\">" +
+        EscapeHtml(text) + "</text>");
+  }
+
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// A horizontal scale from 0 to top over a panel, five steps, lines across the panel.
+void Scale(Svg* svg, int panelTop, int panelHeight, int top, int width) {
+  for (int i = 0; i <= 5; ++i) {
+    int y = panelTop + panelHeight - panelHeight * i / 5;
+    svg->Line(Left, y, Left + width, y, i == 0 ? "#555" : "#ddd");
+    svg->Text(Left - 6, y + 4, std::to_string(top * i / 5), "end");
+  }
+}
+
+}  // namespace
+
+std::string StatsSvg(const std::vector<TestStats>& tests, const TestStats& all,
+                     const std::vector<std::string>& warnings) {
+  const int count = static_cast<int>(tests.size());
+  const int plotWidth = Column * std::max(count, 1);
+  const int width = Left + plotWidth + 24;
+  const int height = RangeTop + RangeHeight + 56 + 16 * static_cast<int>(warnings.size());
+  std::uint32_t mostCases = 1;
+  std::uint32_t mostPoints = 1;
+  for (const TestStats& t : tests) {
+    mostCases = std::max(mostCases, t.input.cases);
+    mostPoints = std::max(mostPoints, t.input.maxPoints);
+  }
+  const int casesTop = ScaleTop(mostCases);
+  const int pointsTop = ScaleTop(mostPoints);
+
+  Svg svg;
+  svg.Add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  svg.Add("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
+          "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) +
+          " " + std::to_string(height) + "\" font-family=\"sans-serif\">");
+  svg.Rect(0, 0, width, height, "#fff", "nolp test set");
+  svg.Text(Left, 24,
+           "nolp test set: " + std::to_string(count) + " tests, " + WithThousands(all.input.cases) +
+               " cases (" + WithThousands(all.yes) + " YES, " + WithThousands(all.no) + " NO), " +
+               WithThousands(static_cast<std::int64_t>(all.input.bytes)) + " input bytes",
+           "start", 14);
+
+  // Cases per test, YES below NO.
+  svg.Text(Left, BarsTop - 22, "cases per test (T)", "start", 12);
+  svg.Rect(Left + 150, BarsTop - 32, 10, 10, YesColour, "YES");
+  svg.Text(Left + 164, BarsTop - 23, "YES");
+  svg.Rect(Left + 200, BarsTop - 32, 10, 10, NoColour, "NO");
+  svg.Text(Left + 214, BarsTop - 23, "NO");
+  svg.Rect(Left + 244, BarsTop - 32, 10, 10, MarkColour, "all answers the same");
+  svg.Text(Left + 258, BarsTop - 23, "all answers the same");
+  Scale(&svg, BarsTop, BarsHeight, casesTop, plotWidth);
+  const int foot = BarsTop + BarsHeight;
+  for (int i = 0; i < count; ++i) {
+    const TestStats& t = tests[i];
+    int x = Left + Column * i + (Column - Bar) / 2;
+    int yesHeight = static_cast<int>(std::int64_t{BarsHeight} * t.yes / casesTop);
+    int allHeight = static_cast<int>(std::int64_t{BarsHeight} * (t.yes + t.no) / casesTop);
+    std::string what = "test " + std::to_string(t.test) + ": T " + std::to_string(t.input.cases) +
+                       ", " + std::to_string(t.yes) + " YES, " + std::to_string(t.no) + " NO";
+    svg.Rect(x, foot - yesHeight, Bar, yesHeight, YesColour, what);
+    svg.Rect(x, foot - allHeight, Bar, allHeight - yesHeight, NoColour, what);
+    bool same = t.input.cases > 0 && (t.yes == 0 || t.no == 0);
+    if (same) svg.Rect(x, foot - allHeight - 6, Bar, 4, MarkColour, what + ": all the same");
+    if (t.test % 4 == 1 || count <= 12)
+      svg.Text(x + Bar / 2, foot + 14, std::to_string(t.test), "middle", 10);
+  }
+  svg.Text(Left + plotWidth / 2, foot + 30, "test", "middle", 11);
+
+  // The range of n per test.
+  svg.Text(Left, RangeTop - 12, "points per case (least to most n)", "start", 12);
+  Scale(&svg, RangeTop, RangeHeight, pointsTop, plotWidth);
+  const int rangeFoot = RangeTop + RangeHeight;
+  for (int i = 0; i < count; ++i) {
+    const TestStats& t = tests[i];
+    int x = Left + Column * i + Column / 2;
+    int low =
+        rangeFoot - static_cast<int>(std::int64_t{RangeHeight} * t.input.minPoints / pointsTop);
+    int high =
+        rangeFoot - static_cast<int>(std::int64_t{RangeHeight} * t.input.maxPoints / pointsTop);
+    std::string what = "test " + std::to_string(t.test) + ": n from " +
+                       std::to_string(t.input.minPoints) + " to " +
+                       std::to_string(t.input.maxPoints);
+    svg.Rect(x - 3, high - 1, 6, std::max(low - high, 0) + 2, "#1565c0", what);
+    if (t.test % 4 == 1 || count <= 12)
+      svg.Text(x, rangeFoot + 14, std::to_string(t.test), "middle", 10);
+  }
+  svg.Text(Left + plotWidth / 2, rangeFoot + 30, "test", "middle", 11);
+
+  int y = rangeFoot + 52;
+  for (const std::string& w : warnings) {
+    svg.Text(Left, y, "warning: " + w, "start", 12, MarkColour);
+    y += 16;
+  }
+  svg.Add("</svg>");
+  return svg.text();
+}
+
+bool WriteStatsSvg(const fs::path& file, const std::vector<TestStats>& tests, const TestStats& all,
+                   const std::vector<std::string>& warnings, const std::vector<fs::path>& inputs,
+                   std::string* message) {
+  // Written beside its place and renamed over it, so a reader never sees half a picture.
+  return ReplaceFile(file, StatsSvg(tests, all, warnings), inputs, message);
+}
+
+}  // namespace nolpkit

@@ -1,0 +1,24 @@
+// The picture stats draws with --svg.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "set/set_files.h"
+
+namespace nolpkit {
+
+// The SVG picture of the set: per test the cases as a bar split into YES and NO, and
+// the range of n; the warnings written into it.
+std::string StatsSvg(const std::vector<TestStats>& tests, const TestStats& all,
+                     const std::vector<std::string>& warnings);
+
+// Writes (or replaces) file with StatsSvg's picture. False with message set when the
+// file cannot be written, or may not be (safe_write.h: inputs are the files the picture
+// is drawn from).
+bool WriteStatsSvg(const std::filesystem::path& file, const std::vector<TestStats>& tests,
+                   const TestStats& all, const std::vector<std::string>& warnings,
+                   const std::vector<std::filesystem::path>& inputs, std::string* message);
+
+}  // namespace nolpkit

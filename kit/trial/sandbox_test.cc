@@ -1,0 +1,226 @@
+#include "trial/sandbox.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "kit_support.h"
+
+namespace nolpkit {
+namespace {
+
+// A folder for one test: a "set" folder with an input file beside the run's files.
+class SandboxTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    options_.unsafe = GetParam();
+    std::string why;
+    if (!SandboxAvailable(options_, &why)) GTEST_SKIP() << "no sandbox here: " << why;
+    std::string pattern = (std::filesystem::temp_directory_path() / "sandbox-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::filesystem::permissions(dir_, std::filesystem::perms(0755));
+    std::filesystem::create_directory(dir_ / "set");
+    std::filesystem::create_directory(dir_ / "solution");
+    std::ofstream(dir_ / "set" / "input") << "3\n";
+    marker_ = "nolp-marker-" + std::to_string(getpid()) + "-" + std::to_string(counter_++);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  // Runs sh -c script; the script may use $MARK, a word unique to this test.
+  SandboxResult Run(const std::string& script, SandboxLimits limits = {}) {
+    SandboxJob job;
+    job.folder = dir_ / "solution";
+    job.argv = {"sh", "-c", "MARK=" + marker_ + "; " + script};
+    job.input = dir_ / "set" / "input";
+    job.output = dir_ / ("output" + std::to_string(runs_++));
+    job.limits = limits;
+    SandboxResult result;
+    std::string message;
+    EXPECT_TRUE(RunSandboxed(options_, job, &result, &message)) << message;
+    output_ = kittest::ReadWhole(job.output);
+    return result;
+  }
+  SandboxOptions options_;
+  std::filesystem::path dir_;
+  std::string marker_;
+  std::string output_;
+  int runs_ = 0;
+  static inline int counter_ = 0;
+};
+
+TEST_P(SandboxTest, RunsWithInputOutputAndErrorKept) {
+  SandboxResult r = Run("read n; echo got $n; echo oops >&2; exit 3");
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(output_, "got 3\n");
+  EXPECT_EQ(r.stderrTail, "oops\n");
+  EXPECT_FALSE(r.timeLimitHit || r.memoryLimitHit || r.outputLimitHit);
+}
+
+TEST_P(SandboxTest, SignalIsReported) {
+  SandboxResult r = Run("kill -SEGV $$");
+  EXPECT_FALSE(r.exited);
+  EXPECT_EQ(r.signal, SIGSEGV);
+  EXPECT_EQ(SignalName(r.signal), "SIGSEGV");
+}
+
+// Each limit, provoked; limits kept small so the table runs fast.
+struct LimitCase {
+  const char* name;
+  const char* script;
+  bool time, memory, output, wall;
+};
+
+TEST_P(SandboxTest, LimitsAreHitAndReported) {
+  const LimitCase cases[] = {
+      {"processor loop", "while :; do :; done", true, false, false, false},
+      {"sleeper", "exec sleep 100", true, false, false, true},
+      {"memory hog", "exec python3 -c 'b = []\nwhile True: b.append(bytearray(1 << 24))'", false,
+       true, false, false},
+      {"output flood", "exec yes nolp", false, false, true, false},
+      {"file flood", "exec head -c 3000000 /dev/zero > big", false, false, true, false},
+  };
+  SandboxLimits limits;
+  limits.cpuSeconds = 0.5;
+  limits.memoryBytes = 256ull << 20;
+  limits.outputBytes = 1 << 20;
+  for (const LimitCase& c : cases) {
+    // Only the sleeper meets the wall clock, even on a busy machine.
+    limits.wallSeconds = c.wall ? 1 : 20;
+    SandboxResult r = Run(c.script, limits);
+    EXPECT_EQ(r.timeLimitHit, c.time) << c.name;
+    EXPECT_EQ(r.memoryLimitHit, c.memory) << c.name << ": " << r.stderrTail;
+    EXPECT_EQ(r.outputLimitHit, c.output) << c.name;
+    EXPECT_EQ(r.wallKilled, c.wall) << c.name;
+    if (c.time && !c.wall) {
+      EXPECT_GT(r.cpuSeconds, limits.cpuSeconds) << c.name;
+      EXPECT_LT(r.cpuSeconds, 2.5) << c.name;  // killed by the limit's rlimit
+    }
+    EXPECT_LE(r.wallSeconds, limits.wallSeconds + 2) << c.name;
+    if (c.output && std::string(c.name) == "output flood") {
+      EXPECT_EQ(output_.size(), limits.outputBytes + 1) << c.name;
+    }
+  }
+}
+
+TEST_P(SandboxTest, ProcessorTimeIsTheProgramsOwn) {
+  SandboxResult r = Run("i=0; while [ $i -lt 200000 ]; do i=$((i+1)); done");
+  EXPECT_GT(r.cpuSeconds, 0.05);
+  EXPECT_LT(r.cpuSeconds, r.wallSeconds + 0.05);
+  EXPECT_GT(r.peakKib, 0u);
+}
+
+// A fork loop is held to the limit on processes, even run as root, and nothing of it
+// outlives the run.
+TEST_P(SandboxTest, ForkLoopIsContainedAndKilled) {
+  SandboxLimits limits;
+  limits.cpuSeconds = 1;
+  limits.wallSeconds = 3;
+  limits.processes = 16;
+  SandboxResult r =
+      Run("n=0; while [ $n -lt 100 ]; do sh -c 'sleep 1000; :' $MARK & "
+          "if [ $? -eq 0 ]; then n=$((n+1)); fi; done; echo $n",
+          limits);
+  (void)r;
+  usleep(100 * 1000);
+  EXPECT_FALSE(kittest::ProcessWith(marker_)) << "a process of the run outlived it";
+  // The forks past the limit failed, so the loop never counted to 100.
+  EXPECT_TRUE(output_.empty() || std::atoi(output_.c_str()) < 100) << output_;
+  // A process that leaves the process group outlives nothing either (without the
+  // sandbox only a run as root, under a user of its own, can see to that).
+  if (options_.unsafe && geteuid() != 0) return;
+  Run("setsid sh -c 'sleep 1000; :' $MARK & sleep 0.2; exit 0");
+  usleep(100 * 1000);
+  EXPECT_FALSE(kittest::ProcessWith(marker_)) << "a process that left the group outlived the run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SandboxTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Unsafe" : "Sandboxed"; });
+
+// What only the sandbox keeps out: writes beside the set and in /tmp, the network.
+using EscapeTest = SandboxTest;
+
+TEST_P(EscapeTest, WritesOutsideAndConnectionsFail) {
+  std::string set = (dir_ / "set").string();
+  std::string tmpFile = "/tmp/" + marker_;
+  struct Case {
+    const char* name;
+    std::string script;
+    std::filesystem::path mustNotExist;
+  } cases[] = {
+      {"beside the set", "echo x > " + set + "/nolp.o01", dir_ / "set" / "nolp.o01"},
+      {"over the input", "echo x > " + set + "/input; echo x >> /proc/self/fd/0", {}},
+      {"in the solution's folder",
+       "echo x > /solution/x; echo x > " + (dir_ / "solution").string() + "/x",
+       dir_ / "solution" / "x"},
+      {"in /tmp", "echo x > " + tmpFile, tmpFile},
+  };
+  for (const Case& c : cases) {
+    Run(c.script);
+    if (!c.mustNotExist.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(c.mustNotExist)) << c.name;
+    }
+  }
+  EXPECT_EQ(kittest::ReadWhole(dir_ / "set" / "input"), "3\n");
+
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  int port = ntohs(address.sin_port);
+  SandboxResult r =
+      Run("exec python3 -c 'import socket\ns = socket.create_connection((\"127.0.0.1\", " +
+          std::to_string(port) + "), 1)\nprint(\"connected\")'");
+  EXPECT_NE(output_, "connected\n");
+  EXPECT_FALSE(r.exited && r.exitCode == 0);
+  pollfd p = {listener, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0) << "a connection reached the listener";
+  close(listener);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sandboxed, EscapeTest, ::testing::Values(false));
+
+TEST(SandboxAvailable, SaysWhyWhenBubblewrapCannotStart) {
+  SandboxOptions options;
+  options.bwrap = "/nonexistent/bwrap";
+  std::string why;
+  EXPECT_FALSE(SandboxAvailable(options, &why));
+  EXPECT_NE(why.find("/nonexistent/bwrap"), std::string::npos) << why;
+
+  options.bwrap = "false";  // starts, but makes no sandbox
+  why.clear();
+  EXPECT_FALSE(SandboxAvailable(options, &why));
+  EXPECT_NE(why.find("did not start a sandbox"), std::string::npos) << why;
+
+  options.unsafe = true;
+  EXPECT_TRUE(SandboxAvailable(options, &why));
+}
+
+TEST(SandboxAvailable, BubblewrapIsTakenFromTheEnvironment) {
+  SandboxOptions options;
+  setenv("NOLPKIT_BWRAP", "/nonexistent/from-env", 1);
+  std::string why;
+  bool available = SandboxAvailable(options, &why);
+  unsetenv("NOLPKIT_BWRAP");
+  EXPECT_FALSE(available);
+  EXPECT_NE(why.find("/nonexistent/from-env"), std::string::npos) << why;
+}
+
+}  // namespace
+}  // namespace nolpkit

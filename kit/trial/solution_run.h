@@ -1,0 +1,102 @@
+// Solutions on trial: each compiled once, run on every test in a sandbox of its own
+// (kit/trial/sandbox.h), its output compared with the answer token by token, and a verdict
+// given per test and per solution, as a judging system would give it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace nolpkit {
+
+// A test: its name as printed, its input and its answer file.
+struct TestPair {
+  std::string name;
+  std::filesystem::path input;
+  std::filesystem::path answer;
+};
+
+enum class Verdict { AC, WA, TLE, RTE, MLE, OLE, CE };
+
+// "AC", "WA", ...
+const char* VerdictName(Verdict verdict);
+
+// What `nolpkit run` is asked to do; the command line fills it in.
+struct RunOptions {
+  std::vector<std::filesystem::path> solutions;  // executables, or .cpp .cc .c .py sources
+  double timeLimit = 2.0;                        // processor seconds per test
+  std::uint64_t memoryMiB = 1024;                // address space
+  std::uint64_t outputMiB = 16;                  // standard output per test
+  unsigned jobs = 0;                             // runs side by side; 0: the processors we may use
+  bool table = false;                            // the test x solution matrix as well
+  bool tsv = false;     // rows of solution, test, verdict, seconds, peak_kib, detail alone
+  std::string expect;   // "", AC, WA, TLE, RTE or rejected, for every solution
+  bool unsafe = false;  // run without the sandbox
+  std::string bwrap;    // bubblewrap; empty: $NOLPKIT_BWRAP, else bwrap on PATH
+};
+
+// The exit statuses of RunSolutions.
+inline constexpr int RunAsExpected = 0;  // every solution got what it should (or all ran)
+inline constexpr int RunNotAsExpected = 1;
+inline constexpr int RunUsageError = 2;  // a bad option, a missing file, no sandbox
+
+// Runs every solution on every test and prints what each came to on out (messages on
+// err), then the slowest accepted time and the time limit a package would set from it.
+// Each solution's expectation is options.expect, else that of the folder it lies in
+// (accepted/, wrong_answer/, time_limit_exceeded/, run_time_error/), else none. Where
+// no sandbox can be started, refuses (RunUsageError) unless options.unsafe.
+int RunSolutions(const RunOptions& options, const std::vector<TestPair>& tests, std::FILE* out,
+                 std::FILE* err);
+
+// What one solution came to on one test.
+struct TrialCell {
+  Verdict verdict = Verdict::AC;
+  double seconds = 0;         // processor time
+  std::uint64_t peakKib = 0;  // peak resident memory
+  std::string detail;         // why, for any verdict but AC
+};
+
+// What one solution came to on the whole list of tests.
+struct TrialSolution {
+  std::filesystem::path path;
+  std::string name;               // as given
+  std::string expected;           // "", AC, WA, TLE, RTE or rejected
+  bool compileError = false;      // then cells are all AC and unused
+  std::string compilerLines;      // the compiler's first lines, for CE
+  std::vector<TrialCell> cells;   // one per test, in the tests' order
+  Verdict verdict = Verdict::AC;  // the first verdict that is not AC, as judging systems give it
+  int firstFailure = -1;          // that test's index, or -1
+  int slowest = -1;               // the slowest test's index, or -1
+  double seconds = 0;             // its processor time
+  bool asExpected = true;         // the verdict meets the expectation (none: true, but CE)
+};
+
+struct Trial {
+  std::vector<TrialSolution> solutions;  // in the order of options.solutions
+};
+
+// RunSolutions without the reports: every solution run on every test (options.table,
+// options.tsv and the printing aside). False with message set on a usage error, a file
+// that cannot be read, or no sandbox (unless options.unsafe).
+bool RunTrial(const RunOptions& options, const std::vector<TestPair>& tests, Trial* trial,
+              std::string* message);
+
+// Compares a program's output with the answer token by token: blanks and line ends
+// separate tokens and do not matter, case does. True when they agree; otherwise false
+// with detail "case K: A expected, B given" (K counting tokens from 1, "nothing" for a
+// side that has ended). False with detail "PATH: why" and readable false when a file
+// cannot be read.
+bool CompareTokens(const std::filesystem::path& output, const std::filesystem::path& answer,
+                   std::string* detail, bool* readable = nullptr);
+
+// The processors this process may run on (its affinity mask), at least 1.
+unsigned UsableProcessors();
+
+// The time limit a package would get from the slowest accepted time: problemtools'
+// rule for the legacy formats, slowest x time_multiplier (5 by default), rounded to
+// whole seconds and at least 1.
+int PackageTimeLimit(double slowestAccepted, double timeMultiplier = 5);
+
+}  // namespace nolpkit
