@@ -48,7 +48,8 @@ std::vector<Mark> Marks() {
       }
     }
     marks.push_back({MarkKind::Centre, cx, cy, 0, 0, nullptr});
-    marks.push_back({MarkKind::Label, cx + 9, cy + 3, 0, 0, "c"});
+    // Between the lines through the centre, above it.
+    marks.push_back({MarkKind::Label, cx + 5, cy + 11, 0, 0, "c"});
     marks.push_back(
         {MarkKind::Label, cx, 14, 0, 0, panel == 0 ? "symmetric: YES" : "one point moved: NO"});
   }

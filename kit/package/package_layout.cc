@@ -359,7 +359,9 @@ std::string Heading(const Markup& k, const char* title, const char* environment)
   if (!k.latex) return std::string("## ") + title + "\n\n";
   if (k.environments && environment != nullptr)
     return std::string("\\begin{") + environment + "}\n\n";
-  return std::string("\\section*{") + title + "}\n\n";
+  // Beside 2025-09's environments, which head their part as a subsection, the other
+  // parts take the same rank.
+  return std::string(k.environments ? "\\subsection*{" : "\\section*{") + title + "}\n\n";
 }
 
 std::string EndOf(const Markup& k, const char* environment) {

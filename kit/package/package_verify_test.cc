@@ -26,10 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A tool where the environment variable points, else the first of that name on PATH;
-// empty when neither has it.
+// A tool where the environment variable points (if one is named), else the first of
+// that name on PATH; empty when neither has it.
 fs::path Tool(const char* variable, const char* name) {
-  const char* given = std::getenv(variable);
+  const char* given = variable != nullptr ? std::getenv(variable) : nullptr;
   if (given != nullptr && *given != '\0') return given;
   const char* path = std::getenv("PATH");
   std::string folders = path != nullptr ? path : "";
@@ -227,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, PackageVerified,
 
 // The 2025-09 package as BAPCtools takes it, in a contest folder of its own: bt validate
 // (every input valid, every answer accepted by the output validator, every invalid input
-// refused) and bt run (every submission the verdict of its folder), both with exit 0.
+// refused), bt run (every submission the verdict of its folder) and, where TeX is
+// installed, bt pdf, all with exit 0.
 TEST(PackageForBapctools, ValidatesAndRunsTheFinishedVersion) {
   const fs::path bt = Tool("NOLP_BT", "bt");
   if (bt.empty()) GTEST_SKIP() << "no bt on PATH and no NOLP_BT: nothing to verify with";
@@ -239,7 +240,10 @@ TEST(PackageForBapctools, ValidatesAndRunsTheFinishedVersion) {
   ASSERT_EQ(exported.run.exitCode, 0) << exported.run.out << exported.run.err;
   std::cout << "export 2025-09: " << exported.seconds << " s\n" << exported.run.out;
 
-  for (const char* command : {"validate", "run"}) {
+  // bt pdf renders the statement where TeX is installed (latexmk on PATH).
+  std::vector<const char*> commands = {"validate", "run"};
+  if (!Tool(nullptr, "latexmk").empty()) commands.push_back("pdf");
+  for (const char* command : commands) {
     auto start = std::chrono::steady_clock::now();
     // bt keeps the uuids of the problems it has seen, and warns of another folder that
     // holds the same one (an export the setter keeps, a test running beside): here it
@@ -256,6 +260,10 @@ TEST(PackageForBapctools, ValidatesAndRunsTheFinishedVersion) {
       EXPECT_EQ(out.find(word), std::string::npos) << word << "\n" << out;
     if (std::string(command) == "validate") {
       EXPECT_NE(out.find("Invalidation: Done"), std::string::npos) << out;
+      continue;
+    }
+    if (std::string(command) == "pdf") {
+      EXPECT_NE(out.find("PDF written to nolp/problem.en.pdf"), std::string::npos) << out;
       continue;
     }
     // One line a submission: "wrong_answer/NAME:   WA 0.003s @ sample/2".
