@@ -1,18 +1,16 @@
 // nolpkit export: the set as a whole problem package in the Kattis problem package
-// format (legacy, 2023-07 or 2025-09), which Kattis, DOMjudge and BAPCtools import. What
-// goes in is
-// gathered by package_content.h (the tests, the submissions the packaged data judge
-// as their folders say, the time limit) and laid out by package_layout.h; this file is
-// the command: its options, the refusals, the private folder beside OUT that the
-// package is written into (every file through WriteNewFile) and renamed into place
-// when it is whole, SHA256SUMS, OUT.zip with --zip (the same bytes for the same set:
-// sorted entries, one fixed time, fixed modes) and OUT.zip.sha256 beside it, and the
-// closing message. Only a
-// set identical to a fresh run of the generator is exported, so an OUT that exists
-// after a failure was there before; a failure removes what it made.
+// format (legacy, 2023-07 or 2025-09), which Kattis, DOMjudge and BAPCtools import.
+// What goes in is gathered by package_content.h (the tests, the submissions the
+// packaged data judge as their folders say, the time limit) and laid out by
+// package_layout.h; this file is the command: its options, the refusals, the private
+// folder beside OUT that the package is written into (every file through WriteNewFile)
+// and renamed into place when it is whole, SHA256SUMS, OUT.zip with --zip (the same
+// bytes for the same set: sorted entries, one fixed time, fixed modes) with
+// OUT.zip.sha256 beside it, and the closing message. Only a set identical to a fresh
+// run of the generator is exported, so an OUT that exists after a failure was there
+// before; a failure removes what it made.
 #include "commands/export.h"
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -34,6 +32,7 @@
 #include "package/package_content.h"
 #include "package/package_layout.h"
 #include "set/compare_sets.h"
+#include "set/file_digest.h"
 #include "set/fresh_set.h"
 #include "set/set_files.h"
 #include "set/validator.h"
@@ -214,39 +213,10 @@ bool IsProblemId(const std::string& name) {
   });
 }
 
-// SHA-256 of what remains of file, in lower-case hex; empty if OpenSSL fails.
-std::string Sha256HexOfFile(std::FILE* file) {
-  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return {};
-  std::vector<char> buffer(1 << 16);
-  for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;)
-    if (EVP_DigestUpdate(context.get(), buffer.data(), got) != 1) return {};
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (EVP_DigestFinal_ex(context.get(), digest, &size) != 1) return {};
-  static const char hex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned int i = 0; i < size; ++i) {
-    text += hex[digest[i] >> 4];
-    text += hex[digest[i] & 15];
-  }
-  return text;
-}
-
 // The line that sha256sum -c reads for the zip, from its bytes on disk.
 bool ZipSum(const fs::path& zipPath, std::string* line, std::string* message) {
-  std::FILE* file = std::fopen(zipPath.c_str(), "rb");
-  if (file == nullptr) {
-    *message = zipPath.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  std::string hex = Sha256HexOfFile(file);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed || hex.empty()) {
-    *message = zipPath.string() + ": cannot be read back for its SHA-256";
-    return false;
-  }
+  std::string hex;
+  if (!FileDigest(zipPath, DigestKind::Sha256, &hex, message)) return false;
   *line = hex + "  " + zipPath.filename().string() + "\n";
   return true;
 }
@@ -292,7 +262,12 @@ int RunExport(const ExportOptions& options, const Context& context) {
   // What an export that was killed left beside OUT: noted, never removed, for it is
   // not this run's (it may even be another export's, still running).
   std::vector<std::string> leftovers = LeftoversBeside(out, false);
+  // (OUT.zip.sha256 has the form of libzip's leftovers, OUT.zip.XXXXXX, but is none.)
   for (const std::string& name : LeftoversBeside(zipPath, true))
+    if (std::find(leftovers.begin(), leftovers.end(), name) == leftovers.end() &&
+        name != sumPath.filename())
+      leftovers.push_back(name);
+  for (const std::string& name : LeftoversBeside(sumPath, false))
     if (std::find(leftovers.begin(), leftovers.end(), name) == leftovers.end())
       leftovers.push_back(name);
   if (!leftovers.empty()) {

@@ -1,5 +1,5 @@
 // One list of marks (strokes, points, labels) in a frame of points with y upwards,
-// written out by each of the two writers.
+// written out as PDF drawing operators.
 #include "package/package_figure.h"
 
 #include <cstdio>
@@ -67,43 +67,6 @@ std::string Number(double v) {
 const char* FigureCaption() {
   return "Left: each point's reflection through the centre c is a point of the set. Right: "
          "one point moved, and its partner's place (the ring) is empty.";
-}
-
-std::string FigureSvg() {
-  auto y = [](double v) { return Number(Height - v); };
-  std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(Width) +
-                  "\" height=\"" + Number(Height) + "\" viewBox=\"0 0 " + Number(Width) + " " +
-                  Number(Height) +
-                  "\" font-family=\"Helvetica, Arial, sans-serif\" font-size=\"12\">\n"
-                  "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  for (const Mark& m : Marks()) {
-    switch (m.kind) {
-      case MarkKind::Line:
-      case MarkKind::DashedLine:
-        s += "<line x1=\"" + Number(m.x1) + "\" y1=\"" + y(m.y1) + "\" x2=\"" + Number(m.x2) +
-             "\" y2=\"" + y(m.y2) + "\" stroke=\"black\" stroke-width=\"0.8\"" +
-             (m.kind == MarkKind::DashedLine ? " stroke-dasharray=\"3 3\"" : "") + "/>\n";
-        break;
-      case MarkKind::Point:
-      case MarkKind::Missing:
-        s += "<circle cx=\"" + Number(m.x1) + "\" cy=\"" + y(m.y1) + "\" r=\"" + Number(Dot) +
-             "\" " +
-             (m.kind == MarkKind::Point ? "fill=\"black\""
-                                        : "fill=\"white\" stroke=\"black\" stroke-width=\"1\"") +
-             "/>\n";
-        break;
-      case MarkKind::Centre:
-        s += "<path d=\"M" + Number(m.x1 - 4) + " " + y(m.y1 - 4) + "L" + Number(m.x1 + 4) + " " +
-             y(m.y1 + 4) + "M" + Number(m.x1 - 4) + " " + y(m.y1 + 4) + "L" + Number(m.x1 + 4) +
-             " " + y(m.y1 - 4) + "\" stroke=\"black\" stroke-width=\"1.2\"/>\n";
-        break;
-      case MarkKind::Label:
-        s += "<text x=\"" + Number(m.x1) + "\" y=\"" + y(m.y1) + "\" text-anchor=\"middle\">" +
-             m.text + "</text>\n";
-        break;
-    }
-  }
-  return s + "</svg>\n";
 }
 
 std::string FigurePdf() {

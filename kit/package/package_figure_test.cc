@@ -1,5 +1,5 @@
-// The statement's figure: an SVG with nothing active in it, and a PDF whose table of
-// objects points where each object starts, as a reader that trusts it needs.
+// The statement's figure: a PDF whose table of objects points where each object
+// starts, as a reader that trusts it needs.
 #include "package/package_figure.h"
 
 #include <gtest/gtest.h>
@@ -9,17 +9,6 @@
 #include <string>
 
 namespace {
-
-TEST(PackageFigure, SvgIsOneDrawingWithNothingActive) {
-  const std::string svg = nolpkit::FigureSvg();
-  EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u) << svg;
-  EXPECT_TRUE(svg.ends_with("</svg>\n"));
-  for (const char* active : {"<script", "href", "url(", "on"})
-    EXPECT_EQ(svg.find(std::string(" ") + active), std::string::npos) << active;
-  EXPECT_NE(svg.find("symmetric: YES"), std::string::npos);
-  EXPECT_NE(svg.find("one point moved: NO"), std::string::npos);
-  EXPECT_EQ(nolpkit::FigureSvg(), svg);
-}
 
 TEST(PackageFigure, PdfTableOfObjectsPointsAtEachObject) {
   const std::string pdf = nolpkit::FigurePdf();

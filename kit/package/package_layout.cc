@@ -383,11 +383,7 @@ std::string StatementBody(const PackageContent& content, const Markup& k) {
       "integer coordinates: the points $(0, 0, 0)$ and $(1, 1, 1)$ are symmetric about\n"
       "$(\\frac{1}{2}, \\frac{1}{2}, \\frac{1}{2})$, and a single point is symmetric about\n"
       "itself.\n\n";
-  if (k.latex) {
-    s += std::string("\\illustration{0.45}{figure.pdf}{") + FigureCaption() + "}\n";
-  } else {
-    s += std::string("![") + FigureCaption() + "](figure.svg)\n\n";
-  }
+  if (k.latex) s += std::string("\\illustration{0.45}{figure.pdf}{") + FigureCaption() + "}\n";
   s += "You are given several sets of points with integer coordinates. Decide for each\n"
        "whether it is centrally symmetric.\n\n";
   s += Heading(k, "Input", "Input");
@@ -607,7 +603,6 @@ bool LayOutPackage(const PackageContent& content, std::vector<PackageFile>* file
     case PackageFormat::V2023_07:
       out.push_back({"problem.yaml", LaterYaml(content, uuid)});
       out.push_back({"statement/problem.en.md", MarkdownStatement(content)});
-      out.push_back({"statement/figure.svg", FigureSvg()});
       out.push_back({"data/testdata.yaml",
                      "# The default output validator, with upper and lower case told apart.\n"
                      "output_validator_flags: case_sensitive\n"});

@@ -7,7 +7,7 @@
 //   problem.yaml                       metadata, the uuid, the limits
 //   .timelimit                         legacy with a time limit: DOMjudge's seconds
 //   problem_statement/problem.en.tex   legacy: the statement, LaTeX, and its figure.pdf
-//   statement/problem.en.md            2023-07: the statement, Markdown, and figure.svg
+//   statement/problem.en.md            2023-07: the statement, Markdown, without the figure
 //   statement/problem.en.tex           2025-09: the statement, LaTeX, and figure.pdf
 //   data/testdata.yaml                 2023-07: the output validator's flag
 //   data/sample/1.in 1.ans 1.desc ...  the samples (later versions: 1.yaml for the description)

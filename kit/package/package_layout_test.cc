@@ -87,7 +87,6 @@ TEST(PackageLayout, EachVersionHasItsOwnFiles) {
                                           "data/testdata.yaml",
                                           "input_validators/nolp/validator.cpp",
                                           "problem.yaml",
-                                          "statement/figure.svg",
                                           "statement/problem.en.md",
                                           "submissions/accepted/sort.cc",
                                           "submissions/wrong_answer/lower.py"};
@@ -199,7 +198,7 @@ TEST(PackageLayout, StatementGivesTheLimitsTheSizesAndTheFigure) {
   } versions[] = {
       {PackageFormat::Legacy, "problem_statement/problem.en.tex",
        "\\illustration{0.45}{figure.pdf}"},
-      {PackageFormat::V2023_07, "statement/problem.en.md", "](figure.svg)"},
+      {PackageFormat::V2023_07, "statement/problem.en.md", "## Limits"},
       {PackageFormat::V2025_09, "statement/problem.en.tex", "\\illustration{0.45}{figure.pdf}"},
   };
   for (const auto& v : versions) {
