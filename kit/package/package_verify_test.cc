@@ -1,8 +1,8 @@
 // The packages that `nolpkit export` writes, as the judging systems' own tools see them:
 // each version, with the supplementary tests and without, with a name, an author and a
 // license given; then Kattis' verifier run on the legacy and 2023-07 ones
-// (shared/tools/verifyproblem in the repository's parent folder, as CI has it) and
-// BAPCtools on the 2025-09 one (bt, where $NOLP_BT points, else on PATH); a test is
+// (problemtools' verifyproblem, where NOLP_VERIFYPROBLEM names it, else on PATH) and
+// BAPCtools on the 2025-09 one (bt, where NOLP_BT names it, else on PATH); a test is
 // skipped where its tool is not. Accepted whole: no error and no warning, but for
 // 2023-07 the verifier's notice that its support of that version is incomplete; every
 // accepted submission AC, every other one the verdict of its folder, and the wrong ones
@@ -10,10 +10,8 @@
 // answerer is added to the package before the tool runs, to show that case matters to
 // the output validator.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -25,31 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A tool where the environment variable points (if one is named), else the first of
-// that name on PATH; empty when neither has it.
-fs::path Tool(const char* variable, const char* name) {
-  const char* given = variable != nullptr ? std::getenv(variable) : nullptr;
-  if (given != nullptr && *given != '\0') return given;
-  const char* path = std::getenv("PATH");
-  std::string folders = path != nullptr ? path : "";
-  for (std::size_t start = 0; start <= folders.size();) {
-    std::size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    const fs::path candidate = fs::path(folders.substr(start, end - start)) / name;
-    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return {};
-}
-
-// Kattis' verifier: where $NOLP_VERIFYPROBLEM points, else on PATH, else in
-// shared/tools of the repository's parent folder, as CI has it.
-fs::path Verifier() {
-  const fs::path found = Tool("NOLP_VERIFYPROBLEM", "verifyproblem");
-  if (!found.empty()) return found;
-  return fs::path(NOLP_SOURCE_DIR).parent_path() / "shared/tools/verifyproblem";
-}
 
 double Since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -165,7 +138,9 @@ const struct {
 class PackageVerified : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PackageVerified, WithoutErrorOrWarning) {
-  if (!fs::exists(Verifier())) GTEST_SKIP() << Verifier() << " is not here: nothing to verify with";
+  const kittest::Tool verifier = kittest::FindTool("NOLP_VERIFYPROBLEM", "verifyproblem");
+  if (verifier.misnamed) FAIL() << verifier.problem;
+  if (verifier.path.empty()) GTEST_SKIP() << verifier.problem;
   const Case c = GetParam();
   kittest::TempFolder work;
   const fs::path package = work.path() / "nolp";  // a name of a-z and 0-9, as judges want
@@ -173,8 +148,8 @@ TEST_P(PackageVerified, WithoutErrorOrWarning) {
   ASSERT_EQ(exported.run.exitCode, 0) << exported.run.out << exported.run.err;
 
   auto start = std::chrono::steady_clock::now();
-  kittest::RunResult run = kittest::Run(
-      {Verifier().string(), package.string(), "-p", "config", "data", "validators", "submissions"});
+  kittest::RunResult run = kittest::Run({verifier.path.string(), package.string(), "-p", "config",
+                                         "data", "validators", "submissions"});
   const double verifySeconds = Since(start);
   const std::string out = run.out + run.err;
   // The summary, for whoever reads the test's log.
@@ -230,8 +205,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, PackageVerified,
 // refused), bt run (every submission the verdict of its folder) and, where TeX is
 // installed, bt pdf, all with exit 0.
 TEST(PackageForBapctools, ValidatesAndRunsTheFinishedVersion) {
-  const fs::path bt = Tool("NOLP_BT", "bt");
-  if (bt.empty()) GTEST_SKIP() << "no bt on PATH and no NOLP_BT: nothing to verify with";
+  const kittest::Tool bt = kittest::FindTool("NOLP_BT", "bt");
+  if (bt.misnamed) FAIL() << bt.problem;
+  if (bt.path.empty()) GTEST_SKIP() << bt.problem;
   const Case c{"2025-09", Extra::Kit};
   kittest::TempFolder work;
   fs::create_directory(work / "contest");
@@ -242,7 +218,7 @@ TEST(PackageForBapctools, ValidatesAndRunsTheFinishedVersion) {
 
   // bt pdf renders the statement where TeX is installed (latexmk on PATH).
   std::vector<const char*> commands = {"validate", "run"};
-  if (!Tool(nullptr, "latexmk").empty()) commands.push_back("pdf");
+  if (!kittest::FindTool("NOLP_LATEXMK", "latexmk").path.empty()) commands.push_back("pdf");
   for (const char* command : commands) {
     auto start = std::chrono::steady_clock::now();
     // bt keeps the uuids of the problems it has seen, and warns of another folder that
@@ -250,7 +226,7 @@ TEST(PackageForBapctools, ValidatesAndRunsTheFinishedVersion) {
     // sees this package alone.
     kittest::RunResult run = kittest::RunShell(
         "NOLP_BAPCTOOLS_CACHE='" + (work / "bt") + "' XDG_CONFIG_HOME='" + (work / "bt/config") +
-            "' exec '" + bt.string() + "' " + command + " --no-bar",
+            "' exec '" + bt.path.string() + "' " + command + " --no-bar",
         package);
     const std::string out = run.out + run.err;
     std::cout << "bt " << command << ": " << Since(start) << " s, exit " << run.exitCode << ":\n"
