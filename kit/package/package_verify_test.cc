@@ -63,19 +63,13 @@ struct Exported {
 
 // Exports the set into package with the case's options, the lower-case answerer added.
 Exported Export(const Case& c, const fs::path& package, const fs::path& work) {
-  std::vector<std::string> argv = {NOLPKIT_PATH,
-                                   "export",
-                                   package.string(),
-                                   "-C",
-                                   kittest::TestSet().string(),
-                                   "--format",
-                                   c.format,
-                                   "--name",
-                                   "Central symmetry",
-                                   "--author",
-                                   "Ann Setter",
-                                   "--license",
-                                   "cc by"};
+  std::vector<std::string> argv = {
+      NOLPKIT_PATH, "export", package.string(), "-C", kittest::TestSet().string(), "--format",
+      c.format, "--name", "Central symmetry", "--author", "Ann Setter", "--license", "cc by",
+      // Four runs at a time: the tests run side by side, and
+      // a run starved of the processor past its wall-clock
+      // limit would count as too slow.
+      "-j", "4"};
   if (c.extra == Extra::Folder) {
     // The supplementary tests as nolpkit extra writes them.
     fs::create_directory(work / "extra");
