@@ -11,6 +11,7 @@
 
 #include "package/invalid_inputs.h"
 #include "package/package_figure.h"
+#include "trial/solution_run.h"
 
 namespace nolpkit {
 
@@ -558,9 +559,9 @@ std::string PackageUuid(std::string_view setDigests) {
 }
 
 int PackageTimeLimit(double slowest, PackageFormat format) {
-  const double multiplier = format == PackageFormat::Legacy ? 5.0 : 2.0;  // ac_to_time_limit
-  double limit = std::ceil(slowest * multiplier);
-  return limit < 1 ? 1 : static_cast<int>(std::min(limit, 1e6));
+  // 2025-09's ac_to_time_limit is 2 by default, as 2023-07's.
+  return PackageTimeLimit(
+      slowest, format == PackageFormat::Legacy ? LegacyTimeMultiplier : V2023TimeMultiplier);
 }
 
 bool LayOutPackage(const PackageContent& content, std::vector<PackageFile>* files,
