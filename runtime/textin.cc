@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "runtime/processor.h"
 #include "runtime/textin_fast.h"
 
 using namespace textin;
@@ -513,22 +514,14 @@ using PlainBufferScan = bool (*)(const uint8_t* buffer, int32_t cursor, int32_t 
 using BoundedConversion = void (*)(const uint8_t* text, const uint8_t* bounds, int32_t count,
                                    int32_t* values);
 
-bool HasAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-#else
-  return false;
-#endif
-}
-
 // Chosen once, at load, as the distinctness scan is: the AVX2 forms live in a
 // translation unit of their own, built for that target.
-const NumberConversion convertNumbers = HasAvx2() ? ConvertNumbersAvx2 : ConvertNumbersBase;
-const Classification classifyBuffer = HasAvx2() ? ClassifyBufferAvx2 : ClassifyBufferBase;
-const PlainBufferScan scanPlainBuffer = HasAvx2() ? ScanPlainBufferAvx2 : ScanPlainBufferBase;
+const bool textinAvx2 = FormsTake(Feature::avx2);
+const NumberConversion convertNumbers = textinAvx2 ? ConvertNumbersAvx2 : ConvertNumbersBase;
+const Classification classifyBuffer = textinAvx2 ? ClassifyBufferAvx2 : ClassifyBufferBase;
+const PlainBufferScan scanPlainBuffer = textinAvx2 ? ScanPlainBufferAvx2 : ScanPlainBufferBase;
 const BoundedConversion convertBoundedNumbers =
-    HasAvx2() ? ConvertBoundedNumbersAvx2 : ConvertBoundedNumbersBase;
+    textinAvx2 ? ConvertBoundedNumbersAvx2 : ConvertBoundedNumbersBase;
 
 // The places of the set bits of every byte value, lowest first, one a byte of the
 // word (the rest 0), and their number.
