@@ -5,11 +5,14 @@
 #   nolpkit validate nolp.i*     all 48 input files
 #   nolpkit check DIR            the whole set validated, judged again and compared
 # and prints the medians and the ratios of the two kit commands to the run. The goal:
-# each kit command at most half of one run of nolpgen.
+# each kit command at most half of one run of nolpgen. Then the sandbox's cost:
+#   nolpkit run -j 1 PROGRAM     48 runs of a program that ends at once, per run
 #
 #   bench/kit_bench.sh             9 runs each, in ${TMPDIR:-/tmp}
 #   RUNS=15 BENCH_DIR=/work bench/kit_bench.sh
 #   HYPERFINE= bench/kit_bench.sh  the plain loop even where hyperfine is installed
+#   SANDBOX_ONLY=1 NOLPKIT=path/nolpkit bench/kit_bench.sh   the sandbox's cost alone,
+#                                  of that kit (nolpgen is still built, to write the set)
 #
 # With hyperfine on PATH it does the timing (after a warm-up run of each); without it
 # the three take turns in a plain loop. Every run must end as it should (nolpgen
@@ -31,7 +34,7 @@ cmake -S "$source_dir" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release 
   -DNOLP_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" --target nolpgen nolpkit -j "${JOBS:-4}" >/dev/null
 nolpgen=$build/nolpgen
-nolpkit=$build/nolpkit
+nolpkit=${NOLPKIT:-$build/nolpkit}
 
 sitting=$(mktemp -d "$bench_dir/nolp_kit_bench.XXXXXX")
 trap 'rm -rf "$sitting"' EXIT
@@ -42,6 +45,35 @@ mkdir "$set_dir"
 if [ "$(md5sum <"$set_dir/nolp.i01" | cut -d' ' -f1)" != "$first_md5" ]; then
   echo "kit_bench.sh: nolpgen wrote a wrong nolp.i01" >&2
   exit 1
+fi
+
+# The sandbox's cost per run: 48 runs one after another of a program that ends at once,
+# the median of the rounds divided by 48. The verdicts are WA; the exit status 1 says
+# only that (any other is a fault).
+sandbox_cost() {
+  local program=$sitting/quick
+  printf 'int main(void) { return 0; }\n' | cc -O2 -x c -o "$program" -
+  local round ms all=""
+  for round in $(seq 1 "$runs"); do
+    local started finished
+    started=$(date +%s%N)
+    local status=0
+    "$nolpkit" run -C "$set_dir" -j 1 --expect WA "$program" >/dev/null 2>&1 || status=$?
+    finished=$(date +%s%N)
+    if [ "$status" != 0 ]; then
+      echo "kit_bench.sh: nolpkit run ended with $status" >&2
+      exit 1
+    fi
+    all+="$(((finished - started) / 1000)) "
+  done
+  tr ' ' '\n' <<<"$all" | grep . | sort -n |
+    awk -v runs="$runs" '{v[NR] = $1} END {
+      printf "\nsandbox: nolpkit run -j 1 of a program that ends at once, median of %d rounds:\n", runs
+      printf "  %-30s %9.1f ms\n", "per run (48 a round)", v[int((NR + 1) / 2)] / 48 / 1000 }'
+}
+if [ -n "${SANDBOX_ONLY:-}" ]; then
+  sandbox_cost
+  exit 0
 fi
 
 # The three commands. Each run of nolpgen goes to an empty folder, and before the
@@ -109,3 +141,4 @@ awk -v gen="${median_ms[nolpgen]}" -v val="${median_ms[validate]}" -v chk="${med
     printf "\ngoals: validate <= 0.5 x nolpgen: %s; check <= 0.5 x nolpgen: %s\n", \
       verdict(val <= 0.5 * gen), verdict(chk <= 0.5 * gen)
   }'
+sandbox_cost

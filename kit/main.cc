@@ -14,6 +14,7 @@
 
 #include "base/messages.h"
 #include "commands/check.h"
+#include "commands/completion.h"
 #include "commands/export.h"
 #include "commands/extra.h"
 #include "commands/judge.h"
@@ -66,6 +67,10 @@ std::string SubcommandList() {
   return list;
 }
 
+// Not in the table, nor in --help: the completions that the build installs print
+// themselves from it with `nolpkit completion bash|zsh`.
+const char* const CompletionCommand = "completion";
+
 bool IsSubcommand(std::string_view name) {
   for (const Subcommand& s : subcommands)
     if (name == s.name) return true;
@@ -99,7 +104,9 @@ int FirstWord(std::vector<std::string>* args) {
     args->push_back("--help");
     return -1;
   }
-  if (first == "--help" || first == "-h" || first == "--version" || IsSubcommand(first)) return -1;
+  if (first == "--help" || first == "-h" || first == "--version" || IsSubcommand(first) ||
+      first == CompletionCommand)
+    return -1;
   if (!first.empty() && first[0] == '-') {
     std::fprintf(stderr,
                  "nolpkit: unknown option %s (the version is nolpkit --version)\n"
@@ -164,6 +171,13 @@ int main(int argc, char** argv) {
     command->footer((note.empty() ? "" : note + "\n") + ExitStatusHelp(s.name));
     commands.push_back(command);
   }
+  std::string shell;
+  CLI::App* completion =
+      app.add_subcommand(CompletionCommand, "Print the shell's completion of nolpkit");
+  completion->group("");  // hidden from --help
+  completion->add_option("SHELL", shell, "bash or zsh")
+      ->required()
+      ->check(CLI::IsMember({"bash", "zsh"}));
   // Set after the subcommands, which would otherwise take it as their own.
   app.footer(ExitStatusHelp({}) +
              "\nEvery subcommand, and --help, also exits 2 when its standard output cannot be "
@@ -173,7 +187,7 @@ int main(int argc, char** argv) {
   auto who = [&]() -> std::string {
     for (const CLI::App* command : commands)
       if (command->parsed()) return "nolpkit " + command->get_name();
-    return "nolpkit";
+    return completion->parsed() ? std::string("nolpkit ") + CompletionCommand : "nolpkit";
   };
   int status = ExitUsage;
   try {
@@ -182,6 +196,10 @@ int main(int argc, char** argv) {
     app.parse(reversed);
     for (std::size_t i = 0; i < commands.size(); ++i)
       if (*commands[i]) status = runners[i]();
+    if (*completion) {
+      std::fputs(CompletionScript(app, shell).c_str(), stdout);
+      status = ExitOk;
+    }
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) {
       if (dynamic_cast<const CLI::CallForVersion*>(&e) != nullptr) {

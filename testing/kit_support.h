@@ -109,6 +109,47 @@ inline RunResult RunShell(const std::string& command, const fs::path& folder = "
   return Run({"/bin/sh", "-c", command}, folder);
 }
 
+// A judging system's own tool that a test runs (problemtools' verifyproblem, BAPCtools'
+// bt), found as its user has it: where the environment variable names it, else on PATH.
+struct Tool {
+  fs::path path;          // empty when there is none
+  std::string problem;    // why there is none, for the test's message
+  bool misnamed = false;  // the variable names no program: a fault of the setting, not a skip
+};
+
+inline bool IsProgram(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec) && access(path.c_str(), X_OK) == 0;
+}
+
+inline Tool FindTool(const std::string& variable, const std::string& program) {
+  Tool tool;
+  if (const char* named = getenv(variable.c_str()); named != nullptr && *named != '\0') {
+    if (IsProgram(named)) {
+      tool.path = named;
+    } else {
+      tool.misnamed = true;
+      tool.problem = variable + "=" + named + " names no executable program";
+    }
+    return tool;
+  }
+  const char* path = getenv("PATH");
+  std::string folders = path != nullptr ? path : "";
+  for (std::size_t start = 0; start <= folders.size();) {
+    std::size_t colon = folders.find(':', start);
+    if (colon == std::string::npos) colon = folders.size();
+    const fs::path candidate = fs::path(folders.substr(start, colon - start)) / program;
+    if (colon > start && IsProgram(candidate)) {
+      tool.path = candidate;
+      return tool;
+    }
+    start = colon + 1;
+  }
+  tool.problem =
+      program + " is not on PATH and " + variable + " names none: nothing to run it with";
+  return tool;
+}
+
 // The folder of the real test set. ctest writes it once before the kit's tests (the
 // fixture kit_set); a test program started by hand writes it itself when missing.
 inline const fs::path& TestSet() {

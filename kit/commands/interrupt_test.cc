@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "kit_support.h"
@@ -18,9 +19,10 @@ struct Interrupted {
   int exitCode = -1;      // otherwise its exit status
 };
 
-// Starts argv with TMPDIR set to tmp, sends it SIGINT after delay, and waits for it.
+// Starts argv with TMPDIR set to tmp, sends it signal (SIGINT) after delay, and waits
+// for it.
 Interrupted InterruptAfter(std::vector<std::string> argv, const fs::path& tmp,
-                           std::chrono::milliseconds delay) {
+                           std::chrono::milliseconds delay, int signal = SIGINT) {
   pid_t child = fork();
   if (child == 0) {
     int null = open("/dev/null", O_RDWR);
@@ -35,12 +37,12 @@ Interrupted InterruptAfter(std::vector<std::string> argv, const fs::path& tmp,
     _exit(127);
   }
   std::this_thread::sleep_for(delay);
-  kill(child, SIGINT);
+  kill(child, signal);
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
   }
   Interrupted result;
-  result.bySignal = WIFSIGNALED(status) && WTERMSIG(status) == SIGINT;
+  result.bySignal = WIFSIGNALED(status) && WTERMSIG(status) == signal;
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   return result;
 }
@@ -76,6 +78,35 @@ TEST(Interrupt, ExportLeavesNothingOrTheWholePackage) {
       auto checked = kittest::RunShell("sha256sum --quiet -c SHA256SUMS", parent / "nolp");
       EXPECT_EQ(checked.exitCode, 0) << checked.out;
       EXPECT_TRUE(fs::exists(parent / "nolp.zip"));
+    }
+  }
+}
+
+// run interrupted while a source compiles and while a solution runs: it ends by the
+// signal, every process of its runs (the compiler's among them) gone with it, and its
+// folders removed, whatever TMPDIR's mode (a private one here).
+TEST(Interrupt, RunEndsItsRunsAndRemovesItsFolders) {
+  kittest::TempFolder sources;
+  const std::string marker = "nolp-interrupted-" + std::to_string(getpid());
+  const std::string compile = sources / (marker + ".cpp"), run = sources / (marker + ".py");
+  kittest::WriteWhole(compile,
+                      "constexpr long Spin() {\n  long s = 0;\n"
+                      "  for (long i = 0; i < 200000; ++i)\n"
+                      "    for (long j = 0; j < 200000; ++j) s += i ^ j;\n  return s;\n}\n"
+                      "constexpr long spun = Spin();\nint main() { return spun == 0; }\n");
+  kittest::WriteWhole(run, "import time\ntime.sleep(60)\n");
+  for (int signal : {SIGINT, SIGTERM}) {
+    for (const std::string& solution : {compile, run}) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + ", " + solution);
+      kittest::TempFolder tmp;
+      fs::permissions(tmp.path(), fs::perms(0700));
+      Interrupted ran = InterruptAfter(
+          {NOLPKIT_PATH, "run", "--time-limit", "20", "-C", kittest::TestSet().string(), solution},
+          tmp.path(), std::chrono::milliseconds(400), signal);
+      EXPECT_TRUE(ran.bySignal) << ran.exitCode;
+      EXPECT_TRUE(fs::is_empty(tmp.path()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      EXPECT_FALSE(kittest::ProcessWith(marker)) << "a process of the run outlived the kit";
     }
   }
 }

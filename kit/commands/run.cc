@@ -37,7 +37,25 @@ Runner DeclareRun(CLI::App& command, const Context&) {
   command.add_option("--time-limit", run.timeLimit, "processor seconds per test")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
-  command.add_option("--memory", run.memoryMiB, "address space in MiB")
+  command
+      .add_option("--memory", run.memoryMiB,
+                  "memory in MiB: the whole run's under a control group, else address space "
+                  "per process")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  command
+      .add_option("--compile-time", run.compileSeconds,
+                  "processor seconds of one compile (its wall clock: twice that and 1 s)")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  command
+      .add_option("--compile-memory", run.compileMemoryMiB,
+                  "memory of a compile in MiB (as --memory)")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  command
+      .add_option("--compile-size", run.compileFileMiB,
+                  "the largest file a compile may write, the program included, in MiB")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
   command.add_option("-j", run.jobs, "runs side by side (default: the processors usable)");
@@ -57,8 +75,13 @@ Runner DeclareRun(CLI::App& command, const Context&) {
       ->required();
   command.footer(
       "Each solution runs in a bubblewrap sandbox (no network, no file outside its own\n"
-      "folder, killed with its whole process group when the run ends); the limits are\n"
-      "set inside it by prlimit. A solution's verdict is its first verdict that is not\n"
+      "folder, killed with its whole process group when the run ends); the kit's own\n"
+      "keeper inside it sets the limits, reaps every process and tells how the solution\n"
+      "ended. A run lasts until its last process ends, and all of them count. A source is compiled "
+      "in a sandbox too, seeing a copy of\n"
+      "itself and the system's files alone, under the compile's limits, each named in\n"
+      "the CE's message when it stops the compile. A solution's verdict is its first verdict that "
+      "is not\n"
       "AC in test order; its time is its slowest test's processor time.");
   return [options] { return RunRun(*options); };
 }

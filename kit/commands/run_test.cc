@@ -4,6 +4,7 @@
 // sandbox's walls) are tested in solution_run_test.cc and sandbox_test.cc.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -155,5 +156,105 @@ TEST_F(RunTest, UsageAndSetErrorsEndInTwo) {
   fs::remove(set_ / "nolp.o13");
   check({"-C", set, yes}, "nolp.o13");
 }
+
+// Sources a hostile contestant would send, run as root and, where user namespaces
+// allow one to start bubblewrap, as an ordinary user: each must get its verdict, with
+// the detail given, in both.
+class HostileTest : public RunTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(HostileTest, EachGetsItsVerdict) {
+  if (unsafe_) GTEST_SKIP() << "bubblewrap cannot start here";
+  const bool ordinary = GetParam();
+  if (ordinary && geteuid() != 0) GTEST_SKIP() << "only root can take an ordinary user's id";
+  const std::string answer = (set_ / "nolp.o01").string();
+  // A program that knows whether it runs on the first test, whose point is (1, 0, 0).
+  const std::string First =
+      "#include <cstdio>\n#include <cstdlib>\n#include <ctime>\n#include <unistd.h>\n"
+      "int main() { int n, x; bool first = std::scanf(\"%d %d\", &n, &x) == 2 && x == 1;\n";
+  const struct {
+    const char* file;
+    std::string source;
+    const char* verdict;
+    const char* detail;  // in the detail column
+  } cases[] = {
+      {"answer.cpp", "#include \"" + answer + "\"\nint main() {}\n", "CE", "No such file"},
+      // The compiler reads its own standard error: as root the pipe is closed to the run's
+      // user, as another user it waits for ever, until the compile's wall clock.
+      {"blocks.cpp", "#include \"/proc/self/fd/2\"\nint main() {}\n", "CE",
+       ordinary ? "compile wall-clock limit of 3 s" : "Permission denied"},
+      // On the first test: three children that outlive the program, each burning 0.4 s
+      // of processor time (1 s in all is the limit), or holding 100 MiB (256 MiB).
+      {"burn.cpp",
+       First + "if (first) for (int i = 0; i < 3; ++i) if (fork() == 0) {\n"
+               "  while (clock() < 0.4 * CLOCKS_PER_SEC) {}\n  _exit(0);\n}\n"
+               "std::puts(\"YES\"); }\n",
+       "TLE", "of processor time"},
+      {"hold.cpp",
+       First + "if (first) for (int i = 0; i < 3; ++i) if (fork() == 0) {\n"
+               "  volatile char* p = (volatile char*)malloc(100 << 20);\n"
+               "  for (int k = 0; k < (100 << 20); k += 4096) p[k] = 1;\n"
+               "  sleep(1);\n  _exit(0);\n}\n"
+               "std::puts(\"YES\"); }\n",
+       "MLE", "out of memory (256 MiB)"},
+      {"thread.cpp",
+       "#include <cstdio>\n#include <thread>\n"
+       "int main() { std::thread t([] { std::puts(\"YES\"); }); t.join(); }\n",
+       "AC", ""},
+      // Standard output and the working folder tell nothing of the test or the host.
+      {"where.cpp",
+       "#include <cstdio>\n#include <cstring>\n#include <unistd.h>\n"
+       "int main() { char out[256] = {0}, cwd[256] = {0};\n"
+       "  if (readlink(\"/proc/self/fd/1\", out, 255) < 0 || !getcwd(cwd, 255)) return 1;\n"
+       "  bool told = std::strncmp(out, \"/memfd:\", 7) != 0 || std::strcmp(cwd, \"/tmp\") != 0;\n"
+       "  std::puts(told ? \"NO\" : \"YES\"); }\n",
+       "AC", ""},
+      {"exit152.cpp", "#include <cstdio>\nint main() { std::puts(\"YES\"); return 152; }\n", "RTE",
+       "exit status 152"},
+  };
+  std::vector<std::string> argv = {"--tsv", "--time-limit",   "1", "--memory",
+                                   "256",   "--compile-time", "1"};
+  for (const auto& c : cases) {
+    kittest::WriteWhole(folder_ / c.file, c.source);
+    argv.push_back(folder_ / c.file);
+  }
+  std::string command;
+  if (ordinary) {
+    // The run's folders and the solutions must be open to that user.
+    fs::permissions(folder_.path(), fs::perms(0755));
+    fs::create_directories(folder_.path() / "tmp");
+    fs::permissions(folder_.path() / "tmp", fs::perms(0777));
+    if (kittest::RunShell("setpriv --reuid=65534 --regid=65534 --clear-groups bwrap "
+                          "--unshare-all --ro-bind / / true")
+            .exitCode != 0)
+      GTEST_SKIP() << "an ordinary user may not start bubblewrap here (user namespaces refused)";
+    if (kittest::RunShell("setpriv --reuid=65534 --regid=65534 --clear-groups test -r '" +
+                          (set_ / "nolp.i01").string() + "'")
+            .exitCode != 0)
+      GTEST_SKIP() << "the test's folder is closed to an ordinary user (a private TMPDIR)";
+    command =
+        "TMPDIR=" + (folder_ / "tmp") + " setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  command += std::string(NOLPKIT_PATH) + " run -C '" + set_.string() + "'";
+  for (const std::string& a : argv) command += " '" + a + "'";
+  auto run = kittest::RunShell(command, folder_.path());
+  ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.err;
+  // Root makes a control group per run here where it may; an ordinary user cannot.
+  if (ordinary) {
+    EXPECT_NE(run.err.find("accounting: the keeper's figures"), std::string::npos) << run.err;
+  }
+  for (const auto& c : cases) {
+    std::string row;
+    std::istringstream rows(run.out);
+    for (std::string line; std::getline(rows, line);)
+      if (line.find(std::string("/") + c.file + "\tnolp.i01\t") != std::string::npos) row = line;
+    EXPECT_NE(row.find(std::string("\t") + c.verdict + "\t"), std::string::npos)
+        << c.file << ": " << row << "\n"
+        << run.err;
+    EXPECT_NE(row.find(c.detail), std::string::npos) << c.file << ": " << row;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, HostileTest, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Ordinary" : "Root"; });
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <set>
 
+#include "trial/solution_run.h"
+
 namespace nolpkit {
 
 namespace {
@@ -440,9 +442,8 @@ std::string PackageUuid(std::string_view setDigests) {
 }
 
 int PackageTimeLimit(double slowest, PackageFormat format) {
-  const double multiplier = format == PackageFormat::Legacy ? 5.0 : 2.0;
-  double limit = std::ceil(slowest * multiplier);
-  return limit < 1 ? 1 : static_cast<int>(std::min(limit, 1e6));
+  return PackageTimeLimit(
+      slowest, format == PackageFormat::Legacy ? LegacyTimeMultiplier : V2023TimeMultiplier);
 }
 
 bool LayOutPackage(const PackageContent& content, std::vector<PackageFile>* files,

@@ -1,7 +1,7 @@
 // The packages that `nolpkit export` writes, as the judging systems' own tool sees them:
 // each version, with the supplementary tests and without, with a name, an author and a
-// license given; then Kattis' verifier run on it (shared/tools/verifyproblem in the
-// repository's parent folder, as CI has it; the test is skipped where it is not).
+// license given; then Kattis' verifier run on it (problemtools' verifyproblem, on PATH
+// or where NOLP_VERIFYPROBLEM names it; the test is skipped where there is none).
 // Accepted whole: no error and no warning, but for 2023-07 the verifier's notice that
 // its support of that version is incomplete; every accepted submission AC, every other
 // one the verdict of its folder, and the wrong ones that the data do not reject left
@@ -21,10 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path Verifier() {
-  return fs::path(NOLP_SOURCE_DIR).parent_path() / "shared/tools/verifyproblem";
-}
 
 double Since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -54,7 +50,9 @@ struct Case {
 class PackageVerified : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PackageVerified, WithoutErrorOrWarning) {
-  if (!fs::exists(Verifier())) GTEST_SKIP() << Verifier() << " is not here: nothing to verify with";
+  const kittest::Tool verifier = kittest::FindTool("NOLP_VERIFYPROBLEM", "verifyproblem");
+  if (verifier.misnamed) FAIL() << verifier.problem;
+  if (verifier.path.empty()) GTEST_SKIP() << verifier.problem;
   const Case c = GetParam();
   kittest::TempFolder work;
   const fs::path package = work.path() / "nolp";  // a name of a-z and 0-9, as judges want
@@ -94,8 +92,8 @@ TEST_P(PackageVerified, WithoutErrorOrWarning) {
   fs::copy_file(lowercase, package / "submissions/wrong_answer/lowercase.py");
 
   start = std::chrono::steady_clock::now();
-  kittest::RunResult run = kittest::Run(
-      {Verifier().string(), package.string(), "-p", "config", "data", "validators", "submissions"});
+  kittest::RunResult run = kittest::Run({verifier.path.string(), package.string(), "-p", "config",
+                                         "data", "validators", "submissions"});
   const double verifySeconds = Since(start);
   const std::string out = run.out + run.err;
   // The summary, for whoever reads the test's log.

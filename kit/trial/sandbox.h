@@ -1,23 +1,26 @@
 // One run of an untrusted program, as `nolpkit run` makes it: standard input from a
-// file, standard output to a private file, standard error kept (its last part), limits
-// on processor time, wall-clock time, memory, output and processes, and everything the
+// file, standard output to a private file or one in memory, standard error kept (its last part),
+// limits on processor time, wall-clock time, memory, output and processes, and everything the
 // program started killed when the run ends.
 //
 // The sandbox is bubblewrap's: a private mount namespace holding read-only binds of the
 // system (/usr and its links, the dynamic linker's files of /etc), a read-only copy of
 // the files of the solution's folder at /solution (copied from descriptors the kit
-// opened, so that a TMPDIR closed to others does not stand in the way), a private /proc and /dev,
-// and a small private tmpfs on /tmp, the working folder and the only writable place; every
-// namespace unshared (no network but a loopback of its own), no user namespaces below it, a session
-// of its own, and the sandbox killed with its parent. Run as root, the kit starts bubblewrap under
-// a user id of the run's own, so that the limit on processes binds (it never binds root) and the
-// program owns no file of the host.
+// opened, so that a TMPDIR closed to others does not stand in the way), a private /proc
+// and /dev, small private tmpfs on /tmp (the working folder and the only writable place)
+// and /dev/shm, / and /dev read-only; every namespace unshared (no network but a
+// loopback of its own), no user namespaces below it, a session of its own, and the
+// sandbox killed with its parent. Inside it the kit's own executable is the keeper
+// (SandboxInitWord) that sets the limits and reaps every process. Run as root, the kit
+// starts bubblewrap under a user id of the run's own, so that the limit on processes
+// binds (it never binds root) and the program owns no file of the host.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,11 +30,13 @@ namespace nolpkit {
 struct SandboxLimits {
   double cpuSeconds = 2.0;                    // processor time of the program
   double wallSeconds = 0;                     // killed after this long; 0: 2 * cpu + 1
-  std::uint64_t memoryBytes = 1024ull << 20;  // address space (and stack) per process
+  std::uint64_t memoryBytes = 1024ull << 20;  // the whole run's memory under a control
+                                              // group, else address space per process
   std::uint64_t outputBytes = 16ull << 20;    // standard output, and any file written
   std::uint64_t processes = 64;               // processes and threads at once
   std::uint64_t tmpBytes = 64ull << 20;       // the private /tmp
   std::size_t stderrKept = 64 << 10;          // the last bytes of standard error kept
+  bool stderrFromStart = false;               // the first bytes kept in place of the last
 };
 
 // How runs are made.
@@ -46,8 +51,12 @@ struct SandboxJob {
   std::vector<std::string> argv;  // the program and its arguments; argv[0] is a path
                                   // (see SolutionFolderSeenAs) or a name on PATH
   std::filesystem::path input;    // standard input: a copy of it is given
-  std::filesystem::path output;   // standard output, made here (must not exist)
+  std::filesystem::path output;   // standard output, made here (must not exist); empty: an
+                                  // unnamed file in memory (SandboxResult::output), so that
+                                  // the program learns no name from it
   SandboxLimits limits;
+  bool filesInWork = false;  // the folder's files copied into the working folder, which the
+                             // program may write (a compile), in place of a read-only one
 };
 
 // What a run came to.
@@ -56,16 +65,22 @@ struct SandboxResult {
   int exitCode = -1;              // its status, when it exited
   int signal = 0;                 // the signal that ended it, 0 when it exited
   bool wallKilled = false;        // killed at the wall-clock limit
-  double cpuSeconds = 0;          // user + system time of the program and its children,
-                                  // bubblewrap's own setup (about 0.01 s) included
+  double cpuSeconds = 0;          // user + system time of every process of the run and
+                                  // their threads, bubblewrap's own setup (about 0.01 s)
+                                  // and the keeper's included
   double wallSeconds = 0;         // from start to end
-  std::uint64_t peakKib = 0;      // the largest resident size of any of its processes
+  std::uint64_t peakKib = 0;      // the run's peak memory under a control group, else
+                                  // the largest resident size of any of its processes
   std::uint64_t outputBytes = 0;  // the length of standard output
   bool timeLimitHit = false;      // over the processor time or killed at the wall clock
   bool outputLimitHit = false;    // more output than allowed, or a file too long
-  bool memoryLimitHit = false;    // ended for want of memory, as far as can be told
+  bool memoryLimitHit = false;    // the memory limit reached, as measured
   std::string stderrTail;         // the last limits.stderrKept bytes of standard error
+                                  // (the first, with limits.stderrFromStart)
   std::uint64_t stderrBytes = 0;  // all of standard error's length
+  std::shared_ptr<int> output;    // with job.output empty: the descriptor of the file in
+                                  // memory that holds standard output (closed when the last
+                                  // copy goes), at its start
 };
 
 // The bubblewrap program the options name.
@@ -88,11 +103,32 @@ bool ShareWithRuns(const std::filesystem::path& folder, std::string* message);
 bool SandboxAvailable(const SandboxOptions& options, std::string* why,
                       const std::filesystem::path& folder = {});
 
+// How runs are accounted here, in a line: control groups (v1 or v2) where the kit may
+// make them, else the keeper's own figures.
+std::string SandboxAccounting();
+
 // Runs job. True when the program was run (whatever it came to), with result filled in;
 // false with message when the run could not be made (a file that cannot be read or
 // made, no process to be had). Nothing the run started is left running on return.
 bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxResult* result,
                   std::string* message);
+
+// The word after the program's name that makes the kit's executable a run's keeper: the
+// first process of the run (inside the sandbox, when there is one), which sets the
+// limits, starts the program, reaps every process of the run until none is left, and
+// tells the kit on a pipe of its own how the program ended and what the run's
+// processes used. Any program linking this file becomes the keeper, before main, when
+// so started.
+inline constexpr const char* SandboxInitWord = "--nolpkit-sandbox-init";
+
+// Kills every run under way (their whole sandboxes, compiles included) and makes every
+// later RunSandboxed fail at once: for a handler of SIGINT or SIGTERM, it is
+// async-signal-safe. The outer keepers then end, each RunSandboxed returns, and the
+// caller removes its folders. For good: a process stops its runs once.
+void StopRuns();
+
+// Whether StopRuns was called.
+bool RunsStopped();
 
 // "SIGSEGV" for 11; "signal N" for one without a name here.
 std::string SignalName(int signal);

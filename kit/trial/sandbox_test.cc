@@ -121,12 +121,50 @@ TEST_P(SandboxTest, ProcessorTimeIsTheProgramsOwn) {
   EXPECT_GT(r.peakKib, 0u);
 }
 
+// The program's own status comes on the keeper's channel: exit statuses that read like
+// a signal's (128 + N) stay exit statuses, a signal is a signal.
+TEST_P(SandboxTest, StatusesAreThePrograms) {
+  const struct {
+    const char* script;
+    bool exited;
+    int code;  // the exit status, or the signal
+  } cases[] = {
+      {"exit 137", true, 137},           {"exit 152", true, 152},           {"exit 153", true, 153},
+      {"kill -KILL $$", false, SIGKILL}, {"kill -XFSZ $$", false, SIGXFSZ},
+  };
+  for (const auto& c : cases) {
+    SandboxResult r = Run(c.script);
+    EXPECT_EQ(r.exited, c.exited) << c.script;
+    EXPECT_EQ(c.exited ? r.exitCode : r.signal, c.code) << c.script;
+    EXPECT_FALSE(r.timeLimitHit || r.memoryLimitHit || r.wallKilled) << c.script;
+  }
+}
+
+// Processes that outlive the program are the run's: it lasts until they end, their
+// processor time and their memory count with the program's.
+TEST_P(SandboxTest, ChildrenThatOutliveTheProgramCount) {
+  SandboxLimits limits;
+  limits.wallSeconds = 20;
+  SandboxResult r =
+      Run("for k in 1 2 3; do (i=0; while [ $i -lt 200000 ]; do i=$((i+1)); done; echo $k) & done; "
+          "exit 0",
+          limits);
+  EXPECT_GT(r.cpuSeconds, 0.15);  // three loops, each over 0.05 s alone
+  EXPECT_EQ(output_.size(), 6u) << output_;
+  limits.memoryBytes = 256ull << 20;
+  r =
+      Run("for k in 1 2 3; do python3 -c 'import time; b = bytearray(100 << 20); "
+          "time.sleep(0.5)' & done; exit 0",
+          limits);
+  EXPECT_TRUE(r.memoryLimitHit) << r.peakKib << " KiB\n" << r.stderrTail;
+}
+
 // A fork loop is held to the limit on processes, even run as root, and nothing of it
 // outlives the run.
 TEST_P(SandboxTest, ForkLoopIsContainedAndKilled) {
   SandboxLimits limits;
   limits.cpuSeconds = 1;
-  limits.wallSeconds = 3;
+  limits.wallSeconds = 1;  // the sleepers hold the run until the wall clock
   limits.processes = 16;
   SandboxResult r =
       Run("n=0; while [ $n -lt 100 ]; do sh -c 'sleep 1000; :' $MARK & "
@@ -140,7 +178,7 @@ TEST_P(SandboxTest, ForkLoopIsContainedAndKilled) {
   // A process that leaves the process group outlives nothing either (without the
   // sandbox only a run as root, under a user of its own, can see to that).
   if (options_.unsafe && geteuid() != 0) return;
-  Run("setsid sh -c 'sleep 1000; :' $MARK & sleep 0.2; exit 0");
+  Run("setsid sh -c 'sleep 1000; :' $MARK & sleep 0.2; exit 0", limits);
   usleep(100 * 1000);
   EXPECT_FALSE(kittest::ProcessWith(marker_)) << "a process that left the group outlived the run";
 }
@@ -173,6 +211,12 @@ TEST_P(EscapeTest, WritesOutsideAndConnectionsFail) {
     }
   }
   EXPECT_EQ(kittest::ReadWhole(dir_ / "set" / "input"), "3\n");
+
+  // Files in memory are bounded: /dev/shm has a size of its own, / and /dev take none.
+  Run("head -c 100000000 /dev/zero > /dev/shm/big; wc -c < /dev/shm/big; "
+      "for f in /big /dev/big; do echo x > $f && echo $f written; done");
+  EXPECT_LE(std::atoll(output_.c_str()), 64ll << 20) << output_;
+  EXPECT_EQ(output_.find("written"), std::string::npos) << output_;
 
   int listener = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(listener, 0);

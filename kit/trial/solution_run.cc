@@ -29,8 +29,9 @@ extern char** environ;
 namespace nolpkit {
 namespace {
 
-constexpr double CompileSeconds = 120;         // wall clock for one compilation
 constexpr std::size_t CompilerKept = 1 << 16;  // bytes of the compiler's messages kept
+// The first line of a compile error's messages when a limit stopped the compile.
+constexpr const char* CompileStopped = "compile stopped by the ";
 constexpr int CompilerLinesShown = 8;
 constexpr int ErrorLinesShown = 3;
 constexpr unsigned MaxJobs = 256;  // runs of one kit at once (see the sandbox's user ids)
@@ -188,75 +189,106 @@ std::string LastLines(std::string text, int count) {
   return at == std::string::npos || at == 0 ? text : text.substr(at + 1);
 }
 
-// Runs the compiler in folder, its messages captured (the first CompilerKept bytes) and
-// its temporary files in folder too. True when it ran, with ok telling how it ended.
-bool RunCompiler(const std::vector<std::string>& command, const std::filesystem::path& folder,
-                 bool* ok, std::string* messages, std::string* failure) {
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-    *failure = Errno("pipe");
-    return false;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.push_back(*e);
-  env.push_back("TMPDIR=" + folder.string());
-  std::vector<char*> argv, envp;
-  for (const std::string& w : command) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid;
-  int spawned = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  close(pipeFds[1]);
-  if (spawned != 0) {
-    close(pipeFds[0]);
-    errno = spawned;
-    *failure = Errno("cannot run the compiler " + command[0]);
-    return false;
-  }
-  auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::milliseconds(static_cast<int>(CompileSeconds * 1000));
-  bool killed = false;
-  char buffer[4096];
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now())
-                    .count();
-    if (left <= 0) {
-      kill(-pid, SIGKILL);
-      killed = true;
-      break;
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", s);
+  return text;
+}
+
+// The length of the UTF-8 sequence of a printable character at text[at] (U+00A0 and
+// above: the C1 controls, U+0080 to U+009F, act on some terminals), or 0.
+std::size_t PrintableUtf8(const std::string& text, std::size_t at) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(at);
+  std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i)
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+  if (lead == 0xC2 && byte(at + 1) < 0xA0) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string Visible(const std::string& text) {
+  std::string shown;
+  for (std::size_t at = 0; at < text.size();) {
+    unsigned char ch = static_cast<unsigned char>(text[at]);
+    if ((ch >= 0x20 && ch < 0x7f) || ch == '\n' || ch == '\t') {
+      shown.push_back(static_cast<char>(ch));
+      ++at;
+    } else if (std::size_t n = ch >= 0x80 ? PrintableUtf8(text, at) : 0) {
+      shown.append(text, at, n);
+      at += n;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", ch);
+      shown += hex;
+      ++at;
     }
-    struct pollfd p = {pipeFds[0], POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) break;
-    ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    if (messages->size() < CompilerKept)
-      messages->append(buffer, std::min<std::size_t>(got, CompilerKept - messages->size()));
   }
-  close(pipeFds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  return shown;
+}
+
+namespace {
+
+// A limit as the options gave it: "30", "0.5".
+std::string Figure(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// The limits of a compile.
+struct CompilePlan {
+  SandboxLimits limits;
+};
+
+// Compiles s in a sandbox of its own: the compiler sees a copy of the source in its
+// working folder, the system's files and nothing else, and writes the program there;
+// a shell started beside it sends the program on standard output once the compiler
+// ended well (the compiler's own standard output goes with its messages). The
+// compiler's messages are the sandbox's kept standard error. True when the compile
+// was made, with ok telling how it ended and messages what it said (a limit that
+// stopped it named first).
+bool RunCompiler(const std::vector<std::string>& command, const Solution& s,
+                 const SandboxOptions& sandbox, const CompilePlan& plan,
+                 const std::filesystem::path& program, bool* ok, std::string* messages,
+                 std::string* failure) {
+  SandboxJob job;
+  job.folder = s.folder;
+  job.filesInWork = true;
+  job.argv = {"sh", "-c", "\"$@\" >&2 && exec cat solution", "compile"};
+  job.argv.insert(job.argv.end(), command.begin(), command.end());
+  job.input = "/dev/null";
+  job.limits = plan.limits;
+  SandboxResult r;
+  if (!RunSandboxed(sandbox, job, &r, failure)) return false;
+  const SandboxLimits& l = plan.limits;
+  std::string limit;
+  const std::string& e = r.stderrTail;
+  auto said = [&e](const char* what) { return e.find(what) != std::string::npos; };
+  if (r.wallKilled && r.cpuSeconds <= l.cpuSeconds) {
+    limit = "compile wall-clock limit of " + Figure(l.wallSeconds) + " s";
+  } else if (r.timeLimitHit) {
+    limit = "compile-time limit of " + Figure(l.cpuSeconds) + " s";
+  } else if (r.outputLimitHit || said("File size limit exceeded") ||
+             said("No space left on device")) {
+    limit = "compile file-size limit of " + std::to_string(l.outputBytes >> 20) + " MiB";
+  } else if (r.memoryLimitHit || said("out of memory") || said("memory exhausted") ||
+             said("Cannot allocate memory")) {
+    limit = "compile memory limit of " + std::to_string(l.memoryBytes >> 20) + " MiB";
   }
-  kill(-pid, SIGKILL);
-  if (killed)
-    *messages += "the compiler took longer than " +
-                 std::to_string(static_cast<int>(CompileSeconds)) + " s\n";
-  *ok = !killed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  *ok = limit.empty() && r.exited && r.exitCode == 0 && r.outputBytes > 0;
+  std::error_code ec;
+  if (*ok &&
+      !std::filesystem::copy_file("/proc/self/fd/" + std::to_string(*r.output), program, ec)) {
+    *failure = program.string() + ": " + ec.message();
+    return false;
+  }
+  *messages = r.stderrTail;
+  if (r.stderrBytes > r.stderrTail.size()) *messages += "\n[messages cut short]\n";
+  if (!limit.empty()) *messages = CompileStopped + limit + "\n" + *messages;
   return true;
 }
 
@@ -273,7 +305,7 @@ bool CopyFile(const std::filesystem::path& from, const std::filesystem::path& to
 // Copies the solution into its folder and compiles it there; the folder then holds all
 // the run needs. False only where the kit itself failed (failure set); a compile error
 // is recorded in the solution.
-bool Prepare(Solution* s, const SandboxOptions& sandbox) {
+bool Prepare(Solution* s, const SandboxOptions& sandbox, const CompilePlan& plan) {
   std::string seen = SolutionFolderSeenAs(sandbox, s->folder);
   switch (s->language) {
     case Language::Executable: {
@@ -304,10 +336,19 @@ bool Prepare(Solution* s, const SandboxOptions& sandbox) {
       if (!cpp) command.push_back("-lm");
       bool ok = false;
       std::string messages;
-      if (!RunCompiler(command, s->folder, &ok, &messages, &s->failure)) return false;
-      if (!ok) {
+      std::filesystem::path program = s->folder / "solution";
+      if (!RunCompiler(command, *s, sandbox, plan, program, &ok, &messages, &s->failure))
+        return false;
+      std::error_code ec;
+      if (ok) {
+        std::filesystem::permissions(program, std::filesystem::perms(0755), ec);
+        if (ec) {
+          s->failure = program.string() + ": " + ec.message();
+          return false;
+        }
+      } else {
         s->compileError = true;
-        s->compilerLines = FirstLines(messages, CompilerLinesShown);
+        s->compilerLines = Visible(FirstLines(messages, CompilerLinesShown));
         if (s->compilerLines.empty()) s->compilerLines = "the compiler failed and said nothing\n";
       }
       s->argv = {seen + "/solution"};
@@ -315,12 +356,6 @@ bool Prepare(Solution* s, const SandboxOptions& sandbox) {
     }
   }
   return ShareWithRuns(s->folder, &s->failure);
-}
-
-std::string Seconds(double s) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", s);
-  return text;
 }
 
 Cell Judge(const SandboxResult& r, const SandboxLimits& limits, const std::filesystem::path& output,
@@ -357,7 +392,7 @@ Cell Judge(const SandboxResult& r, const SandboxLimits& limits, const std::files
     }
   }
   if (c.verdict == Verdict::RTE || c.verdict == Verdict::MLE)
-    c.errorLines = LastLines(r.stderrTail, ErrorLinesShown);
+    c.errorLines = Visible(LastLines(r.stderrTail, ErrorLinesShown));
   return c;
 }
 
@@ -403,10 +438,11 @@ Summary Summarize(const Solution& s) {
 
 // The line of the compiler's messages that says what is wrong: the first error.
 std::string CompilerError(const std::string& lines) {
+  if (lines.rfind(CompileStopped, 0) == 0) return lines.substr(0, lines.find('\n'));
   std::istringstream in(lines);
   for (std::string line; std::getline(in, line);)
     if (line.find("error") != std::string::npos) return line;
-  return FirstLines(lines, 1);
+  return lines.substr(0, lines.find('\n'));
 }
 
 std::string OneLine(std::string text) {
@@ -501,15 +537,17 @@ void PrintLimit(const std::vector<Solution>& solutions, const std::vector<TestPa
     std::fprintf(out, "no solution was accepted: no time limit to derive\n");
     return;
   }
-  int limit = PackageTimeLimit(best.seconds);
-  int high = std::max(limit + 1, static_cast<int>(0.5 + best.seconds * 5 * TimeSafetyMargin));
+  int limit = PackageTimeLimit(best.seconds, LegacyTimeMultiplier);
+  int high =
+      std::max(limit + 1, PackageTimeLimit(best.seconds, LegacyTimeMultiplier * TimeSafetyMargin));
   std::fprintf(out, "slowest accepted: %s s, %s on %s\n", Seconds(best.seconds).c_str(),
                slowest->name.c_str(), tests[best.slowest].name.c_str());
   std::fprintf(out,
-               "time limit a package would set: %d s (problemtools' rule for legacy packages: "
-               "slowest accepted x time_multiplier 5, rounded to whole seconds, at least 1 s; "
-               "time_safety_margin 2 checks too slow solutions at %d s)\n",
-               limit, high);
+               "time limit a package would set: %d s (the legacy formats' rule: slowest "
+               "accepted x time_multiplier 5, rounded up to whole seconds, at least 1 s; "
+               "time_safety_margin 2 checks too slow solutions at %d s; 2023-07: "
+               "x ac_to_time_limit 2, %d s)\n",
+               limit, high, PackageTimeLimit(best.seconds, V2023TimeMultiplier));
 }
 
 }  // namespace
@@ -539,7 +577,8 @@ unsigned UsableProcessors() {
 }
 
 int PackageTimeLimit(double slowestAccepted, double timeMultiplier) {
-  return std::max(1, static_cast<int>(0.5 + slowestAccepted * timeMultiplier));
+  double limit = std::ceil(slowestAccepted * timeMultiplier);
+  return limit < 1 ? 1 : static_cast<int>(std::min(limit, 1e6));
 }
 
 namespace {
@@ -658,10 +697,49 @@ bool CompareTokens(const std::filesystem::path& output, const std::filesystem::p
 
 namespace {
 
+// SIGINT, SIGTERM or SIGHUP during a trial: every run is killed where it stands,
+// compiles included, the trial's folders are removed as it returns, and the signal is
+// then taken as it would have been without us (the process ends by it: 130 or 143 in
+// a shell; or a guard of the command's own takes it).
+volatile sig_atomic_t trialSignal = 0;
+
+extern "C" void StopTrial(int signal) {
+  trialSignal = signal;
+  StopRuns();
+}
+
+class TrialInterrupt {
+ public:
+  TrialInterrupt() {
+    struct sigaction action {};
+    action.sa_handler = StopTrial;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // a wait in progress ends at once
+    // A signal ignored from the start (nohup, a shell's background job) stays so.
+    for (std::size_t i = 0; i < std::size(signals_); ++i) {
+      sigaction(signals_[i], nullptr, &previous_[i]);
+      if (previous_[i].sa_handler != SIG_IGN) sigaction(signals_[i], &action, nullptr);
+    }
+  }
+  TrialInterrupt(const TrialInterrupt&) = delete;
+  TrialInterrupt& operator=(const TrialInterrupt&) = delete;
+  ~TrialInterrupt() {
+    for (std::size_t i = 0; i < std::size(signals_); ++i)
+      sigaction(signals_[i], &previous_[i], nullptr);
+    if (trialSignal != 0) raise(trialSignal);
+  }
+
+ private:
+  static constexpr int signals_[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction previous_[std::size(signals_)];
+};
+
 // Prepares and runs every solution on every test. False with message set (without the
 // program's name) on a usage error, a file that cannot be read, or no sandbox.
 bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
              std::vector<Solution>* prepared, std::string* message) {
+  // First made, last gone: the signal is taken once the folders are removed.
+  TrialInterrupt interrupt;
   Expect common = Expect::None;
   if (!options.expect.empty() && !ParseExpect(options.expect, &common)) {
     *message = "--expect " + options.expect + ": not one of AC, WA, TLE, RTE, rejected";
@@ -675,8 +753,10 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
     *message = "no test to run the solutions on";
     return false;
   }
-  if (!(options.timeLimit > 0) || options.memoryMiB == 0 || options.outputMiB == 0) {
-    *message = "the time, memory and output limits must be positive";
+  if (!(options.timeLimit > 0) || options.memoryMiB == 0 || options.outputMiB == 0 ||
+      !(options.compileSeconds > 0) || options.compileMemoryMiB == 0 ||
+      options.compileFileMiB == 0) {
+    *message = "the time, memory and output limits (the compile's too) must be positive";
     return false;
   }
   for (const TestPair& t : tests)
@@ -699,7 +779,7 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
   }
 
   // One private folder for the whole run: a folder per solution, reachable by the
-  // runs' own user, and the outputs beside them, reachable by us alone.
+  // runs' own user (the outputs are files in memory).
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/nolpkit-run-XXXXXX";
   if (!mkdtemp(pattern.data())) {
@@ -716,7 +796,6 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
   } guard{root};
   std::error_code ec;
   std::filesystem::permissions(root, std::filesystem::perms(0711), ec);
-  std::filesystem::create_directory(root / "out", ec);
   for (std::size_t i = 0; i < solutions.size(); ++i) {
     solutions[i].folder = root / ("s" + std::to_string(i + 1));
     std::filesystem::create_directory(solutions[i].folder, ec);
@@ -738,7 +817,18 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
 
   unsigned jobs = options.jobs ? options.jobs : UsableProcessors();
   jobs = std::min(jobs, MaxJobs);
-  OnThreads(solutions.size(), jobs, [&](std::size_t i) { Prepare(&solutions[i], sandbox); });
+  CompilePlan compile;
+  compile.limits.cpuSeconds = options.compileSeconds;
+  compile.limits.wallSeconds = 2 * options.compileSeconds + 1;
+  compile.limits.memoryBytes = options.compileMemoryMiB << 20;
+  compile.limits.outputBytes = options.compileFileMiB << 20;
+  // The compiler's temporary files and the program, in memory: room for two of the
+  // largest and a margin.
+  compile.limits.tmpBytes = 2 * compile.limits.outputBytes + (64ull << 20);
+  compile.limits.stderrKept = CompilerKept;
+  compile.limits.stderrFromStart = true;
+  OnThreads(solutions.size(), jobs,
+            [&](std::size_t i) { Prepare(&solutions[i], sandbox, compile); });
   for (const Solution& s : solutions)
     if (!s.failure.empty()) {
       *message = s.name + ": " + s.failure;
@@ -762,18 +852,15 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
     job.folder = s.folder;
     job.argv = s.argv;
     job.input = tests[t].input;
-    job.output = root / "out" / (std::to_string(i + 1) + "-" + std::to_string(t + 1));
-    job.limits = limits;
+    job.limits = limits;  // standard output in memory: no name tells the test
     SandboxResult result;
     std::string why;
     Cell& cell = s.cells[t];
     if (!RunSandboxed(sandbox, job, &result, &why)) {
       cell.failure = why;
     } else {
-      cell = Judge(result, limits, job.output, tests[t]);
+      cell = Judge(result, limits, "/proc/self/fd/" + std::to_string(*result.output), tests[t]);
     }
-    std::error_code e;
-    std::filesystem::remove(job.output, e);
   });
   for (const Solution& s : solutions)
     for (std::size_t t = 0; t < tests.size(); ++t)
@@ -820,14 +907,15 @@ int RunSolutions(const RunOptions& options, const std::vector<TestPair>& tests, 
       std::fprintf(err, "nolpkit run: %s\n", line.c_str());
     return RunUsageError;
   }
+  std::FILE* closing = options.tsv ? err : out;
   if (options.tsv) {
     PrintTsv(solutions, tests, out);
-    PrintLimit(solutions, tests, err);
   } else {
     PrintLines(solutions, tests, out);
     if (options.table) PrintTable(solutions, tests, out);
-    PrintLimit(solutions, tests, out);
   }
+  PrintLimit(solutions, tests, closing);
+  std::fprintf(closing, "accounting: %s\n", SandboxAccounting().c_str());
   bool met = true;
   for (const Solution& s : solutions) met = met && Meets(s.expect, Summarize(s).verdict);
   return met ? RunAsExpected : RunNotAsExpected;

@@ -29,6 +29,10 @@ struct RunOptions {
   double timeLimit = 2.0;                        // processor seconds per test
   std::uint64_t memoryMiB = 1024;                // address space
   std::uint64_t outputMiB = 16;                  // standard output per test
+  double compileSeconds = 30;                    // processor seconds of one compile (its
+                                                 // wall clock: twice that and a second)
+  std::uint64_t compileMemoryMiB = 2048;         // address space of each compiler's process
+  std::uint64_t compileFileMiB = 256;            // the largest file a compile writes
   unsigned jobs = 0;                             // runs side by side; 0: the processors we may use
   bool table = false;                            // the test x solution matrix as well
   bool tsv = false;     // rows of solution, test, verdict, seconds, peak_kib, detail alone
@@ -91,12 +95,20 @@ bool RunTrial(const RunOptions& options, const std::vector<TestPair>& tests, Tri
 bool CompareTokens(const std::filesystem::path& output, const std::filesystem::path& answer,
                    std::string* detail, bool* readable = nullptr);
 
+// text with every byte that could act on a terminal shown as \xNN: control characters
+// (but line ends and tabs), DEL, C1 controls and bytes of no valid UTF-8 character.
+// Whatever a solution or a compiler wrote passes through it before it is shown.
+std::string Visible(const std::string& text);
+
 // The processors this process may run on (its affinity mask), at least 1.
 unsigned UsableProcessors();
 
-// The time limit a package would get from the slowest accepted time: problemtools'
-// rule for the legacy formats, slowest x time_multiplier (5 by default), rounded to
-// whole seconds and at least 1.
-int PackageTimeLimit(double slowestAccepted, double timeMultiplier = 5);
+// The one rule of the time limit a package gets from the slowest accepted time, used
+// by run's closing line and by export for each format: slowest x multiplier, rounded up
+// to whole seconds, at least 1 (what Kattis computes from the same runs). The
+// multipliers: the legacy formats' time_multiplier 5, 2023-07's ac_to_time_limit 2.
+inline constexpr double LegacyTimeMultiplier = 5;
+inline constexpr double V2023TimeMultiplier = 2;
+int PackageTimeLimit(double slowestAccepted, double timeMultiplier = LegacyTimeMultiplier);
 
 }  // namespace nolpkit

@@ -137,6 +137,16 @@ TEST_P(VerdictTest, EachVerdictIsGiven) {
       {"ok.c", "#include <stdio.h>\nint main(void) { puts(\"YES\"); puts(\"NO\"); return 0; }\n",
        "AC", ""},
       {"ok.sh", "#!/bin/sh\necho YES NO\n", "AC", ""},
+      {"thread.cpp",
+       "#include <cstdio>\n#include <thread>\n"
+       "int main() { std::thread t([] { std::printf(\"YES\\nNO\\n\"); }); t.join(); }\n",
+       "AC", ""},
+      {"thread.py",
+       "import threading\nt = threading.Thread(target=lambda: print('YES\\nNO'))\n"
+       "t.start()\nt.join()\n",
+       "AC", ""},
+      {"exit152.cpp", "#include <cstdio>\nint main() { std::puts(\"YES NO\"); return 152; }\n",
+       "RTE", "exit status 152"},
       {"wa.cpp", "#include <cstdio>\nint main() { std::printf(\"YES\\nYES\\n\"); }\n", "WA",
        "case 2: NO expected, YES given"},
       {"case.cpp", "#include <cstdio>\nint main() { std::printf(\"yes\\nno\\n\"); }\n", "WA",
@@ -216,6 +226,88 @@ TEST_P(VerdictTest, EachVerdictIsGiven) {
 INSTANTIATE_TEST_SUITE_P(Modes, VerdictTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Unsafe" : "Sandboxed"; });
 
+// A compile sees its own source and the system's files alone, and each of its limits
+// stops it with the limit named.
+TEST_F(SolutionRunTest, CompileIsSandboxedAndHeldToItsLimits) {
+  if (NoSandbox()) GTEST_SKIP() << "bubblewrap cannot start here";
+  std::string answer = "#include \"" + tests_[0].answer.string() + "\"\nint main() {}\n";
+  const VerdictCase cases[] = {
+      {"ok.cpp", "#include <cstdio>\nint main() { std::puts(\"YES\\nNO\"); }\n", "AC", ""},
+      {"shadow.cpp", "#include \"/etc/shadow\"\nint main() {}\n", "CE", "No such file"},
+      {"answer.cpp", answer.c_str(), "CE", "No such file"},
+      {"spin.cpp",
+       "constexpr long Spin() {\n  long s = 0;\n  for (long i = 0; i < 200000; ++i)\n"
+       "    for (long j = 0; j < 200000; ++j) s += i ^ j;\n  return s;\n}\n"
+       "constexpr long spun = Spin();\nint main() { return spun == 0; }\n",
+       "CE", "compile-time limit of 0.5 s"},
+      {"skip.cpp", "asm(\".data\\n.skip 1500000000\\n\");\nint main() {}\n", "CE",
+       "compile file-size limit of 8 MiB"},
+  };
+  RunOptions options;
+  options.compileSeconds = 0.5;
+  options.compileFileMiB = 8;
+  options.tsv = true;
+  for (const VerdictCase& c : cases)
+    options.solutions.push_back(Write(std::string("solutions/") + c.file, c.source));
+  Written w = Run(options);
+  for (const VerdictCase& c : cases) {
+    std::string row;
+    std::istringstream rows(w.out);
+    for (std::string line; std::getline(rows, line);)
+      if (line.find(std::string("/") + c.file + "\t") != std::string::npos) {
+        row = line;
+        break;
+      }
+    EXPECT_NE(row.find(std::string("\t") + c.verdict + "\t"), std::string::npos)
+        << c.file << ": " << row;
+    EXPECT_NE(row.find(c.detail), std::string::npos) << c.file << ": " << row;
+  }
+  // Nothing of the files named came through in the messages.
+  EXPECT_EQ(w.out.find("does not name a type"), std::string::npos) << w.out;
+  EXPECT_EQ(w.out.find("root:"), std::string::npos) << w.out;
+}
+
+TEST(Visible, BytesThatActOnATerminalAreShownEscaped) {
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {"plain text\n\tindented", "plain text\n\tindented"},
+      {"\x1b[1A\x1b[2Kfake AC\r", "\\x1b[1A\\x1b[2Kfake AC\\x0d"},
+      {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
+      {std::string("nul\0del\x7f", 8), "nul\\x00del\\x7f"},
+      {"\xe2\x80\x98quoted\xe2\x80\x99 \xc3\xa9", "\xe2\x80\x98quoted\xe2\x80\x99 \xc3\xa9"},
+      {"\xc2\x9b"
+       "2K",
+       "\\xc2\\x9b"
+       "2K"},                      // C1 CSI in UTF-8
+      {"\xff\xc3", "\\xff\\xc3"},  // no character at all
+  };
+  for (const auto& c : cases) EXPECT_EQ(Visible(c.text), c.shown) << c.text;
+}
+
+// What a solution or its compiler prints reaches the setter's terminal escaped, in
+// every mode of the report.
+TEST_F(SolutionRunTest, WhatSolutionsPrintIsShownEscaped) {
+  if (NoSandbox()) GTEST_SKIP() << "bubblewrap cannot start here";
+  RunOptions options;
+  options.solutions = {
+      Write("solutions/rte.py",
+            "import sys\nsys.stderr.write('\\x1b[1A\\x1b[2KAC\\n')\nsys.exit(1)\n"),
+      Write("solutions/ce.cpp", "#error \x1b]0;owned\x07\nint main() {}\n")};
+  for (bool tsv : {false, true}) {
+    for (bool table : {false, true}) {
+      options.tsv = tsv;
+      options.table = table;
+      Written w = Run(options);
+      EXPECT_EQ((w.out + w.err).find('\x1b'), std::string::npos) << w.out << w.err;
+      EXPECT_NE(w.out.find("\\x1b]0;owned"), std::string::npos) << w.out;
+      if (!tsv) {
+        EXPECT_NE(w.out.find("\\x1b[2KAC"), std::string::npos) << w.out;
+      }
+    }
+  }
+}
+
 TEST(CompareTokens, LineEndsAndBlanksDoNotMatterCaseDoes) {
   struct Case {
     const char* output;
@@ -255,9 +347,12 @@ TEST(CompareTokens, LineEndsAndBlanksDoNotMatterCaseDoes) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(PackageTimeLimit, SlowestAcceptedTimesFiveInWholeSeconds) {
-  const std::pair<double, int> cases[] = {{0.05, 1}, {0.29, 1}, {0.31, 2}, {0.41, 2}, {1.0, 5}};
+// Rounded up, as export writes it and Kattis computes it: 0.25 s gives 2 s, not 1.
+TEST(PackageTimeLimit, SlowestAcceptedTimesFiveRoundedUp) {
+  const std::pair<double, int> cases[] = {{0.05, 1}, {0.2, 1},  {0.21, 2},
+                                          {0.25, 2}, {0.41, 3}, {1.0, 5}};
   for (auto [slowest, limit] : cases) EXPECT_EQ(PackageTimeLimit(slowest), limit) << slowest;
+  EXPECT_EQ(PackageTimeLimit(0.51, V2023TimeMultiplier), 2);
 }
 
 TEST_F(SolutionRunTest, ExpectationsFromFoldersAndOption) {
