@@ -14,7 +14,7 @@ const ExitMeaning exitMeanings[] = {
     {"judge", ExitUsage, "a usage error, or the file cannot be read"},
     {"check", ExitOk, "all 48 tests agree"},
     {"check", ExitFailed, "a test does not"},
-    {"check", ExitUsage, "a usage error"},
+    {"check", ExitUsage, "a usage error, or a file that is there cannot be read (a FIFO)"},
     {"verify", ExitOk, "all 96 files are identical"},
     {"verify", ExitFailed, "they are not"},
     {"verify", ExitUsage, "a usage error, a file that cannot be read, or nolpgen failed"},
@@ -45,8 +45,9 @@ const ExitMeaning exitMeanings[] = {
     {"report", ExitOk, "the page is written and every verdict on it passed"},
     {"report", ExitFailed, "the page is written, and a verdict on it failed"},
     {"report", ExitUsage,
-     "a usage or input/output error, no catalogue or no sandbox, or OUT\n"
-     "may not be written (a folder, a link, a file of the set): nothing written"},
+     "a usage or input/output error (a file that is there cannot be read),\n"
+     "no catalogue or no sandbox, or OUT may not be written (a folder, a link,\n"
+     "a file it reads or of the catalogue): nothing written"},
 };
 const std::size_t exitMeaningCount = sizeof exitMeanings / sizeof exitMeanings[0];
 

@@ -43,6 +43,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The exit status of a claim of OUT's place: taken by another run is a refusal.
+int ExitOfClaim(Claim claim) {
+  return claim == Claim::Made ? ExitOk : claim == Claim::Taken ? ExitFailed : ExitUsage;
+}
+
 // One file of the package: its name inside it, and its SHA-256.
 struct WrittenFile {
   std::string name;
@@ -141,7 +146,7 @@ bool WriteZip(const fs::path& zipPath, const Package& package, std::string* mess
         !setMode(index, S_IFREG | 0644))
       return fail(name);
   }
-  // libzip writes the archive beside its place and renames it there on close.
+  // libzip writes the archive beside its name and renames it there on close.
   if (zip_close(archive) != 0) return fail("writing");
   return true;
 }
@@ -321,35 +326,46 @@ int RunExport(const ExportOptions& options, const Context& context) {
   }
   Package package(staging);
   status = Build(files, options.crlf, &package, &message);
+  // OUT.zip is written whole in a private folder beside its place, then linked into
+  // it, which fails where anything stands (another export's archive): so that this run
+  // never takes the place of what it did not make, nor removes it.
+  fs::path zipStaging, zipMade;
+  if (status == ExitOk && PendingSignal() == 0 && options.zip) {
+    if (!MakeStagingFolder(zipPath, &zipStaging, &message)) {
+      status = ExitUsage;
+    } else {
+      zipMade = zipStaging / zipPath.filename();
+      if (!WriteZip(zipMade, package, &message)) status = ExitUsage;
+    }
+  }
   bool zipped = false;
   if (status == ExitOk && PendingSignal() == 0 && options.zip) {
-    zipped = WriteZip(zipPath, package, &message);
-    if (!zipped) status = ExitUsage;
+    status = ExitOfClaim(ClaimPlace(zipMade, zipPath, &message));
+    zipped = status == ExitOk;
   }
   bool placed = false;
   if (status == ExitOk && PendingSignal() == 0) {
-    // rename takes the place of an empty folder, and fails on anything else. Once it
-    // has, the package is whole: an interrupt from here on comes too late to undo it.
-    placed = std::rename(staging.c_str(), out.c_str()) == 0;
-    if (!placed) {
-      message = out.string() + ": " + std::strerror(errno);
-      status = ExitUsage;
-    }
+    // The last step: once the folder is in place, the package is whole, and an
+    // interrupt from here on comes too late to undo it.
+    status = ExitOfClaim(PlaceFolder(staging, out, &message));
+    placed = status == ExitOk;
+  }
+  bool clean = true;
+  if (!placed && zipped && !UnclaimPlace(zipMade, zipPath)) clean = false;
+  if (!placed) fs::remove_all(staging, ec);
+  if (ec) clean = false;
+  if (!zipStaging.empty()) {
+    fs::remove_all(zipStaging, ec);
+    if (ec) clean = false;
   }
   if (!placed) {
-    bool clean = true;
-    fs::remove_all(staging, ec);
-    if (ec) clean = false;
-    if (zipped) {
-      fs::remove(zipPath, ec);
-      if (ec) clean = false;
-    }
     if (!clean)
       std::fprintf(stderr, "nolpkit export: could not remove %s%s%s; it is no finished package\n",
                    staging.c_str(), zipped ? " or " : "", zipped ? zipPath.c_str() : "");
     if (PendingSignal() != 0) RaisePendingSignal();
+    if (status == ExitFailed) message += "; nothing exported";
     std::fprintf(stderr, "nolpkit export: %s\n", message.c_str());
-    if (clean) std::fprintf(stderr, "nolpkit export: nothing exported\n");
+    if (clean && status != ExitFailed) std::fprintf(stderr, "nolpkit export: nothing exported\n");
     return status;
   }
   std::size_t bytes = 0;

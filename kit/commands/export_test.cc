@@ -322,4 +322,29 @@ TEST(Export, NotesWhatAKilledExportLeftBesideOutAndKeepsIt) {
   EXPECT_TRUE(fs::exists(parent / "nolp/problem.yaml"));
 }
 
+// Two exports with --zip to the same OUT at once: one writes the package and its
+// archive, whole; the other is refused as for a place that is taken, and removes
+// nothing of the winner's.
+TEST(Export, TwoAtOnceLeaveOneWholePackageAndOneRefusal) {
+  Folder parent;
+  const std::string command =
+      "'" NOLPKIT_PATH "' export twin --zip -C '" + kittest::TestSet().string() + "'";
+  auto r = kittest::RunShell("(" + command + " >a.out 2>a.err; echo $? >a.rc) & (" + command +
+                                 " >b.out 2>b.err; echo $? >b.rc) & wait; cat a.rc b.rc | sort | "
+                                 "tr -d '\\n'",
+                             parent.path());
+  EXPECT_EQ(r.out, "01") << ReadWhole(parent / "a.err") << ReadWhole(parent / "b.err");
+  const std::string refused = ReadWhole(parent / "a.err") + ReadWhole(parent / "b.err");
+  EXPECT_TRUE(refused.find("twin.zip: exists; nothing exported") != std::string::npos ||
+              refused.find("twin: exists and is not an empty folder; nothing exported") !=
+                  std::string::npos)
+      << refused;
+  auto sums = kittest::RunShell("sha256sum --quiet -c SHA256SUMS", parent / "twin");
+  EXPECT_EQ(sums.exitCode, 0) << sums.out;
+  auto listed = kittest::RunShell("unzip -tq twin.zip", parent.path());
+  EXPECT_EQ(listed.exitCode, 0) << listed.out << listed.err;
+  for (const auto& entry : fs::directory_iterator(parent.path()))
+    EXPECT_EQ(entry.path().filename().string().find("partial"), std::string::npos) << entry.path();
+}
+
 }  // namespace

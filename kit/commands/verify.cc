@@ -23,22 +23,6 @@ namespace nolpkit {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// True when the file's first line ends in a line feed alone; false when it ends in CR
-// LF, or the file cannot be read or holds no line end in its first kilobytes.
-bool FirstLineEndsInLf(const fs::path& file) {
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (f == nullptr) return false;
-  int previous = -1;
-  int c = 0;
-  for (int i = 0; i < 65536 && (c = std::fgetc(f)) != EOF && c != '\n'; ++i) previous = c;
-  std::fclose(f);
-  return c == '\n' && previous != '\r';
-}
-
-}  // namespace
-
 int RunVerify(const VerifyOptions& options, const Context& context) {
   SignalGuard guard;
   fs::path dir = options.dir;
@@ -65,14 +49,7 @@ int RunVerify(const VerifyOptions& options, const Context& context) {
   bool extraLf = false;
   const int extraCount = static_cast<int>(ExtraTests(false).size());
   if (!extra.empty() && status != ExitUsage) {
-    extraLf = FirstLineEndsInLf(extra / ExtraInputName(1));
-    const fs::path written = fresh.path() / "extra";
-    std::error_code ec;
-    extraStatus = ExitUsage;
-    if (!fs::create_directory(written, ec))
-      message = PathError(written, ec);
-    else if (WriteExtraTests(written, extraLf, &message) && PendingSignal() == 0)
-      extraStatus = CompareExtraSets(written, extra, extraCount, stdout, &message);
+    extraStatus = CompareExtraWithKit(extra, fresh.path() / "extra", stdout, &extraLf, &message);
     if (extraStatus == ExitUsage) status = ExitUsage;
   }
   std::string folder = fresh.path().string();

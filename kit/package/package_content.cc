@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/read_open.h"
 #include "base/safe_write.h"
 #include "base/temp_folder.h"
 #include "exit_status.h"
@@ -30,24 +31,10 @@ constexpr std::uintmax_t LargestFile = 64u << 20;
 // it is larger than limit (nothing beyond limit is read).
 int ReadBounded(const fs::path& path, std::uintmax_t limit, std::string* bytes,
                 std::string* message) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *message = path.string() + ": " + std::strerror(errno);
-    return ExitUsage;
-  }
-  bytes->clear();
-  char buffer[1 << 16];
-  while (in) {
-    in.read(buffer, sizeof buffer);
-    bytes->append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (bytes->size() > limit) {
-      *message = path.string() + ": larger than " + std::to_string(limit) + " bytes";
-      return ExitFailed;
-    }
-  }
-  if (in.bad()) {
-    *message = path.string() + ": read error";
-    return ExitUsage;
+  if (!ReadRegularFile(path, static_cast<std::size_t>(limit), bytes, message)) return ExitUsage;
+  if (bytes->size() > limit) {
+    *message = path.string() + ": larger than " + std::to_string(limit) + " bytes";
+    return ExitFailed;
   }
   return ExitOk;
 }

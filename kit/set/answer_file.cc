@@ -1,5 +1,7 @@
 #include "set/answer_file.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/read_open.h"
 
 namespace nolpkit {
 
@@ -44,12 +47,15 @@ bool Failed(Fault* fault, std::uint32_t line, std::size_t column, std::string wh
 }
 
 // Reads at most cap bytes of the file at path into bytes; false with "NAME: why" in
-// message when it cannot.
+// message when it cannot, or when path is no regular file.
 bool ReadCapped(const std::filesystem::path& path, std::size_t cap, std::string* bytes,
                 std::string* message) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  const int fd = OpenRegularForReading(path, message);
+  if (fd < 0) return false;
+  std::FILE* file = fdopen(fd, "rb");
   if (file == nullptr) {
     *message = ErrnoText(path, errno);
+    close(fd);
     return false;
   }
   bytes->assign(cap, '\0');

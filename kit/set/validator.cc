@@ -37,6 +37,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/read_open.h"
 #include "validator.h"
 #endif
 
@@ -522,9 +523,10 @@ bool ValidateInputFile(const std::filesystem::path& path, bool lf, InputStats* s
                        std::string* message, bool* readable, const CaseVisitor& visit) {
   bool fromStdin = path == "-";
   std::string name = fromStdin ? "-" : path.string();
-  int descriptor = fromStdin ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string refusal;
+  int descriptor = fromStdin ? STDIN_FILENO : OpenRegularForReading(path, &refusal);
   if (descriptor < 0) {
-    *message = name + ": " + std::strerror(errno);
+    *message = refusal;
     if (readable != nullptr) *readable = false;
     return false;
   }

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "base/parallel.h"
+#include "base/temp_folder.h"
 #include "trial/sandbox.h"
 
 extern char** environ;
@@ -780,8 +781,7 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
 
   // One private folder for the whole run: a folder per solution, reachable by the
   // runs' own user (the outputs are files in memory).
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/nolpkit-run-XXXXXX";
+  std::string pattern = TempFolderPattern("nolpkit-run-");
   if (!mkdtemp(pattern.data())) {
     *message = Errno(pattern);
     return false;
