@@ -27,8 +27,9 @@ const ExitMeaning exitMeanings[] = {
      "or the set differs from nolpgen's or is not valid, the supplementary tests\n"
      "from nolpkit extra's, or an accepted solution fails on the packaged tests"},
     {"export", ExitUsage,
-     "a usage or input/output error, metadata the format does not take,\n"
-     "no catalogue of solutions, or no sandbox to run them in"},
+     "a usage or input/output error, metadata the format does not take\n"
+     "(an OUT whose name is no problem id too), no catalogue of solutions,\n"
+     "or no sandbox to run them in"},
     {"run", ExitOk, "every solution got what it should (with no expectation: all ran)"},
     {"run", ExitFailed, "a solution did not"},
     {"run", ExitUsage,

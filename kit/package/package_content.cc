@@ -115,7 +115,6 @@ int ReadExtra(const fs::path& dir, PackageContent* content, int* count, std::str
       (f == 0 ? t.input : t.answer) = std::move(bytes);
     }
     t.description = crlf[i].description;
-    content->setDigests += Sha256Hex(t.input) + " " + Sha256Hex(t.answer) + "\n";
     content->tests.push_back(std::move(t));
   }
   *count = n;
@@ -147,6 +146,7 @@ RunOptions Runs(const GatherOptions& options, std::vector<fs::path> solutions, d
   RunOptions r;
   r.solutions = std::move(solutions);
   r.timeLimit = limit;
+  r.memoryMiB = static_cast<std::uint64_t>(options.metadata.memoryMiB);
   r.unsafe = options.unsafe;
   r.jobs = options.jobs;
   return r;
@@ -176,8 +176,13 @@ int GatherPackage(const GatherOptions& options, PackageContent* content, GatherR
     return ExitUsage;
   }
   int status = ReadSet(options.dir, content, message);
-  if (status == ExitOk && options.extraDir)
+  if (status == ExitOk && options.extra && options.extraDir) {
     status = ReadExtra(*options.extraDir, content, &report->extraTests, message);
+  } else if (status == ExitOk && options.extra) {
+    for (const ExtraTest& e : ExtraTests(false))
+      content->tests.push_back({e.input, e.answer, e.description});
+    report->extraTests = static_cast<int>(content->tests.size()) - TestCount;
+  }
   if (status != ExitOk) return status;
 
   std::vector<fs::path> accepted, wrong, others;
