@@ -263,7 +263,7 @@ TEST(Faults, ExitStatusesAsTheManualGivesThem) {
     EXPECT_EQ(r.out, "01") << kittest::ReadWhole(work / "a.err")
                            << kittest::ReadWhole(work / "b.err");
     EXPECT_EQ(std::distance(fs::directory_iterator(work.path() / "o"), fs::directory_iterator()),
-              15);
+              3 * 14);  // input, answer and description of each of the 14
   }
   // Two pages into the same new file at once: one is written, the other refused as an
   // OUT that may not be written, its page not put over the first.
