@@ -126,9 +126,9 @@ std::string LeftoversText(const std::vector<Leftover>& leftovers) {
   return text;
 }
 
-bool TempFolder::Make(std::string* message) {
+bool TempFolder::Make(std::string* message, const std::string& kind) {
   Remove();
-  std::string pattern = TempFolderPattern("nolpkit.");
+  std::string pattern = TempFolderPattern(kind);
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (mkdtemp(name.data()) == nullptr) {

@@ -17,8 +17,9 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   ~TempFolder() { Remove(); }
-  // Makes the folder; false with message set when it cannot.
-  bool Make(std::string* message);
+  // Makes the folder, named as TempFolderPattern(kind) says; false with message set
+  // when it cannot.
+  bool Make(std::string* message, const std::string& kind = "nolpkit.");
   // Removes it now; true when it is gone.
   bool Remove();
   const std::filesystem::path& path() const { return path_; }

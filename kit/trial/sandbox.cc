@@ -29,12 +29,16 @@
 #include "base/descriptor.h"
 #include "base/messages.h"
 #include "base/retry.h"
+#include "base/temp_folder.h"
 
 namespace nolpkit {
 namespace {
 
 constexpr const char* SandboxPath = "/usr/local/bin:/usr/bin:/bin";
 constexpr const char* SandboxFolder = "/solution";
+// The kind of the kit's private folders that runs of solutions use (TempFolderPattern),
+// which a later kit tells as leftovers once their owner is gone.
+constexpr const char* RunFolderKind = "nolpkit-run-";
 constexpr const char* KeeperInSandbox = "/.nolpkit-keeper";  // the kit's executable
 // Runs as root take a user id of their own, above those of accounts: RunUidBase +
 // 256 * our pid + a count of our runs, so that no two live runs share one while a kit
@@ -95,17 +99,6 @@ bool CopyInput(const std::filesystem::path& input, Fd* copy, std::string* messag
   }
   fcntl(copy->fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL);
   lseek(copy->fd, 0, SEEK_SET);
-  return true;
-}
-
-bool MakeWorkFolder(std::filesystem::path* folder, std::string* message) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/nolpkit-work-XXXXXX";
-  if (!mkdtemp(pattern.data())) {
-    *message = ErrnoText(pattern, errno);
-    return false;
-  }
-  *folder = pattern;
   return true;
 }
 
@@ -864,18 +857,6 @@ bool OpenStreams(const SandboxJob& job, RunStreams* s, std::string* message) {
          OpenPipe(&s->keeperRead, &s->keeperWrite, message);
 }
 
-// Without the sandbox, the run's private working folder, removed when it goes.
-struct WorkFolder {
-  std::filesystem::path path;
-  WorkFolder() = default;
-  WorkFolder(const WorkFolder&) = delete;
-  WorkFolder& operator=(const WorkFolder&) = delete;
-  ~WorkFolder() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-};
-
 // What the first process is started with, and the words its plan points into.
 struct Launch {
   std::vector<std::string> args, env;
@@ -931,9 +912,9 @@ bool PlanLaunch(const SandboxOptions& options, const SandboxJob& job, const Fold
 
 // Gets the run's folders ready: without the sandbox, the working folder owned by the
 // run's user with the folder's files copied in; with it, the folder's files opened.
-bool PrepareFolders(const SandboxOptions& options, const SandboxJob& job, WorkFolder* work,
+bool PrepareFolders(const SandboxOptions& options, const SandboxJob& job, TempFolder* work,
                     FolderCopy* folder, std::string* message) {
-  if (options.unsafe) return MakeWorkFolder(&work->path, message);
+  if (options.unsafe) return work->Make(message, RunFolderKind);
   return job.folder.empty() || OpenFolderFiles(job.folder, folder, message);
 }
 
@@ -1064,14 +1045,14 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
   }
   RunStreams streams;
   if (!OpenStreams(job, &streams, message)) return false;
-  WorkFolder work;
+  TempFolder work;  // without the sandbox, the run's private working folder
   FolderCopy folder;
   if (!PrepareFolders(options, job, &work, &folder, message)) return false;
   RunGroup group;
   bool grouped = group.Make(job.limits);
   Launch launch;
-  if (!PlanLaunch(options, job, folder, group, grouped, work.path, streams, &launch, message) ||
-      !ShareWorkFolder(job, launch, work.path, message) ||
+  if (!PlanLaunch(options, job, folder, group, grouped, work.path(), streams, &launch, message) ||
+      !ShareWorkFolder(job, launch, work.path(), message) ||
       !OpenPipe(&streams.statusRead, &streams.statusWrite, message))
     return false;
   Started run;
@@ -1112,19 +1093,13 @@ bool SandboxAvailable(const SandboxOptions& options, std::string* why,
                       const std::filesystem::path& folder) {
   if (options.unsafe) return true;
   std::error_code ec;
-  std::filesystem::path scratch;
+  TempFolder scratchFolder;
   std::string message;
-  if (!MakeWorkFolder(&scratch, &message)) {
+  if (!scratchFolder.Make(&message, RunFolderKind)) {
     *why = message;
     return false;
   }
-  struct Guard {
-    std::filesystem::path& p;
-    ~Guard() {
-      std::error_code e;
-      std::filesystem::remove_all(p, e);
-    }
-  } guard{scratch};
+  const std::filesystem::path& scratch = scratchFolder.path();
   { Fd empty(open((scratch / "input").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)); }
   SandboxJob job;
   job.folder = folder;

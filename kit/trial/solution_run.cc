@@ -137,41 +137,23 @@ bool ListSolutions(const RunOptions& options, Expect common, std::vector<Solutio
   return true;
 }
 
-// One private folder for the whole run, removed when it goes: a folder per solution,
-// reachable by the runs' own user (the outputs are files in memory).
-class RunRoot {
- public:
-  RunRoot() = default;
-  RunRoot(const RunRoot&) = delete;
-  RunRoot& operator=(const RunRoot&) = delete;
-  ~RunRoot() {
-    std::error_code ec;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
+// The whole run's private folder (nolpkit-run-PID-START.XXXXXX, which a later kit
+// tells as a leftover once we are gone) with a folder per solution, reachable by the
+// runs' own user (the outputs are files in memory).
+bool MakeRunRoot(TempFolder* root, std::vector<Solution>* solutions, std::string* message) {
+  if (!root->Make(message, "nolpkit-run-")) return false;
+  std::error_code ec;
+  std::filesystem::permissions(root->path(), std::filesystem::perms(0711), ec);
+  for (std::size_t i = 0; i < solutions->size(); ++i) {
+    (*solutions)[i].folder = root->path() / ("s" + std::to_string(i + 1));
+    std::filesystem::create_directory((*solutions)[i].folder, ec);
   }
-  // Makes it, with a folder for each solution; false with message set when it cannot.
-  bool Make(std::vector<Solution>* solutions, std::string* message) {
-    std::string pattern = TempFolderPattern("nolpkit-run-");
-    if (!mkdtemp(pattern.data())) {
-      *message = ErrnoText(pattern, errno);
-      return false;
-    }
-    root_ = pattern;
-    std::error_code ec;
-    std::filesystem::permissions(root_, std::filesystem::perms(0711), ec);
-    for (std::size_t i = 0; i < solutions->size(); ++i) {
-      (*solutions)[i].folder = root_ / ("s" + std::to_string(i + 1));
-      std::filesystem::create_directory((*solutions)[i].folder, ec);
-    }
-    if (ec) {
-      *message = root_.string() + ": " + ec.message();
-      return false;
-    }
-    return true;
+  if (ec) {
+    *message = root->path().string() + ": " + ec.message();
+    return false;
   }
-
- private:
-  std::filesystem::path root_;
-};
+  return true;
+}
 
 // The sandbox the options ask for, refused when it cannot be started.
 bool CheckSandbox(const SandboxOptions& sandbox, const std::filesystem::path& folder,
@@ -245,8 +227,8 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
   if (!CheckRequest(options, tests, &common, message) ||
       !ListSolutions(options, common, solutions, message))
     return false;
-  RunRoot root;
-  if (!root.Make(solutions, message)) return false;
+  TempFolder root;
+  if (!MakeRunRoot(&root, solutions, message)) return false;
   SandboxOptions sandbox;
   sandbox.unsafe = options.unsafe;
   sandbox.bwrap = options.bwrap;
