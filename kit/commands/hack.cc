@@ -100,12 +100,11 @@ int HackOne(const HackOptions& options, const fs::path& solution, const fs::path
     const bool terminal = options.progress && isatty(STDERR_FILENO);
     auto status = [&](const HackFound& f) {
       if (!terminal) return;
-      std::fprintf(stderr, "\r\x1b[Khack %s: %s cases, %.0f/s, %.0f s, strategy %s",
-                   solution.filename().c_str(), Figure(f.casesTried).c_str(),
-                   f.seconds > 0 ? f.casesTried / f.seconds : 0.0, f.seconds,
-                   HackStrategies()[static_cast<std::size_t>(
-                                        (f.index + 1) % HackStrategies().size())]
-                       .name);
+      std::fprintf(
+          stderr, "\r\x1b[Khack %s: %s cases, %.0f/s, %.0f s, strategy %s",
+          solution.filename().c_str(), Figure(f.casesTried).c_str(),
+          f.seconds > 0 ? f.casesTried / f.seconds : 0.0, f.seconds,
+          HackStrategies()[static_cast<std::size_t>((f.index + 1) % HackStrategies().size())].name);
     };
     bool ok = HackSearch(bench, options.seed, options.seconds, status, &found, &message);
     if (terminal) std::fprintf(stderr, "\r\x1b[K");
@@ -118,8 +117,8 @@ int HackOne(const HackOptions& options, const fs::path& solution, const fs::path
           "hack: %s: no counterexample in %.1f s: %s cases tried (%s a second) by %zu "
           "strategies, seed %llu\n",
           solution.c_str(), found.seconds, Figure(found.casesTried).c_str(),
-          Figure(static_cast<std::uint64_t>(found.seconds > 0 ? found.casesTried / found.seconds
-                                                              : 0))
+          Figure(
+              static_cast<std::uint64_t>(found.seconds > 0 ? found.casesTried / found.seconds : 0))
               .c_str(),
           HackStrategies().size(), static_cast<unsigned long long>(options.seed));
       return ExitOk;
@@ -129,8 +128,8 @@ int HackOne(const HackOptions& options, const fs::path& solution, const fs::path
                    solution.filename().c_str(), HackStrategies()[found.strategy].name,
                    Figure(found.casesTried).c_str(), Size(found.input).c_str());
     input = found.input;
-    ok = HackShrink(bench, std::max(ShrinkSeconds, options.seconds), &input, &outcome,
-                    &shrinkRuns, &message);
+    ok = HackShrink(bench, std::max(ShrinkSeconds, options.seconds), &input, &outcome, &shrinkRuns,
+                    &message);
     if (terminal) std::fprintf(stderr, "\r\x1b[K");
     if (!ok) {
       std::fprintf(stderr, "%s: %s\n", who.c_str(), message.c_str());
@@ -160,11 +159,12 @@ int HackOne(const HackOptions& options, const fs::path& solution, const fs::path
     said = "the solution gives " + std::to_string(outcome.answers) + " answers to " +
            std::to_string(answers.size()) + " cases";
   }
-  std::printf("hack: %s: counterexample by %s, %s shrunk to %s; %s; %.1f s (%s cases tried, "
-              "%s shrinking runs); wrote %s and %s\n",
-              solution.c_str(), HackStrategies()[found.strategy].name, Size(found.input).c_str(),
-              Size(input).c_str(), said.c_str(), elapsed(), Figure(found.casesTried).c_str(),
-              Figure(shrinkRuns).c_str(), out.c_str(), answer.c_str());
+  std::printf(
+      "hack: %s: counterexample by %s, %s shrunk to %s; %s; %.1f s (%s cases tried, "
+      "%s shrinking runs); wrote %s and %s\n",
+      solution.c_str(), HackStrategies()[found.strategy].name, Size(found.input).c_str(),
+      Size(input).c_str(), said.c_str(), elapsed(), Figure(found.casesTried).c_str(),
+      Figure(shrinkRuns).c_str(), out.c_str(), answer.c_str());
   return ExitFailed;
 }
 
@@ -197,7 +197,9 @@ Runner DeclareHack(CLI::App& command, const Context&) {
   RunOptions& run = options->run;
   command.add_option("--seconds", options->seconds, "of search for each solution")
       ->capture_default_str();
-  command.add_option("--seed", options->seed, "the candidates' seed: the same seed, solution and kit give the same file")
+  command
+      .add_option("--seed", options->seed,
+                  "the candidates' seed: the same seed, solution and kit give the same file")
       ->capture_default_str();
   command
       .add_option("-o", options->out,

@@ -15,11 +15,11 @@
 namespace nolpkit {
 
 struct HackOptions {
-  RunOptions run;                  // the solutions, the limits, -j, --unsafe
-  double seconds = 60;             // of search, for each solution
-  std::uint64_t seed = 1;          // the candidates' seed
-  std::string out = "hack.in";     // the counterexample; its answer beside it (HackAnswerPath)
-  bool progress = true;            // a status line where standard error is a terminal
+  RunOptions run;               // the solutions, the limits, -j, --unsafe
+  double seconds = 60;          // of search, for each solution
+  std::uint64_t seed = 1;       // the candidates' seed
+  std::string out = "hack.in";  // the counterexample; its answer beside it (HackAnswerPath)
+  bool progress = true;         // a status line where standard error is a terminal
 };
 
 // FILE's answer: FILE with its extension .in replaced by .ans, else FILE.ans.

@@ -260,8 +260,8 @@ void Bounds(Draws& d, std::uint64_t round, HackInput* in) {
       for (std::size_t i = 0; c.size() < n && i < 4 * n + 8; ++i) {
         HackPoint p;
         for (int k = 0; k < 3; ++k)
-          At(p, k) = static_cast<std::int32_t>((d.Chance(50) ? 1 : -1) *
-                                               (MaxCoord - d.Between(0, 2)));
+          At(p, k) =
+              static_cast<std::int32_t>((d.Chance(50) ? 1 : -1) * (MaxCoord - d.Between(0, 2)));
         c.push_back(p);
         if (c.size() < n && d.Chance(70)) c.push_back(Mirror(dc, p));
       }
@@ -406,7 +406,8 @@ bool KeyCase(Draws& d, const std::array<std::int64_t, 3>& delta, bool both, Hack
       std::int64_t span = std::min<std::int64_t>(hi - lo, 40);
       At(p, k) = static_cast<std::int32_t>(lo + d.Between(0, span) +
                                            (d.Chance(50) ? (hi - lo - span) : 0));
-      At(q, k) = static_cast<std::int32_t>(lo2 + d.Between(0, std::min<std::int64_t>(hi2 - lo2, 40)));
+      At(q, k) =
+          static_cast<std::int32_t>(lo2 + d.Between(0, std::min<std::int64_t>(hi2 - lo2, 40)));
     }
     if (!ok) return false;
     HackPoint e{-MaxCoord, -MaxCoord, -MaxCoord}, o{0, 0, 0};
@@ -434,10 +435,10 @@ bool KeyCase(Draws& d, const std::array<std::int64_t, 3>& delta, bool both, Hack
 // The radixes contestants write first, then every one in turn.
 std::int64_t RadixOf(std::uint64_t i) {
   static const std::int64_t named[] = {
-      1000,  30001, 1001, 10000, 10007, 1009,  15000, 15001, 20000, 20001, 29989, 30000,
-      100,   1024,  2048, 4096,  8192,  16384, 32768, 65536, 31,    37,    131,   1000003,
-      10,    16,    32,   64,    128,   256,   512,   2,     3,     5,     7,     29999,
-      30007, 30011, 100000,  100003, 40000, 50000, 60001, 65537, 99991, 12345, 1 << 20, 1};
+      1000,  30001, 1001,   10000,  10007, 1009,  15000, 15001, 20000, 20001, 29989,   30000,
+      100,   1024,  2048,   4096,   8192,  16384, 32768, 65536, 31,    37,    131,     1000003,
+      10,    16,    32,     64,     128,   256,   512,   2,     3,     5,     7,       29999,
+      30007, 30011, 100000, 100003, 40000, 50000, 60001, 65537, 99991, 12345, 1 << 20, 1};
   constexpr std::uint64_t count = sizeof named / sizeof named[0];
   if (i < count) return named[i];
   return static_cast<std::int64_t>(i - count + 2);  // 2, 3, ... on to 30000 and beyond
@@ -447,7 +448,8 @@ std::int64_t RadixOf(std::uint64_t i) {
 // x*r^2+y*r+z exact and wrapped at 32 bits, and projections on small directions (sums
 // of per-coordinate values).
 void PackedKeys(Draws& d, std::uint64_t round, HackInput* in) {
-  static const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+  static const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2},
+                                   {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
   for (std::uint64_t slot = 0; in->cases.size() < MaxCases && slot < 400; ++slot) {
     std::uint64_t item = round * 8 + slot / 12;  // 12 cases a radix: 6 orders, 2 widths
     std::int64_t r = RadixOf(item);
@@ -457,7 +459,8 @@ void PackedKeys(Draws& d, std::uint64_t round, HackInput* in) {
     std::vector<HackCase> made;
     for (const auto& v : vectors) {
       std::array<std::int64_t, 3> delta{};
-      for (int k = 0; k < 3; ++k) delta[static_cast<std::size_t>(order[k])] = v[static_cast<std::size_t>(k)];
+      for (int k = 0; k < 3; ++k)
+        delta[static_cast<std::size_t>(order[k])] = v[static_cast<std::size_t>(k)];
       HackCase c;
       if (KeyCase(d, delta, d.Chance(70), &c)) {
         made.push_back(c);

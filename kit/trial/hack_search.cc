@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -48,7 +49,9 @@ bool WriteText(const std::filesystem::path& path, const std::string& text, std::
 // The answers in output compared with the judge's.
 void Compare(const std::string& output, const std::vector<bool>& answers, HackOutcome* o) {
   std::size_t at = 0, k = 0;
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  };
   for (;;) {
     while (at < output.size() && blank(output[at])) ++at;
     if (at >= output.size()) break;
@@ -79,9 +82,9 @@ bool FirstFailing(const HackBench& bench, const std::vector<HackInput>& inputs, 
   *first = -1;
   const std::size_t batch = std::max<std::size_t>(2 * bench.jobs, 8);
   for (std::size_t from = 0; from < inputs.size(); from += batch) {
-    std::vector<HackInput> part(inputs.begin() + static_cast<std::ptrdiff_t>(from),
-                                inputs.begin() + static_cast<std::ptrdiff_t>(
-                                                     std::min(inputs.size(), from + batch)));
+    std::vector<HackInput> part(
+        inputs.begin() + static_cast<std::ptrdiff_t>(from),
+        inputs.begin() + static_cast<std::ptrdiff_t>(std::min(inputs.size(), from + batch)));
     std::vector<HackOutcome> outcomes;
     if (!HackRunAll(bench, part, &outcomes, message)) return false;
     if (runs) *runs += part.size();
@@ -148,6 +151,30 @@ std::int64_t Weight(const HackCase& c) {
 
 std::int32_t& Coord(HackPoint& p, int k) {
   return k == 0 ? p.x : k == 1 ? p.y : p.z;
+}
+
+// The mirror pairs of a case about its likeliest centre: the doubled centre that most
+// pairs add up to (a near miss's centroid is off its centre), each point in one pair.
+std::vector<std::pair<std::size_t, std::size_t>> MirrorPairs(const HackCase& c) {
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  if (c.size() < 2 || c.size() > 400) return pairs;
+  std::map<HackPoint, std::size_t> sums;
+  for (std::size_t i = 0; i < c.size(); ++i)
+    for (std::size_t j = i + 1; j < c.size(); ++j)
+      ++sums[{c[i].x + c[j].x, c[i].y + c[j].y, c[i].z + c[j].z}];
+  HackPoint best{};
+  std::size_t most = 0;
+  for (const auto& [sum, count] : sums)
+    if (count > most) best = sum, most = count;
+  std::vector<bool> taken(c.size(), false);
+  for (std::size_t i = 0; i < c.size(); ++i)
+    for (std::size_t j = i + 1; j < c.size() && !taken[i]; ++j)
+      if (!taken[j] && c[i].x + c[j].x == best.x && c[i].y + c[j].y == best.y &&
+          c[i].z + c[j].z == best.z) {
+        pairs.emplace_back(i, j);
+        taken[i] = taken[j] = true;
+      }
+  return pairs;
 }
 
 }  // namespace
@@ -222,7 +249,8 @@ bool HackSearch(const HackBench& bench, std::uint64_t seed, double seconds,
 
 bool HackShrink(const HackBench& bench, double seconds, HackInput* input, HackOutcome* outcome,
                 std::uint64_t* runs, std::string* message) {
-  auto deadline = Clock::now() + std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1e6));
+  auto deadline =
+      Clock::now() + std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1e6));
   // The input as it stands must fail as written (it is run again, alone).
   {
     long first = -1;
@@ -261,21 +289,15 @@ bool HackShrink(const HackBench& bench, double seconds, HackInput* input, HackOu
     // Points of each case: mirror pairs first, then ever smaller chunks down to one.
     for (std::size_t t = 0; t < input->cases.size() && Clock::now() < deadline; ++t) {
       const HackCase& c = input->cases[t];
-      std::int64_t n = static_cast<std::int64_t>(c.size());
-      std::int64_t sx = 0, sy = 0, sz = 0;
-      for (const HackPoint& p : c) sx += p.x, sy += p.y, sz += p.z;
       std::vector<HackInput> pairs;
-      for (std::size_t i = 0; i < c.size() && c.size() > 2; ++i)
-        for (std::size_t j = i + 1; j < c.size(); ++j)
-          if (n * (c[i].x + c[j].x) == 2 * sx && n * (c[i].y + c[j].y) == 2 * sy &&
-              n * (c[i].z + c[j].z) == 2 * sz) {
-            HackInput cand = *input;
-            HackCase& k = cand.cases[t];
-            k.erase(k.begin() + static_cast<std::ptrdiff_t>(j));
-            k.erase(k.begin() + static_cast<std::ptrdiff_t>(i));
-            pairs.push_back(cand);
-            break;
-          }
+      if (c.size() > 2)
+        for (auto [i, j] : MirrorPairs(c)) {
+          HackInput cand = *input;
+          HackCase& k = cand.cases[t];
+          k.erase(k.begin() + static_cast<std::ptrdiff_t>(j));
+          k.erase(k.begin() + static_cast<std::ptrdiff_t>(i));
+          pairs.push_back(cand);
+        }
       long first = -1;
       HackOutcome o;
       if (!FirstFailing(bench, pairs, &first, &o, runs, message)) return false;
@@ -308,8 +330,11 @@ bool HackShrink(const HackBench& bench, double seconds, HackInput* input, HackOu
         const HackCase c = input->cases[t];
         std::int64_t weight = Weight(c);
         std::vector<HackInput> cands;
-        auto offer = [&](const HackCase& k) {
-          if (Weight(k) >= weight || !Distinct(k)) return;
+        // A move is kept only when it brings the coordinates nearer 0, or (a mirror
+        // pair moved toward each other) no farther: the shrinking ends.
+        auto offer = [&](const HackCase& k, bool level = false) {
+          std::int64_t w = Weight(k);
+          if (w > weight || (w == weight && !level) || !Distinct(k)) return;
           HackInput cand = *input;
           cand.cases[t] = k;
           cands.push_back(cand);
@@ -338,6 +363,20 @@ bool HackShrink(const HackBench& bench, double seconds, HackInput* input, HackOu
           offer(shift);
         }
         if (c.size() <= 64) {
+          // Mirror pairs about the centroid moved toward each other, the pair kept.
+          for (auto [i, j] : MirrorPairs(c)) {
+            HackPoint a = c[i], b = c[j];
+            for (int k = 0; k < 3; ++k) {
+              std::int32_t gap = Coord(b, k) - Coord(a, k);
+              for (std::int32_t step : {gap / 4, gap > 0 ? 1 : -1}) {
+                if (step == 0 || 2 * std::abs(step) > std::abs(gap)) continue;
+                HackCase m = c;
+                Coord(m[i], k) += step;
+                Coord(m[j], k) -= step;
+                offer(m, true);
+              }
+            }
+          }
           for (std::size_t i = 0; i < c.size(); ++i)
             for (int k = 0; k < 3; ++k) {
               HackPoint p = c[i];

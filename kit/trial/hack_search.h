@@ -16,10 +16,10 @@ namespace nolpkit {
 
 // What one run on one input came to.
 struct HackOutcome {
-  bool failed = false;     // a wrong answer, a wrong number of answers, or a run that
-                           // did not end well (TLE, RTE, MLE, OLE)
+  bool failed = false;  // a wrong answer, a wrong number of answers, or a run that
+                        // did not end well (TLE, RTE, MLE, OLE)
   Verdict verdict = Verdict::AC;
-  std::string detail;      // the run's verdict detail, when not AC
+  std::string detail;         // the run's verdict detail, when not AC
   std::size_t wrongCase = 0;  // the first case answered wrongly (from 0), when AC
   std::string given;          // what the solution answered there ("nothing" past its end)
   bool expected = false;      // what the judge says there (YES: true)
@@ -42,9 +42,9 @@ bool HackRunAll(const HackBench& bench, const std::vector<HackInput>& inputs,
 // What the search came to.
 struct HackFound {
   bool found = false;
-  HackInput input;            // the first failing candidate
-  std::size_t strategy = 0;   // its strategy
-  std::uint64_t index = 0;    // its number
+  HackInput input;           // the first failing candidate
+  std::size_t strategy = 0;  // its strategy
+  std::uint64_t index = 0;   // its number
   std::uint64_t casesTried = 0;
   double seconds = 0;
 };

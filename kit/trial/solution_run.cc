@@ -766,8 +766,7 @@ SandboxLimits RunLimitsOf(const RunOptions& options) {
 
 bool LimitsPositive(const RunOptions& options) {
   return options.timeLimit > 0 && options.memoryMiB != 0 && options.outputMiB != 0 &&
-         options.compileSeconds > 0 && options.compileMemoryMiB != 0 &&
-         options.compileFileMiB != 0;
+         options.compileSeconds > 0 && options.compileMemoryMiB != 0 && options.compileFileMiB != 0;
 }
 
 // A private folder of the kit's, readable by the runs' own user: nolpkit-run-XXXXXX.
