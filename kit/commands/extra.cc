@@ -14,7 +14,9 @@
 
 #include "base/safe_write.h"
 #include "exit_status.h"
+#include "set/extra_hacks.h"
 #include "set/extra_tests.h"
+#include "set/set_files.h"
 
 namespace nolpkit {
 
@@ -52,12 +54,25 @@ int RunExtra(const ExtraOptions& options) {
     std::fprintf(stderr, "nolpkit extra: %s\n", message.c_str());
     return status;
   }
+  // The kept counterexamples, read before anything is written.
+  const std::size_t own = ExtraTests(options.lf).size();
+  ExtraTest hacks;
+  if (!options.hacks.empty() &&
+      !HacksTest(options.hacks, static_cast<int>(own) + 1, options.lf, &hacks, &message)) {
+    std::fprintf(stderr, "nolpkit extra: %s; nothing written\n", message.c_str());
+    return ExitUsage;
+  }
   fs::path staging;
   if (!MakeStagingFolder(out, &staging, &message)) {
     std::fprintf(stderr, "nolpkit extra: %s\n", message.c_str());
     return ExitUsage;
   }
   bool placed = WriteExtraTests(staging, options.lf, &message);
+  if (placed && !options.hacks.empty())
+    placed = WriteNewFile(staging / hacks.inputName, hacks.input, &message) &&
+             WriteNewFile(staging / hacks.answerName, hacks.answer, &message) &&
+             WriteNewFile(staging / ExtraDescriptionName(static_cast<int>(own) + 1),
+                          hacks.description + (options.lf ? "\n" : "\r\n"), &message);
   // rename takes the place of an empty folder, and fails on anything else.
   if (placed && std::rename(staging.c_str(), out.c_str()) != 0) {
     message = out.string() + ": " + std::strerror(errno);
@@ -74,7 +89,7 @@ int RunExtra(const ExtraOptions& options) {
       std::fprintf(stderr, "nolpkit extra: nothing written\n");
     return ExitUsage;
   }
-  const std::size_t count = ExtraTests(options.lf).size();
+  const std::size_t count = own + (options.hacks.empty() ? 0 : 1);
   std::printf(
       "extra: wrote %s: %zu supplementary tests, extra.i01..i%02zu (input), "
       "extra.o01..o%02zu (answer), extra.d01..d%02zu (what each targets)%s\n",
@@ -86,6 +101,11 @@ Runner DeclareExtra(CLI::App& command, const Context&) {
   auto options = std::make_shared<ExtraOptions>();
   command.add_option("OUT", options->out, "a new or empty folder")->required();
   command.add_flag("--lf", options->lf, "line feed line ends (default: CR LF, as the 48)");
+  command
+      .add_option("--hacks", options->hacks,
+                  "one more test after the others: every case of the counterexamples of DIR "
+                  "(its NAME.in files, sorted; nolpkit hack writes them)")
+      ->type_name("DIR");
   command.footer(
       "Writes extra.iNN (input), extra.oNN (answer) and extra.dNN (one line: what the\n"
       "test targets) for each supplementary test; the same bytes on every run.");

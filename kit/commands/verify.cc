@@ -15,6 +15,7 @@
 #include "base/temp_folder.h"
 #include "exit_status.h"
 #include "set/compare_sets.h"
+#include "set/extra_hacks.h"
 #include "set/extra_tests.h"
 #include "set/fresh_set.h"
 #include "set/set_files.h"
@@ -63,7 +64,15 @@ int RunVerify(const VerifyOptions& options, const Context& context) {
   // the folder's first input (extra --lf writes LF alone), and compared byte for byte.
   int extraStatus = ExitOk;
   bool extraLf = false;
-  const int extraCount = static_cast<int>(ExtraTests(false).size());
+  int extraCount = static_cast<int>(ExtraTests(false).size());
+  // A test of kept counterexamples after the kit's own (extra --hacks) holds to its own
+  // rule, and then stands beside the fresh ones as it is.
+  std::string hacksWhy;
+  const bool hacks = !extra.empty() && HoldsHacksTest(extra, extraCount + 1, &hacksWhy);
+  if (!extra.empty() && !hacks && !hacksWhy.empty()) {
+    std::printf("%s\n", hacksWhy.c_str());
+    status = status == ExitUsage ? status : ExitFailed;
+  }
   if (!extra.empty() && status != ExitUsage) {
     extraLf = FirstLineEndsInLf(extra / ExtraInputName(1));
     const fs::path written = fresh.path() / "extra";
@@ -71,8 +80,20 @@ int RunVerify(const VerifyOptions& options, const Context& context) {
     extraStatus = ExitUsage;
     if (!fs::create_directory(written, ec))
       message = PathError(written, ec);
-    else if (WriteExtraTests(written, extraLf, &message) && PendingSignal() == 0)
-      extraStatus = CompareExtraSets(written, extra, extraCount, stdout, &message);
+    else if (WriteExtraTests(written, extraLf, &message) && PendingSignal() == 0) {
+      bool copied = true;
+      if (hacks) {
+        ++extraCount;
+        for (const std::string& name : {ExtraInputName(extraCount), ExtraAnswerName(extraCount),
+                                        ExtraDescriptionName(extraCount)})
+          if (!fs::copy_file(extra / name, written / name, ec)) {
+            message = PathError(extra / name, ec);
+            copied = false;
+            break;
+          }
+      }
+      if (copied) extraStatus = CompareExtraSets(written, extra, extraCount, stdout, &message);
+    }
     if (extraStatus == ExitUsage) status = ExitUsage;
   }
   std::string folder = fresh.path().string();
