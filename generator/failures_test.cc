@@ -63,6 +63,7 @@ std::string Fingerprint(const std::string& path) {
   struct stat info;
   if (lstat(path.c_str(), &info) != 0) return "";
   if (S_ISDIR(info.st_mode)) return "folder";
+  if (S_ISFIFO(info.st_mode)) return "FIFO";
   if (S_ISLNK(info.st_mode)) {
     char target[4096];
     ssize_t length = readlink(path.c_str(), target, sizeof target);
@@ -406,6 +407,15 @@ TEST(FailingRun, StopsAtAnOpenThatIsRefused) {
          return "";
        },
        {5, 3, 2, Whole, AsSetUp}},
+      // Refused at once as the folder is, with nothing at its other end or something
+      // there: the run never waits on it.
+      {"a FIFO named nolp.i04",
+       [](Scene& s) {
+         mkfifo((s / "nolp.i04").c_str(), 0666);
+         s.Keep("nolp.i04");
+         return "";
+       },
+       {5, 4, 1, AsSetUp, Nothing}},
       {"nolp.i02 a link to a name too long",
        [=](Scene& s) {
          symlink(longName.c_str(), (s / "nolp.i02").c_str());

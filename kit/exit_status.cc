@@ -14,7 +14,7 @@ const ExitMeaning exitMeanings[] = {
     {"judge", ExitUsage, "a usage error, or the file cannot be read"},
     {"check", ExitOk, "all 48 tests agree"},
     {"check", ExitFailed, "a test does not"},
-    {"check", ExitUsage, "a usage error"},
+    {"check", ExitUsage, "a usage error, or a file that is there cannot be read (a FIFO)"},
     {"verify", ExitOk, "all 96 files are identical"},
     {"verify", ExitFailed, "they are not"},
     {"verify", ExitUsage, "a usage error, a file that cannot be read, or nolpgen failed"},
@@ -27,8 +27,9 @@ const ExitMeaning exitMeanings[] = {
      "or the set differs from nolpgen's or is not valid, the supplementary tests\n"
      "from nolpkit extra's, or an accepted solution fails on the packaged tests"},
     {"export", ExitUsage,
-     "a usage or input/output error, metadata the format does not take,\n"
-     "no catalogue of solutions, or no sandbox to run them in"},
+     "a usage or input/output error, metadata the format does not take\n"
+     "(an OUT whose name is no problem id too), no catalogue of solutions,\n"
+     "or no sandbox to run them in"},
     {"run", ExitOk, "every solution got what it should (with no expectation: all ran)"},
     {"run", ExitFailed, "a solution did not"},
     {"run", ExitUsage,
@@ -49,8 +50,9 @@ const ExitMeaning exitMeanings[] = {
     {"report", ExitOk, "the page is written and every verdict on it passed"},
     {"report", ExitFailed, "the page is written, and a verdict on it failed"},
     {"report", ExitUsage,
-     "a usage or input/output error, no catalogue or no sandbox, or OUT\n"
-     "may not be written (a folder, a link, a file of the set): nothing written"},
+     "a usage or input/output error (a file that is there cannot be read),\n"
+     "no catalogue or no sandbox, or OUT may not be written (a folder, a link,\n"
+     "a file it reads or of the catalogue): nothing written"},
 };
 const std::size_t exitMeaningCount = sizeof exitMeanings / sizeof exitMeanings[0];
 

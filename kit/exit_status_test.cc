@@ -78,7 +78,7 @@ TEST(ExitStatus, RowsLineUpUnderTheirSubcommand) {
             "Exit status:\n"
             "   0  all 48 tests agree\n"
             "   1  a test does not\n"
-            "   2  a usage error");
+            "   2  a usage error, or a file that is there cannot be read (a FIFO)");
   const std::string all = nolpkit::ExitStatusHelp({});
   EXPECT_NE(
       all.find("\n  validate  42  every file is valid\n            43  a file is not valid\n"),

@@ -261,17 +261,30 @@ bool ReadAhead(AheadSlot& slot, int fd, uint8_t* bytes, uint32_t count, uint32_t
   return true;
 }
 
+// A FIFO or a socket under a file's name: no file at all to the original system, and
+// an open of one would wait for a process at its other end, which may never come.
+bool IsPipeLike(mode_t mode) {
+  return S_ISFIFO(mode) || S_ISSOCK(mode);
+}
+
 }  // namespace
 
 OsHandle SysOpenFile(const char* name, SysOpenKind kind) {
   int flags = (kind == SysOpenRead ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NOCTTY;
   if (kind == SysOpenMake) flags |= O_CREAT;
-  int fd = SysRetried([&] { return sysCalls.open(name, flags, 0666); });
+  // Opened without waiting for the other end of a FIFO: an open of one would wait
+  // for a process at that end, which may never come.
+  int fd = SysRetried([&] { return sysCalls.open(name, flags | O_NONBLOCK, 0666); });
   if (fd < 0) {
     // A file being made is missing only when its folder is, the current one
     // included once it has been removed.
+    struct stat named;
     if (errno == ENOENT && kind == SysOpenMake) {
       sysLastError = SysPathNotFound;
+    } else if (errno == ENXIO && SysRetried([&] { return sysCalls.stat(name, &named); }) == 0 &&
+               IsPipeLike(named.st_mode)) {
+      // A FIFO that nothing reads: as the FIFO below.
+      sysLastError = SysAccessDenied;
     } else {
       sysLastError = errno == ENOENT ? MissingCode(name) : SysCodeOfErrno(errno, false);
     }
@@ -281,8 +294,22 @@ OsHandle SysOpenFile(const char* name, SysOpenKind kind) {
   if (SysRetried([&] { return sysCalls.fstat(fd, &info); }) != 0) {
     return RefuseOpen(fd, SysCodeOfErrno(errno, false));
   }
-  // A folder is no file: refused as the original system refuses it.
-  if (S_ISDIR(info.st_mode)) return RefuseOpen(fd, SysAccessDenied);
+  // A device is opened again as a wait-all descriptor, so that its transfers wait as
+  // on the original system; a disk file knows no difference.
+  if (S_ISCHR(info.st_mode)) {
+    CloseOnce(fd);
+    fd = SysRetried([&] { return sysCalls.open(name, flags, 0666); });
+    if (fd < 0) {
+      sysLastError = SysCodeOfErrno(errno, false);
+      return NoHandle;
+    }
+    if (SysRetried([&] { return sysCalls.fstat(fd, &info); }) != 0) {
+      return RefuseOpen(fd, SysCodeOfErrno(errno, false));
+    }
+  }
+  // A folder is no file: refused as the original system refuses it. So is a FIFO,
+  // which no name of a file could stand for there.
+  if (S_ISDIR(info.st_mode) || IsPipeLike(info.st_mode)) return RefuseOpen(fd, SysAccessDenied);
   if (!LockWhole(fd)) return RefuseOpen(fd, sysLastError);
   if (kind == SysOpenMake && S_ISREG(info.st_mode) && info.st_size != 0 &&
       SysRetried([&] { return sysCalls.ftruncate(fd, 0); }) != 0) {

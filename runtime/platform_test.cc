@@ -234,6 +234,28 @@ TEST_F(PlatformTest, AFailingFstatFailsTheOpen) {
   ::close(probe);
 }
 
+// A FIFO under a file's name is refused at once with access denied, as a folder is,
+// whether a process holds its other end or not: the open never waits for one.
+TEST_F(PlatformTest, AFifoIsRefusedWithoutWaiting) {
+  const std::string name = folder / "fifo";
+  ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+  alarm(10);  // a wait for ever ends the test rather than hanging it
+  for (bool heldOpen : {false, true}) {
+    int other = heldOpen ? ::open(name.c_str(), O_RDWR | O_NONBLOCK) : -1;
+    for (SysOpenKind kind : {SysOpenMake, SysOpenRead, SysOpenExisting}) {
+      EXPECT_EQ(SysOpenFile(name.c_str(), kind), NoHandle) << kind << " " << heldOpen;
+      EXPECT_EQ(SysLastError(), SysAccessDenied) << kind << " " << heldOpen;
+    }
+    if (other >= 0) ::close(other);
+  }
+  alarm(0);
+  // /dev/null is a device, opened as before, and its writes wait as they always did.
+  OsHandle device = SysOpenFile("/dev/null", SysOpenMake);
+  ASSERT_NE(device, NoHandle);
+  EXPECT_EQ(fcntl(static_cast<int>(device), F_GETFL) & O_NONBLOCK, 0);
+  SysCloseFile(device);
+}
+
 // Each call slot of the layer refuses its first two calls with EINTR, as a signal
 // arriving during the call would; the close releases the descriptor and then says
 // EINTR, as Linux does.

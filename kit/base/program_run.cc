@@ -2,12 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 
 #include "base/messages.h"
@@ -19,15 +22,16 @@ namespace fs = std::filesystem;
 namespace {
 
 volatile sig_atomic_t pendingSignal = 0;
-volatile pid_t runningChild = 0;
+// The process group of the program RunProgram runs (its pid), 0 when none runs.
+volatile pid_t runningGroup = 0;
 constexpr std::array<int, 3> guardedSignals = {SIGINT, SIGHUP, SIGTERM};
 struct sigaction previousActions[guardedSignals.size()];
 int guardDepth = 0;
 
 extern "C" void PassSignalOn(int signal) {
   pendingSignal = signal;
-  pid_t child = runningChild;
-  if (child > 0) kill(child, signal);
+  pid_t group = runningGroup;
+  if (group > 0) kill(-group, signal);
 }
 
 }  // namespace
@@ -37,7 +41,9 @@ SignalGuard::SignalGuard() {
   struct sigaction action {};
   action.sa_handler = PassSignalOn;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  // No SA_RESTART: a wait the signal breaks must return, so that the holder sees the
+  // signal now rather than when whatever it waits on comes (which may be never).
+  action.sa_flags = 0;
   for (std::size_t i = 0; i < guardedSignals.size(); ++i)
     sigaction(guardedSignals[i], &action, &previousActions[i]);
 }
@@ -83,8 +89,12 @@ bool RunProgram(const fs::path& program, const fs::path& folder, ProgramRun* run
     for (int fd : {output[0], output[1], failure[0], failure[1]}) close(fd);
     return false;
   }
+  if (child > 0) setpgid(child, child);  // also here: the signal may come before the child's
   if (child == 0) {
-    // Only async-signal-safe calls between fork and exec.
+    // Only async-signal-safe calls between fork and exec. A group of its own, so that
+    // the program and everything it starts are signalled together.
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // nor does it outlive a kit killed outright
     int error = 0;
     int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (input < 0 || dup2(input, 0) < 0 || dup2(output[1], 1) < 0) error = errno;
@@ -98,29 +108,70 @@ bool RunProgram(const fs::path& program, const fs::path& folder, ProgramRun* run
     (void)ignored;
     _exit(127);
   }
-  runningChild = child;
+  runningGroup = child;
   close(output[1]);
   close(failure[1]);
-  std::array<char, 4096> chunk;
-  ssize_t got;
-  while ((got = read(output[0], chunk.data(), chunk.size())) != 0) {
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      break;
+  // The program's output is read until every process of its group has let go of the
+  // pipe, or a deadline passes: a process it started (a script's sleep) may hold the
+  // pipe long after the program itself has ended, or leave the group and hold it for
+  // ever. Once the program ends, or a signal comes, the group is signalled as a whole.
+  using Clock = std::chrono::steady_clock;
+  constexpr auto Grace = std::chrono::seconds(2);
+  bool reaped = false;
+  bool killed = false;  // the group was sent SIGKILL
+  int passedOn = 0;     // the pending signal as it was last passed on
+  Clock::time_point deadline = Clock::time_point::max();
+  int status = 0;
+  // One look at the program and the signals; false once the deadline has passed for
+  // good (the group was killed and a grace more has gone by).
+  auto look = [&] {
+    if (!reaped && waitpid(child, &status, WNOHANG) == child) {
+      reaped = true;
+      kill(-child, SIGKILL);  // what it left running has no more to do
+      killed = true;
+      deadline = std::min(deadline, Clock::now() + Grace);
     }
+    const int signal = PendingSignal();
+    if (signal != 0 && signal != passedOn) {
+      passedOn = signal;
+      kill(-child, signal);
+      deadline = std::min(deadline, Clock::now() + Grace);
+    }
+    const auto now = Clock::now();
+    if (now < deadline) return true;
+    if (killed) return false;
+    kill(-child, SIGKILL);
+    killed = true;
+    deadline = now + Grace;
+    return true;
+  };
+  std::array<char, 4096> chunk;
+  while (look()) {
+    pollfd ready{output[0], POLLIN, 0};
+    const int waited = poll(&ready, 1, 100);
+    if (waited < 0 && errno != EINTR) break;
+    if (waited <= 0) continue;
+    ssize_t got = read(output[0], chunk.data(), chunk.size());
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) break;
     std::size_t room = outputLimit - std::min(outputLimit, run->output.size());
     run->output.append(chunk.data(), std::min(room, static_cast<std::size_t>(got)));
   }
   close(output[0]);
+  // The output is at its end; the program may still be at work (its files).
+  while (!reaped && look()) poll(nullptr, 0, 20);
+  if (!reaped) {
+    kill(-child, SIGKILL);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  kill(-child, SIGKILL);
   int error = 0;
   ssize_t failed;
   do failed = read(failure[0], &error, sizeof error);
   while (failed < 0 && errno == EINTR);
   close(failure[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  runningChild = 0;
+  runningGroup = 0;
   if (failed == static_cast<ssize_t>(sizeof error)) {
     *message = ErrnoText(program, error);
     return false;

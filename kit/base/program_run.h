@@ -17,7 +17,8 @@ struct ProgramRun {
 };
 
 // While one lives, an interrupt, hang-up or termination sent to us does not end the
-// process: it is passed on to the program RunProgram runs, if any, and kept for
+// process, and breaks the wait it comes in (no SA_RESTART): it is passed on to the
+// process group of the program RunProgram runs, if any, and kept for
 // PendingSignal, so that the holder lives to remove its temporary folders and half-
 // written output, and then ends by RaisePendingSignal.
 class SignalGuard {
@@ -36,7 +37,11 @@ int PendingSignal();
 
 // Runs program with no arguments in folder, standard input on /dev/null, standard
 // output captured (the part past outputLimit read and dropped), standard error shared
-// with ours. No shell takes part. False with message set when it cannot be started.
+// with ours. No shell takes part. The program runs in a process group of its own,
+// signalled as a whole on every way out: with a pending signal (then SIGKILL 2 s
+// later), and with SIGKILL once the program has ended, so that nothing it started
+// outlives it; its output is read until the group lets go of the pipe, or 2 s after
+// either. False with message set when it cannot be started.
 bool RunProgram(const std::filesystem::path& program, const std::filesystem::path& folder,
                 ProgramRun* run, std::string* message, std::size_t outputLimit = 1 << 16);
 

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,9 +126,18 @@ bool IsFreePlace(const fs::path& path, std::string* message) {
   return false;
 }
 
+PlaceAtStart LookAtPlace(const fs::path& path) {
+  PlaceAtStart place;
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0) place = {true, info.st_dev, info.st_ino};
+  return place;
+}
+
 bool ReplaceFile(const fs::path& path, std::string_view bytes, const std::vector<fs::path>& inputs,
-                 std::string* message) {
+                 std::string* message, const PlaceAtStart* start) {
   if (!MayReplace(path, inputs, message)) return false;
+  const PlaceAtStart before = start != nullptr ? *start : LookAtPlace(path);
+  const bool existed = before.taken;
   fs::path parent = path.parent_path();
   if (parent.empty()) parent = ".";
   std::vector<char> name = PartialPattern(parent, path);
@@ -146,6 +156,37 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes, const std::vector
   if (ok && !MayReplace(path, inputs, message)) {
     unlink(temporary.c_str());
     return false;
+  }
+  if (ok) {
+    struct stat now;
+    const bool there = lstat(path.c_str(), &now) == 0;
+    if (there != existed ||
+        (there && (now.st_dev != before.device || now.st_ino != before.inode))) {
+      *message = path.string() +
+                 ": written by another run meanwhile, which nolpkit does not "
+                 "replace";
+      unlink(temporary.c_str());
+      return false;
+    }
+  }
+  if (ok && !existed) {
+    // A rename that replaces nothing; a link where the file system knows no such rename.
+    Claim claim = Claim::Made;
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+      const int failed = errno;
+      if (failed == EINVAL || failed == ENOSYS) {
+        claim = ClaimPlace(temporary, path, message);
+      } else {
+        claim = failed == EEXIST ? Claim::Taken : Claim::Failed;
+        *message = ErrnoText(path, failed);
+      }
+    }
+    unlink(temporary.c_str());
+    if (claim == Claim::Taken)
+      *message = path.string() +
+                 ": written by another run meanwhile, which nolpkit does not "
+                 "replace";
+    return claim == Claim::Made;
   }
   if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
     ok = false;
@@ -208,6 +249,50 @@ bool MakeStagingFolder(const fs::path& out, fs::path* staging, std::string* mess
   umask(mask);
   chmod(name.data(), 0777 & ~mask);
   return true;
+}
+
+Claim PlaceFolder(const fs::path& staging, const fs::path& out, std::string* message) {
+  // Where nothing stands, a rename that refuses to replace anything; where an empty
+  // folder stands, rename replaces it only while it is empty, and fails on anything
+  // else (a folder filled meanwhile, a file).
+  int placed = renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, out.c_str(), RENAME_NOREPLACE);
+  if (placed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // A file system without the flag: only an empty folder is ever replaced, and a
+    // file made meanwhile is refused below as it is.
+    struct stat info;
+    if (lstat(out.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+      errno = EEXIST;
+    else
+      placed = rename(staging.c_str(), out.c_str());
+  } else if (placed != 0 && errno == EEXIST) {
+    struct stat info;
+    if (lstat(out.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+      placed = rename(staging.c_str(), out.c_str());
+    else
+      errno = EEXIST;
+  }
+  if (placed == 0) return Claim::Made;
+  const int error = errno;
+  if (error == EEXIST || error == ENOTEMPTY || error == ENOTDIR || error == EISDIR) {
+    *message = out.string() + ": exists and is not an empty folder";
+    return Claim::Taken;
+  }
+  *message = ErrnoText(out, error);
+  return Claim::Failed;
+}
+
+Claim ClaimPlace(const fs::path& made, const fs::path& place, std::string* message) {
+  if (link(made.c_str(), place.c_str()) == 0) return Claim::Made;
+  const int error = errno;
+  *message = error == EEXIST ? place.string() + ": exists" : ErrnoText(place, error);
+  return error == EEXIST ? Claim::Taken : Claim::Failed;
+}
+
+bool UnclaimPlace(const fs::path& made, const fs::path& place) {
+  struct stat ours, there;
+  if (lstat(made.c_str(), &ours) != 0 || lstat(place.c_str(), &there) != 0) return true;
+  if (ours.st_dev != there.st_dev || ours.st_ino != there.st_ino) return true;
+  return unlink(place.c_str()) == 0;
 }
 
 }  // namespace nolpkit

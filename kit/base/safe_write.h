@@ -12,8 +12,13 @@
 //  - a failure leaves nothing behind: the temporary file, or a new file cut short,
 //    is removed, and what stood at the place stands as it was.
 //
-// A folder the kit builds (export's package) is built under a name of its own beside
-// its place and renamed into it only where nothing is, or an empty folder.
+// A folder the kit builds (export's package, extra's tests) is built under a name of its
+// own beside its place and renamed into it only where nothing is, or an empty folder; a
+// file that must be new (OUT.zip) is made whole under a name of its own and linked into
+// its place, which fails where anything stands. Nothing is put in place until it is
+// whole, the place is claimed in one step that cannot replace another run's result, and
+// a run removes only what it made: of two runs at once one places its result and the
+// other is refused.
 #pragma once
 
 #include <filesystem>
@@ -38,10 +43,22 @@ bool MayReplace(const std::filesystem::path& path, const std::vector<std::filesy
 // makes a file that must be new. Otherwise false with message set.
 bool IsFreePlace(const std::filesystem::path& path, std::string* message);
 
+// What stood at a place when a command began, for ReplaceFile to claim it only while
+// that still stands.
+struct PlaceAtStart {
+  bool taken = false;  // something stood there
+  unsigned long long device = 0, inode = 0;
+};
+PlaceAtStart LookAtPlace(const std::filesystem::path& path);
+
 // Writes (or replaces) path with bytes under the rule above, path checked by
-// MayReplace first. False with message set when it cannot; nothing is left behind.
+// MayReplace first. A new file is claimed where nothing stands still; an existing one
+// is replaced only while it is the same file. With start, "still" is since then (the
+// command's beginning), so that of two runs at once one writes the file and the other
+// is refused. False with message set when it cannot; nothing is left behind.
 bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes,
-                 const std::vector<std::filesystem::path>& inputs, std::string* message);
+                 const std::vector<std::filesystem::path>& inputs, std::string* message,
+                 const PlaceAtStart* start = nullptr);
 
 // What a write to place that was stopped short (killed: nothing could remove it) may
 // have left beside it: the names in place's folder of the form .NAME.partial-XXXXXX
@@ -60,5 +77,30 @@ std::string LeftoversNote(const std::string& command, const std::filesystem::pat
 // message set when it cannot.
 bool MakeStagingFolder(const std::filesystem::path& out, std::filesystem::path* staging,
                        std::string* message);
+
+// How a claim of a place (PlaceFolder, ClaimPlace) went.
+enum class Claim {
+  Made,    // the result is in place
+  Taken,   // something stands there by now (another run's result): left as it is
+  Failed,  // another failure, told by the message
+};
+
+// Puts the folder staging (MakeStagingFolder's, whole) in out's place, where nothing
+// stands or an empty folder: claimed in one step that fails when anything else is there
+// by then (another run's result, say), which is left as it is. Taken with message
+// "OUT: exists and is not an empty folder" when out was taken meanwhile. staging is
+// left to the caller unless Made.
+Claim PlaceFolder(const std::filesystem::path& staging, const std::filesystem::path& out,
+                  std::string* message);
+
+// Claims place for the whole file made (beside place, on its file system) by a hard
+// link, which fails when anything at all stands there; made keeps its name. Taken with
+// message "PLACE: exists" when place was taken meanwhile.
+Claim ClaimPlace(const std::filesystem::path& made, const std::filesystem::path& place,
+                 std::string* message);
+
+// Takes back a ClaimPlace: removes place only while it is still the file made (the same
+// device and inode), never what another run put there. True when place is not made's.
+bool UnclaimPlace(const std::filesystem::path& made, const std::filesystem::path& place);
 
 }  // namespace nolpkit

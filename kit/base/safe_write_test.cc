@@ -124,4 +124,73 @@ TEST(StatsSvg, NeverReplacesAFileOfTheSetNorOneThatIsNotRegular) {
   EXPECT_EQ(Names(set.path()).size(), 99u);
 }
 
+// A whole folder takes its place only where nothing stands or an empty folder; what
+// another run put there meanwhile is refused as taken (1) and left as it was.
+TEST(PlaceFolder, TakesOnlyAFreePlaceOrAnEmptyFolder) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& out);
+    nolpkit::Claim status;
+  };
+  using nolpkit::Claim;
+  const Case cases[] = {
+      {"nothing there", [](const fs::path&) {}, Claim::Made},
+      {"an empty folder", [](const fs::path& out) { fs::create_directory(out); }, Claim::Made},
+      {"a folder another run filled",
+       [](const fs::path& out) {
+         fs::create_directory(out);
+         kittest::WriteWhole(out / "extra.i01", "theirs");
+       },
+       Claim::Taken},
+      {"a file", [](const fs::path& out) { kittest::WriteWhole(out, "theirs"); }, Claim::Taken},
+      {"a link to nowhere", [](const fs::path& out) { fs::create_symlink("nowhere", out); },
+       Claim::Taken},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder folder;
+    const fs::path out = folder.path() / "out";
+    c.make(out);
+    fs::path staging;
+    std::string message;
+    ASSERT_TRUE(nolpkit::MakeStagingFolder(out, &staging, &message)) << message;
+    ASSERT_TRUE(kittest::WriteWhole(staging / "extra.i01", "ours"));
+    EXPECT_EQ(nolpkit::PlaceFolder(staging, out, &message), c.status) << message;
+    if (c.status == Claim::Made) {
+      EXPECT_EQ(kittest::ReadWhole(out / "extra.i01"), "ours");
+      EXPECT_FALSE(fs::exists(staging));
+    } else {
+      EXPECT_EQ(message, out.string() + ": exists and is not an empty folder");
+      EXPECT_EQ(kittest::ReadWhole(staging / "extra.i01"), "ours") << "left to the caller";
+      if (fs::is_directory(fs::symlink_status(out)))
+        EXPECT_EQ(kittest::ReadWhole(out / "extra.i01"), "theirs");
+      else if (fs::is_regular_file(fs::symlink_status(out)))
+        EXPECT_EQ(kittest::ReadWhole(out), "theirs");
+      else
+        EXPECT_TRUE(fs::is_symlink(out));
+    }
+  }
+}
+
+// A file that must be new is claimed by a link, which fails where anything stands; the
+// claim is taken back only while the place is still the file this run made.
+TEST(ClaimPlace, NeverTakesNorRemovesAnotherRunsFile) {
+  Folder folder;
+  const fs::path ours = folder.path() / "ours";
+  const fs::path place = folder.path() / "nolp.zip";
+  ASSERT_TRUE(kittest::WriteWhole(ours, "ours"));
+  std::string message;
+  EXPECT_EQ(nolpkit::ClaimPlace(ours, place, &message), nolpkit::Claim::Made) << message;
+  EXPECT_EQ(kittest::ReadWhole(place), "ours");
+  EXPECT_EQ(nolpkit::ClaimPlace(ours, place, &message), nolpkit::Claim::Taken);
+  EXPECT_EQ(message, place.string() + ": exists");
+  EXPECT_TRUE(nolpkit::UnclaimPlace(ours, place));
+  EXPECT_FALSE(fs::exists(place));
+  // Another run's archive at the place: not claimed, not removed.
+  ASSERT_TRUE(kittest::WriteWhole(place, "theirs"));
+  EXPECT_EQ(nolpkit::ClaimPlace(ours, place, &message), nolpkit::Claim::Taken);
+  EXPECT_TRUE(nolpkit::UnclaimPlace(ours, place));
+  EXPECT_EQ(kittest::ReadWhole(place), "theirs");
+}
+
 }  // namespace

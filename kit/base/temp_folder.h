@@ -1,8 +1,11 @@
-// A private temporary folder that goes again with everything in it.
+// A private temporary folder that goes again with everything in it, and the leftovers
+// of the kit's own such folders that a killed run could not remove.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace nolpkit {
 
@@ -23,5 +26,26 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
+
+// The mkdtemp pattern of a private folder of the kit under $TMPDIR (or /tmp):
+// "TMPDIR/KINDPID-START.XXXXXX", kind "nolpkit." (a fresh run's, TempFolder's) or
+// "nolpkit-run-" (the solutions' runs), PID and START this process's id and start
+// time, so that a later run tells a folder whose owner no longer runs. The first call
+// in a process notes on standard error, once, such leftovers (NoteLeftovers).
+std::string TempFolderPattern(const std::string& kind);
+
+// A private folder of the kit left by a process that no longer runs.
+struct Leftover {
+  std::filesystem::path path;
+  std::uintmax_t bytes = 0;  // what its files hold
+};
+
+// The leftovers in folder: the names TempFolderPattern makes whose owner (the pid, with
+// the same start time) is gone, sorted. Only looked at, never removed.
+std::vector<Leftover> FindLeftovers(const std::filesystem::path& folder);
+
+// "nolpkit: note: PATH (N bytes) ..., left by a run that ended without removing it
+// ...", a line for each, or "" when there are none.
+std::string LeftoversText(const std::vector<Leftover>& leftovers);
 
 }  // namespace nolpkit

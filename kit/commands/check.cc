@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "base/descriptor.h"
 #include "base/messages.h"
 #include "base/parallel.h"
+#include "base/read_open.h"
 #include "exit_status.h"
 #include "set/answer_file.h"
 #include "set/line_ends.h"
@@ -32,7 +34,7 @@ std::string Cases(std::uint32_t cases) {
 // What one test came to: true when it agrees; report gets its line, and the reason
 // when it does not.
 bool CheckTest(const std::filesystem::path& dir, bool lf, const std::string& inputName,
-               const std::string& answerName, std::string* report) {
+               const std::string& answerName, std::string* report, std::string* ioError) {
   const std::string input = ShownPath(dir, inputName).string();
   const std::string answer = ShownPath(dir, answerName).string();
 
@@ -45,7 +47,17 @@ bool CheckTest(const std::filesystem::path& dir, bool lf, const std::string& inp
   bool readable = true;
   if (!ValidateInputFile(input, lf, &stats, &message, &readable, judge)) {
     *report = input + "  " + (readable ? "invalid" : "unreadable") + "\n" + message + "\n";
+    if (!readable && SomethingAt(input)) *ioError = message;
     return false;
+  }
+  // An answer file that is there and cannot be read is no disagreement.
+  {
+    Fd probe(OpenRegularForReading(answer, &message));
+    if (probe.fd < 0 && SomethingAt(answer)) {
+      *report = input + "  " + Cases(stats.cases) + "  answer file unreadable\n" + message + "\n";
+      *ioError = message;
+      return false;
+    }
   }
   std::vector<bool> given;
   if (!ReadAnswerFile(answer, stats.cases, &given, &message, lf)) {
@@ -100,14 +112,23 @@ int RunCheck(const CheckOptions& options) {
   }
   const int total = static_cast<int>(tests.size());
   std::vector<std::string> reports(tests.size());
+  std::vector<std::string> ioErrors(tests.size());
   std::vector<char> agrees(tests.size(), 0);
   ForEachIndex(tests.size(), [&](std::size_t i) {
-    agrees[i] = CheckTest(tests[i].dir, options.lf, tests[i].input, tests[i].answer, &reports[i]);
+    agrees[i] = CheckTest(tests[i].dir, options.lf, tests[i].input, tests[i].answer, &reports[i],
+                          &ioErrors[i]);
   });
   int agreeing = 0;
   for (int i = 0; i < total; ++i) {
     std::fputs(reports[i].c_str(), stdout);
     agreeing += agrees[i];
+  }
+  // A file that is there and cannot be read (a FIFO, no permission): no verdict.
+  for (const std::string& error : ioErrors) {
+    if (error.empty()) continue;
+    FlushStandardOutput();
+    std::fprintf(stderr, "nolpkit check: %s\n", error.c_str());
+    return ExitUsage;
   }
   if (agreeing == total) {
     std::printf("all %d tests agree\n", total);

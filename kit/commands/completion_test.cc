@@ -103,9 +103,10 @@ TEST(Completion, CompletesWordsValuesAndPaths) {
       {{"nolpkit", "help", "ex"}, {"export", "extra"}},
       {{"nolpkit", "help", "export", ""}, {}},
       {{"nolpkit", "comp"}, {}},  // hidden from --help, and from the completion
-      {{"nolpkit", "export", "--format", ""}, {"2023-07", "legacy"}},
-      {{"nolpkit", "export", "--format", "=", "2"}, {"2023-07"}},
-      {{"nolpkit", "export", "--format", "="}, {"2023-07", "legacy"}},
+      {{"nolpkit", "export", "--format", ""}, {"2023-07", "2025-09", "legacy"}},
+      {{"nolpkit", "export", "--format", "=", "2"}, {"2023-07", "2025-09"}},
+      {{"nolpkit", "export", "--format", "="}, {"2023-07", "2025-09", "legacy"}},
+      {{"nolpkit", "export", "--no"}, {"--no-extra"}},
       {{"nolpkit", "export", "--license", "cc"}, {"cc0", "cc\\ by", "cc\\ by-sa"}},
       {{"nolpkit", "export", "--author", ""}, {}},
       {{"nolpkit", "export", "--t"}, {"--time-limit"}},

@@ -1,12 +1,14 @@
 // nolpkit export: the set as a whole problem package in the Kattis problem package
-// format (legacy or 2023-07), which Kattis and DOMjudge import. What goes in is
-// gathered by package_content.h (the tests, the submissions the packaged data judge
-// as their folders say, the time limit) and laid out by package_layout.h; this file is
-// the command: its options, the refusals, the private folder beside OUT that the
-// package is written into (every file through WriteNewFile) and renamed into place
-// when it is whole, SHA256SUMS, OUT.zip with --zip, and the closing message. Only a
-// set identical to a fresh run of the generator is exported, so an OUT that exists
-// after a failure was there before; a failure removes what it made.
+// format (legacy, 2023-07 or 2025-09), which Kattis, DOMjudge and BAPCtools import.
+// What goes in is gathered by package_content.h (the tests, the submissions the
+// packaged data judge as their folders say, the time limit) and laid out by
+// package_layout.h; this file is the command: its options, the refusals, the private
+// folder beside OUT that the package is written into (every file through WriteNewFile)
+// and renamed into place when it is whole, SHA256SUMS, OUT.zip with --zip (the same
+// bytes for the same set: sorted entries, one fixed time, fixed modes) with
+// OUT.zip.sha256 beside it, and the closing message. Only a set identical to a fresh
+// run of the generator is exported, so an OUT that exists after a failure was there
+// before; a failure removes what it made.
 #include "commands/export.h"
 
 #include <sys/stat.h>
@@ -30,6 +32,7 @@
 #include "package/package_content.h"
 #include "package/package_layout.h"
 #include "set/compare_sets.h"
+#include "set/file_digest.h"
 #include "set/fresh_set.h"
 #include "set/set_files.h"
 #include "set/validator.h"
@@ -42,6 +45,11 @@ namespace nolpkit {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The exit status of a claim of OUT's place: taken by another run is a refusal.
+int ExitOfClaim(Claim claim) {
+  return claim == Claim::Made ? ExitOk : claim == Claim::Taken ? ExitFailed : ExitUsage;
+}
 
 // One file of the package: its name inside it, and its SHA-256.
 struct WrittenFile {
@@ -109,10 +117,14 @@ bool WriteZip(const fs::path& zipPath, const Package& package, std::string* mess
   };
   // Every entry a Unix one of an ordinary mode, whatever the owner's umask made of the
   // files on disk: folders rwxr-xr-x, files rw-r--r--.
+  // And every entry of the same time, the first that a zip can hold (1980-01-01 00:00,
+  // given as DOS's date and time, which no time zone shifts): the same set makes the
+  // same bytes, whenever and wherever it is exported.
   auto setMode = [&](zip_int64_t index, mode_t mode) {
-    return zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
-                                            ZIP_OPSYS_UNIX,
-                                            static_cast<zip_uint32_t>(mode) << 16) == 0;
+    const auto entry = static_cast<zip_uint64_t>(index);
+    return zip_file_set_external_attributes(archive, entry, 0, ZIP_OPSYS_UNIX,
+                                            static_cast<zip_uint32_t>(mode) << 16) == 0 &&
+           zip_file_set_dostime(archive, entry, 0, (1 << 5) | 1, 0) == 0;
   };
   std::vector<std::string> names;
   for (const WrittenFile& f : package.files()) names.push_back(f.name);
@@ -141,7 +153,7 @@ bool WriteZip(const fs::path& zipPath, const Package& package, std::string* mess
         !setMode(index, S_IFREG | 0644))
       return fail(name);
   }
-  // libzip writes the archive beside its place and renames it there on close.
+  // libzip writes the archive beside its name and renames it there on close.
   if (zip_close(archive) != 0) return fail("writing");
   return true;
 }
@@ -167,14 +179,15 @@ int CheckOut(const fs::path& out, std::string* message) {
   return ExitFailed;
 }
 
-// Writes the package's files into staging, then SHA256SUMS. Every test's input is read
-// once more as the package's validator reads it: a byte-exact copy or one with line
-// feed line ends.
+// Writes the package's files into staging, then SHA256SUMS. Every test's input (the
+// invalid inputs aside) is read once more as the package's validator reads it: a
+// byte-exact copy or one with line feed line ends.
 int Build(const std::vector<PackageFile>& files, bool crlf, Package* package,
           std::string* message) {
   for (const PackageFile& f : files) {
     if (PendingSignal() != 0) return ExitUsage;
-    if (f.path.starts_with("data/") && f.path.ends_with(".in") &&
+    const bool judged = f.path.starts_with("data/sample/") || f.path.starts_with("data/secret/");
+    if (judged && f.path.ends_with(".in") &&
         !ValidateInputBytes(f.bytes, !crlf, f.bytes.size(), nullptr, message)) {
       *message = f.path + ": " + *message;
       return ExitFailed;
@@ -196,6 +209,21 @@ bool CheckMetadata(const PackageContent& content, std::string* message) {
   probe.tests.push_back(probe.samples.front());
   std::vector<PackageFile> files;
   return LayOutPackage(probe, &files, message);
+}
+
+// The format's rule for a problem id, the name of the package's folder.
+bool IsProblemId(const std::string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+}
+
+// The line that sha256sum -c reads for the zip, from its bytes on disk.
+bool ZipSum(const fs::path& zipPath, std::string* line, std::string* message) {
+  std::string hex;
+  if (!FileDigest(zipPath, DigestKind::Sha256, &hex, message)) return false;
+  *line = hex + "  " + zipPath.filename().string() + "\n";
+  return true;
 }
 
 std::string Seconds(double seconds) {
@@ -223,8 +251,12 @@ int RunExport(const ExportOptions& options, const Context& context) {
   int status = CheckOut(out, &message);
   fs::path zipPath = out;
   zipPath += ".zip";
-  // OUT.zip is a new file (safe_write.h); libzip checks again as it opens it.
-  if (status == ExitOk && options.zip && !IsFreePlace(zipPath, &message)) {
+  fs::path sumPath = zipPath;
+  sumPath += ".sha256";
+  // OUT.zip and OUT.zip.sha256 are new files (safe_write.h), checked again as each
+  // claims its place.
+  if (status == ExitOk && options.zip &&
+      (!IsFreePlace(zipPath, &message) || !IsFreePlace(sumPath, &message))) {
     message += "; nothing exported";
     status = ExitFailed;
   }
@@ -235,8 +267,10 @@ int RunExport(const ExportOptions& options, const Context& context) {
   // What an export that was killed left beside OUT: noted, never removed, for it is
   // not this run's (it may even be another export's, still running).
   std::vector<std::string> leftovers = LeftoversBeside(out, false);
+  // (OUT.zip.sha256 has the form of libzip's leftovers, OUT.zip.XXXXXX, but is none.)
   for (const std::string& name : LeftoversBeside(zipPath, true))
-    if (std::find(leftovers.begin(), leftovers.end(), name) == leftovers.end())
+    if (std::find(leftovers.begin(), leftovers.end(), name) == leftovers.end() &&
+        name != sumPath.filename())
       leftovers.push_back(name);
   if (!leftovers.empty()) {
     std::string names;
@@ -250,7 +284,9 @@ int RunExport(const ExportOptions& options, const Context& context) {
   // The options and the catalogue, before the set is made again and the solutions run.
   GatherOptions gather;
   gather.dir = dir;
+  gather.extra = !options.noExtra;
   if (!options.extra.empty()) gather.extraDir = fs::path(options.extra);
+  gather.jobs = options.jobs;
   gather.crlf = options.crlf;
   gather.unsafe = options.unsafe;
   gather.metadata.name = options.name;
@@ -259,11 +295,19 @@ int RunExport(const ExportOptions& options, const Context& context) {
   gather.metadata.license = options.license;
   gather.metadata.rightsOwner = options.rightsOwner;
   if (options.timeLimit > 0) gather.metadata.timeLimit = options.timeLimit;
+  gather.metadata.memoryMiB = options.memory;
+  gather.metadata.uuid = options.uuid;
   PackageContent content;
   GatherReport report;
   std::vector<PackageFile> files;
   status = ParsePackageFormat(options.format, &gather.format) ? ExitOk : ExitUsage;
-  if (status != ExitOk) message = "--format " + options.format + ": legacy or 2023-07";
+  if (status != ExitOk) message = "--format " + options.format + ": legacy, 2023-07 or 2025-09";
+  const std::string problemId = out.filename().string();
+  if (status == ExitOk && !IsProblemId(problemId)) {
+    message = "the package's folder \"" + problemId +
+              "\" is no problem id: the format takes a-z and 0-9 alone";
+    status = ExitUsage;
+  }
   if (status == ExitOk && options.timeLimit < 0) {
     message = "--time-limit " + std::to_string(options.timeLimit) + ": 1 second at least";
     status = ExitUsage;
@@ -321,35 +365,60 @@ int RunExport(const ExportOptions& options, const Context& context) {
   }
   Package package(staging);
   status = Build(files, options.crlf, &package, &message);
-  bool zipped = false;
+  // OUT.zip is written whole in a private folder beside its place, then linked into
+  // it, which fails where anything stands (another export's archive): so that this run
+  // never takes the place of what it did not make, nor removes it.
+  fs::path zipStaging, zipMade;
   if (status == ExitOk && PendingSignal() == 0 && options.zip) {
-    zipped = WriteZip(zipPath, package, &message);
-    if (!zipped) status = ExitUsage;
+    if (!MakeStagingFolder(zipPath, &zipStaging, &message)) {
+      status = ExitUsage;
+    } else {
+      zipMade = zipStaging / zipPath.filename();
+      if (!WriteZip(zipMade, package, &message)) status = ExitUsage;
+    }
+  }
+  // Its SHA-256 is made in the same private folder, and claims its place the same way.
+  fs::path sumMade;
+  if (status == ExitOk && PendingSignal() == 0 && options.zip) {
+    sumMade = zipStaging / sumPath.filename();
+    std::string sum;
+    if (!ZipSum(zipMade, &sum, &message) || !WriteNewFile(sumMade, sum, &message))
+      status = ExitUsage;
+  }
+  bool zipped = false;
+  bool summed = false;
+  if (status == ExitOk && PendingSignal() == 0 && options.zip) {
+    status = ExitOfClaim(ClaimPlace(zipMade, zipPath, &message));
+    zipped = status == ExitOk;
+  }
+  if (status == ExitOk && PendingSignal() == 0 && options.zip) {
+    status = ExitOfClaim(ClaimPlace(sumMade, sumPath, &message));
+    summed = status == ExitOk;
   }
   bool placed = false;
   if (status == ExitOk && PendingSignal() == 0) {
-    // rename takes the place of an empty folder, and fails on anything else. Once it
-    // has, the package is whole: an interrupt from here on comes too late to undo it.
-    placed = std::rename(staging.c_str(), out.c_str()) == 0;
-    if (!placed) {
-      message = out.string() + ": " + std::strerror(errno);
-      status = ExitUsage;
-    }
+    // The last step: once the folder is in place, the package is whole, and an
+    // interrupt from here on comes too late to undo it.
+    status = ExitOfClaim(PlaceFolder(staging, out, &message));
+    placed = status == ExitOk;
+  }
+  bool clean = true;
+  if (!placed && zipped && !UnclaimPlace(zipMade, zipPath)) clean = false;
+  if (!placed && summed && !UnclaimPlace(sumMade, sumPath)) clean = false;
+  if (!placed) fs::remove_all(staging, ec);
+  if (ec) clean = false;
+  if (!zipStaging.empty()) {
+    fs::remove_all(zipStaging, ec);
+    if (ec) clean = false;
   }
   if (!placed) {
-    bool clean = true;
-    fs::remove_all(staging, ec);
-    if (ec) clean = false;
-    if (zipped) {
-      fs::remove(zipPath, ec);
-      if (ec) clean = false;
-    }
     if (!clean)
       std::fprintf(stderr, "nolpkit export: could not remove %s%s%s; it is no finished package\n",
                    staging.c_str(), zipped ? " or " : "", zipped ? zipPath.c_str() : "");
     if (PendingSignal() != 0) RaisePendingSignal();
+    if (status == ExitFailed) message += "; nothing exported";
     std::fprintf(stderr, "nolpkit export: %s\n", message.c_str());
-    if (clean) std::fprintf(stderr, "nolpkit export: nothing exported\n");
+    if (clean && status != ExitFailed) std::fprintf(stderr, "nolpkit export: nothing exported\n");
     return status;
   }
   std::size_t bytes = 0;
@@ -365,7 +434,11 @@ int RunExport(const ExportOptions& options, const Context& context) {
       extra > 0 ? (" and " + std::to_string(extra) + " supplementary").c_str() : "",
       content.submissions.size(),
       options.crlf ? "the data byte for byte (CR LF line ends)" : "line feed line ends");
-  if (zipped) std::printf("export: wrote %s, the same files at its root\n", zipPath.c_str());
+  if (zipped)
+    std::printf(
+        "export: wrote %s, the same files at its root (the same bytes for the same set), and "
+        "its SHA-256 in %s\n",
+        zipPath.c_str(), sumPath.filename().c_str());
   if (report.limitGiven) {
     std::printf(
         "export: time limit %d s, as --time-limit gave it (the slowest accepted run: %s, %s "
@@ -388,15 +461,8 @@ int RunExport(const ExportOptions& options, const Context& context) {
         "verifier refuses a wrong_answer/ submission it accepts: so those are left out\n");
   if (!report.leftOut.empty() && extra == 0)
     std::printf(
-        "export: note: the supplementary tests reject more of them: write them with nolpkit "
-        "extra, then export with --extra DIR\n");
-  const std::string folderName = out.filename().string();
-  if (folderName.empty() || !std::all_of(folderName.begin(), folderName.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-      }))
-    std::printf(
-        "export: note: judging systems want a package folder named with a-z and 0-9 "
-        "alone\n");
+        "export: note: the supplementary tests reject more of them: export without "
+        "--no-extra to add them\n");
   if (content.metadata.license == "unknown")
     std::printf(
         "export: note: the license is unknown: the setter's to decide (--license, with "
@@ -416,17 +482,22 @@ Runner DeclareExport(CLI::App& command, const Context& context) {
       ->type_name("DIR")
       ->capture_default_str();
   command.add_option("--format", options->format, "the package format's version")
-      ->check(CLI::IsMember({"legacy", "2023-07"}))
+      ->check(CLI::IsMember({"legacy", "2023-07", "2025-09"}))
       ->capture_default_str();
-  command
-      .add_option("--extra", options->extra,
-                  "add the supplementary tests that nolpkit extra wrote into DIR")
-      ->type_name("DIR");
+  CLI::Option* extra =
+      command
+          .add_option("--extra", options->extra,
+                      "the supplementary tests from DIR, as nolpkit extra wrote them (default: "
+                      "the kit's own, written by export itself)")
+          ->type_name("DIR");
+  command.add_flag("--no-extra", options->noExtra, "the 48 tests alone, no supplementary ones")
+      ->excludes(extra);
   command.add_flag("--crlf", options->crlf,
                    "copy the data byte for byte, CR LF line ends and all (the verifier warns)");
   command.add_flag("--lf", options->lf,
                    "line feed line ends for the data: the default now, accepted as before");
-  command.add_flag("--zip", options->zip, "also write OUT.zip");
+  command.add_flag("--zip", options->zip,
+                   "also write OUT.zip, the same bytes for the same set, and OUT.zip.sha256");
   command.add_option("--name", options->name, "the problem's name")->capture_default_str();
   command.add_option("--author", options->author, "the problem's author(s)")->type_name("TEXT");
   command.add_option("--source", options->source, "the contest it is from")->type_name("TEXT");
@@ -440,6 +511,18 @@ Runner DeclareExport(CLI::App& command, const Context& context) {
                   "the time limit in whole seconds; default: from the accepted solutions' runs")
       ->type_name("SECONDS")
       ->check(CLI::PositiveNumber);
+  command.add_option("--memory", options->memory, "the memory limit in MiB")
+      ->type_name("MIB")
+      ->check(CLI::Range(1, 1 << 20))
+      ->capture_default_str();
+  command
+      .add_option("--uuid", options->uuid,
+                  "the problem's uuid; default: made from the 48 tests, the same for every "
+                  "format and choice of tests")
+      ->type_name("UUID");
+  command
+      .add_option("-j,--jobs", options->jobs, "runs side by side (default: the processors usable)")
+      ->type_name("N");
   command.add_flag("--unsafe", options->unsafe, "run the solutions without the sandbox");
   command.footer(
       "Only a set identical to a fresh run of nolpgen is exported, and only supplementary "

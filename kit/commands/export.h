@@ -11,7 +11,8 @@ struct ExportOptions {
   std::string out;
   std::string dir = ".";
   std::string format = "legacy";
-  std::string extra;  // the folder of the supplementary tests; empty: none
+  std::string extra;     // the folder of the supplementary tests; empty: the kit's own
+  bool noExtra = false;  // no supplementary tests at all
   bool crlf = false;
   bool lf = false;  // the default; the flag is kept for the callers that give it
   bool zip = false;
@@ -21,6 +22,9 @@ struct ExportOptions {
   std::string license = "unknown";
   std::string rightsOwner;
   int timeLimit = 0;  // whole seconds; 0: from the accepted solutions' runs
+  int memory = 1024;  // MiB
+  std::string uuid;   // empty: made from the 48 tests' digests
+  unsigned jobs = 0;  // runs side by side; 0: the processors usable
   bool unsafe = false;
 };
 

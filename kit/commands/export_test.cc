@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "kit_support.h"
+#include "package/package_layout.h"
 #include "set/extra_tests.h"
 #include "trial/sandbox.h"
 
@@ -53,6 +54,18 @@ std::vector<std::string> FilesUnder(const fs::path& root) {
 
 kittest::RunResult Shell(const std::string& command, const fs::path& folder) {
   return kittest::RunShell(command, folder);
+}
+
+// The uuid that names the set: made from its 48 tests' digests alone, whatever the
+// version and the supplementary tests.
+std::string SetUuid() {
+  std::string digests;
+  for (int k = 1; k <= 48; ++k) {
+    const std::string number = std::to_string(100 + k).substr(1);
+    digests += nolpkit::Sha256Hex(ReadWhole(kittest::TestSet() / ("nolp.i" + number))) + " " +
+               nolpkit::Sha256Hex(ReadWhole(kittest::TestSet() / ("nolp.o" + number))) + "\n";
+  }
+  return nolpkit::PackageUuid(digests);
 }
 
 // Compiles a package's validator and runs it on input: its exit status.
@@ -100,7 +113,7 @@ TEST_F(ExportedPackage, HoldsTheLayoutTheDataAndSumsThatCheck) {
   for (const auto& entry : fs::directory_iterator(parent_->path()))
     beside.push_back(entry.path().filename().string());
   std::sort(beside.begin(), beside.end());
-  EXPECT_EQ(beside, (std::vector<std::string>{"nolp", "nolp.zip"}));
+  EXPECT_EQ(beside, (std::vector<std::string>{"nolp", "nolp.zip", "nolp.zip.sha256"}));
   const std::vector<std::string> files = FilesUnder(Package());
   for (const char* f :
        {"problem.yaml", ".timelimit", "problem_statement/problem.en.tex", "data/sample/1.in",
@@ -108,12 +121,18 @@ TEST_F(ExportedPackage, HoldsTheLayoutTheDataAndSumsThatCheck) {
         "submissions/accepted/sort_pairs.cpp", "submissions/time_limit_exceeded/cubic_count.cpp",
         "submissions/run_time_error/small_array.cpp", "submissions/wrong_answer/odd_means_no.cpp"})
     EXPECT_NE(std::find(files.begin(), files.end(), f), files.end()) << f;
-  // A survivor of the 48 is left out, and the closing message says why.
-  EXPECT_FALSE(fs::exists(Package() / "submissions/wrong_answer/small_radix_key.cpp"));
-  EXPECT_NE(run_->out.find("left out wrong_answer/small_radix_key.cpp: right on every packaged "
-                           "test\n"),
-            std::string::npos)
+  // The supplementary tests by default, and the wrong solution that only they reject
+  // is kept: every one is.
+  const std::vector<nolpkit::ExtraTest> extra = nolpkit::ExtraTests(true);
+  for (std::size_t i = 0; i < extra.size(); ++i)
+    EXPECT_EQ(ReadWhole(Package() / ("data/secret/" + std::to_string(49 + i) + ".in")),
+              extra[i].input);
+  EXPECT_TRUE(fs::exists(Package() / "submissions/wrong_answer/small_radix_key.cpp"));
+  EXPECT_EQ(run_->out.find("left out"), std::string::npos) << run_->out;
+  EXPECT_NE(run_->out.find("export: 15 of the wrong solutions kept"), std::string::npos)
       << run_->out;
+  EXPECT_NE(ReadWhole(Package() / "problem.yaml").find("\nuuid: \"" + SetUuid() + "\"\n"),
+            std::string::npos);
 
   // Line feed line ends by default.
   for (int k = 1; k <= 48; ++k) {
@@ -188,6 +207,22 @@ TEST_F(ExportedPackage, ZipHoldsTheSameFilesAtItsRoot) {
   EXPECT_EQ(zip_fread(file, bytes.data(), bytes.size()), static_cast<zip_int64_t>(bytes.size()));
   zip_fclose(file);
   EXPECT_TRUE(bytes == expected);
+  // Its SHA-256 beside it, as sha256sum checks it.
+  auto checked = Shell("sha256sum --strict -c nolp.zip.sha256", parent_->path());
+  EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
+}
+
+// The same set exported again, elsewhere and later, under another umask: the same zip,
+// byte for byte.
+TEST_F(ExportedPackage, ZipIsTheSameBytesOnEveryExport) {
+  ASSERT_EQ(run_->exitCode, 0) << run_->err;
+  Folder again;
+  std::vector<std::string> argv = {"/bin/sh", "-c", "umask 022; exec \"$@\"", "sh"};
+  for (const std::string& a : Export(again / "nolp", {"--zip", "-j", "2"})) argv.push_back(a);
+  auto run = kittest::Run(argv);
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(ReadWhole(again / "nolp.zip") == ReadWhole(*parent_ / "nolp.zip"));
+  EXPECT_EQ(ReadWhole(again / "nolp.zip.sha256"), ReadWhole(*parent_ / "nolp.zip.sha256"));
 }
 
 TEST_F(ExportedPackage, ItsValidatorCompilesAcceptsAndRejects) {
@@ -205,8 +240,19 @@ TEST(Export, CrlfCopiesByteForByteIntoAnEmptyFolderAndItsValidatorReadsThem) {
   fs::path out = parent / "nolpcrlf";
   fs::create_directory(out);  // an empty folder is taken
   // --lf, the default now, is still taken; --crlf wins over it.
-  auto run = kittest::Run(Export(out, {"--crlf", "--lf", "--format", "2023-07"}));
+  auto run = kittest::Run(Export(out, {"--crlf", "--lf", "--format", "2023-07", "--no-extra"}));
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  // The 48 alone: a survivor of them is left out, the closing message says why, and
+  // the uuid is the one of the package with the supplementary tests.
+  EXPECT_FALSE(fs::exists(out / "data/secret/49.in"));
+  EXPECT_FALSE(fs::exists(out / "submissions/wrong_answer/small_radix_key.cpp"));
+  EXPECT_NE(run.out.find("left out wrong_answer/small_radix_key.cpp: right on every packaged "
+                         "test\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("export without --no-extra to add them"), std::string::npos) << run.out;
+  EXPECT_NE(ReadWhole(out / "problem.yaml").find("\nuuid: \"" + SetUuid() + "\"\n"),
+            std::string::npos);
   for (int k : {1, 27, 48}) {
     std::string number = std::to_string(100 + k).substr(1);
     EXPECT_EQ(ReadWhole(out / ("data/secret/" + number + ".in")),
@@ -249,6 +295,7 @@ TEST(Export, RefusesAndLeavesEverythingAsItWas) {
     std::string dir;
     int status;
     const char* says;
+    const char* out = "out";
   };
   const std::vector<Case> cases = {
       {"a folder with a file in it", {"out/", "out/keep"}, {}, "", 1, "not an empty folder"},
@@ -270,6 +317,20 @@ TEST(Export, RefusesAndLeavesEverythingAsItWas) {
       {"a license the format does not know", {}, {"--license", "gpl"}, "", 2, "--license"},
       {"a format it does not know", {}, {"--format", "legacy-icpc"}, "", 2, "--format"},
       {"no time limit", {}, {"--time-limit", "0"}, "", 2, "--time-limit"},
+      {"a uuid of another form", {}, {"--uuid", "{nolp}"}, "", 2, "the uuid \"{nolp}\""},
+      {"--extra and --no-extra",
+       {},
+       {"--extra", extra.path().string(), "--no-extra"},
+       "",
+       2,
+       "excludes"},
+      {"a folder name that is no problem id",
+       {},
+       {},
+       "",
+       2,
+       "\"Nolp_1\" is no problem id",
+       "Nolp_1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -281,7 +342,7 @@ TEST(Export, RefusesAndLeavesEverythingAsItWas) {
         ASSERT_TRUE(kittest::WriteWhole(parent / name, "kept\n"));
       }
     }
-    std::vector<std::string> argv = Export(parent / "out", c.options);
+    std::vector<std::string> argv = Export(parent / c.out, c.options);
     if (!c.dir.empty()) argv[4] = c.dir;
     auto before = FilesUnder(parent.path());
     auto run = kittest::Run(argv);
@@ -320,6 +381,31 @@ TEST(Export, NotesWhatAKilledExportLeftBesideOutAndKeepsIt) {
   EXPECT_EQ(ReadWhole(parent / ".nolp.partial-Ab12Cd/problem.yaml"), "half\n");
   EXPECT_EQ(ReadWhole(parent / "nolp.zip.Xy34Zw"), "half");
   EXPECT_TRUE(fs::exists(parent / "nolp/problem.yaml"));
+}
+
+// Two exports with --zip to the same OUT at once: one writes the package and its
+// archive, whole; the other is refused as for a place that is taken, and removes
+// nothing of the winner's.
+TEST(Export, TwoAtOnceLeaveOneWholePackageAndOneRefusal) {
+  Folder parent;
+  const std::string command =
+      "'" NOLPKIT_PATH "' export twin --zip -C '" + kittest::TestSet().string() + "'";
+  auto r = kittest::RunShell("(" + command + " >a.out 2>a.err; echo $? >a.rc) & (" + command +
+                                 " >b.out 2>b.err; echo $? >b.rc) & wait; cat a.rc b.rc | sort | "
+                                 "tr -d '\\n'",
+                             parent.path());
+  EXPECT_EQ(r.out, "01") << ReadWhole(parent / "a.err") << ReadWhole(parent / "b.err");
+  const std::string refused = ReadWhole(parent / "a.err") + ReadWhole(parent / "b.err");
+  EXPECT_TRUE(refused.find("twin.zip: exists; nothing exported") != std::string::npos ||
+              refused.find("twin: exists and is not an empty folder; nothing exported") !=
+                  std::string::npos)
+      << refused;
+  auto sums = kittest::RunShell("sha256sum --quiet -c SHA256SUMS", parent / "twin");
+  EXPECT_EQ(sums.exitCode, 0) << sums.out;
+  auto listed = kittest::RunShell("unzip -tq twin.zip", parent.path());
+  EXPECT_EQ(listed.exitCode, 0) << listed.out << listed.err;
+  for (const auto& entry : fs::directory_iterator(parent.path()))
+    EXPECT_EQ(entry.path().filename().string().find("partial"), std::string::npos) << entry.path();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/program_run.h"
 #include "base/safe_write.h"
 #include "exit_status.h"
 #include "set/extra_hacks.h"
@@ -23,6 +24,11 @@ namespace nolpkit {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The exit status of a claim of OUT's place: taken by another run is a refusal.
+int ExitOfClaim(Claim claim) {
+  return claim == Claim::Made ? ExitOk : claim == Claim::Taken ? ExitFailed : ExitUsage;
+}
 
 // OUT may be made, or is an empty folder the tests may take the place of.
 int CheckOut(const fs::path& out, std::string* message) {
@@ -62,21 +68,33 @@ int RunExtra(const ExtraOptions& options) {
     std::fprintf(stderr, "nolpkit extra: %s; nothing written\n", message.c_str());
     return ExitUsage;
   }
+  // An interrupt ends the command once the private folder is gone, or once the tests
+  // are in place.
+  SignalGuard guard;
   fs::path staging;
   if (!MakeStagingFolder(out, &staging, &message)) {
     std::fprintf(stderr, "nolpkit extra: %s\n", message.c_str());
     return ExitUsage;
   }
-  bool placed = WriteExtraTests(staging, options.lf, &message);
-  if (placed && !options.hacks.empty())
-    placed = WriteNewFile(staging / hacks.inputName, hacks.input, &message) &&
-             WriteNewFile(staging / hacks.answerName, hacks.answer, &message) &&
-             WriteNewFile(staging / ExtraDescriptionName(static_cast<int>(own) + 1),
-                          hacks.description + (options.lf ? "\n" : "\r\n"), &message);
-  // rename takes the place of an empty folder, and fails on anything else.
-  if (placed && std::rename(staging.c_str(), out.c_str()) != 0) {
-    message = out.string() + ": " + std::strerror(errno);
-    placed = false;
+  bool written = WriteExtraTests(staging, options.lf, &message);
+  if (written && !options.hacks.empty())
+    written = WriteNewFile(staging / hacks.inputName, hacks.input, &message) &&
+              WriteNewFile(staging / hacks.answerName, hacks.answer, &message) &&
+              WriteNewFile(staging / ExtraDescriptionName(static_cast<int>(own) + 1),
+                           hacks.description + (options.lf ? "\n" : "\r\n"), &message);
+  status = written ? ExitOk : ExitUsage;
+  // Placed where nothing is, or an empty folder; refused as above when another run
+  // has taken the place meanwhile.
+  bool placed = false;
+  if (status == ExitOk && PendingSignal() == 0) {
+    status = ExitOfClaim(PlaceFolder(staging, out, &message));
+    placed = status == ExitOk;
+  }
+  if (status == ExitFailed) message += "; nothing written";
+  if (PendingSignal() != 0) {
+    std::error_code ec;
+    if (!placed) fs::remove_all(staging, ec);
+    RaisePendingSignal();
   }
   if (!placed) {
     std::error_code ec;
@@ -85,9 +103,9 @@ int RunExtra(const ExtraOptions& options) {
     if (ec)
       std::fprintf(stderr, "nolpkit extra: could not remove %s: %s\n", staging.c_str(),
                    ec.message().c_str());
-    else
+    else if (status != ExitFailed)
       std::fprintf(stderr, "nolpkit extra: nothing written\n");
-    return ExitUsage;
+    return status;
   }
   const std::size_t count = own + (options.hacks.empty() ? 0 : 1);
   std::printf(

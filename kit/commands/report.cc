@@ -18,10 +18,25 @@
 #include "report/report_data.h"
 #include "report/report_page.h"
 #include "set/set_files.h"
+#include "trial/catalogue.h"
 
 namespace nolpkit {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// True when path lies in folder or below it, links resolved where they exist.
+bool InsideFolder(const fs::path& path, const fs::path& folder) {
+  std::error_code ec1, ec2;
+  const fs::path where = fs::weakly_canonical(fs::absolute(path, ec1), ec1);
+  const fs::path base = fs::weakly_canonical(fs::absolute(folder, ec2), ec2);
+  if (ec1 || ec2) return false;
+  const fs::path relative = where.lexically_relative(base);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+}  // namespace
 
 int RunReport(const ReportOptions& options, const Context& context) {
   ReportGathering what;
@@ -44,6 +59,17 @@ int RunReport(const ReportOptions& options, const Context& context) {
     std::fprintf(stderr, "nolpkit report: %s; nothing written\n", message.c_str());
     return ExitUsage;
   }
+  const PlaceAtStart place = LookAtPlace(out);
+  // Nor a new file in the catalogue, which would then be one of its solutions.
+  fs::path catalogue;
+  std::string ignored;
+  if (FindCatalogue(context, &catalogue, &ignored) && InsideFolder(out, catalogue)) {
+    std::fprintf(stderr,
+                 "nolpkit report: %s: in the catalogue of solutions %s, which nolpkit does not "
+                 "write into; nothing written\n",
+                 out.c_str(), catalogue.c_str());
+    return ExitUsage;
+  }
   // What a killed run left beside the page is noted, never removed.
   const std::string note = LeftoversNote("report", out);
   if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
@@ -57,7 +83,7 @@ int RunReport(const ReportOptions& options, const Context& context) {
   bool written = false;
   {
     SignalGuard guard;
-    written = ReplaceFile(out, page, inputs, &message);
+    written = ReplaceFile(out, page, inputs, &message, &place);
   }
   if (PendingSignal() != 0) RaisePendingSignal();
   if (!written) {

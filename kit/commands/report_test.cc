@@ -31,12 +31,11 @@ std::size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
-// The supplementary tests as `nolpkit extra` names them, in folder.
+// The supplementary tests as `nolpkit extra` writes them, all three files of each, in
+// folder.
 void WriteExtra(const fs::path& folder) {
-  for (const nolpkit::ExtraTest& test : nolpkit::ExtraTests(false)) {
-    ASSERT_TRUE(kittest::WriteWhole((folder / test.inputName).string(), test.input));
-    ASSERT_TRUE(kittest::WriteWhole((folder / test.answerName).string(), test.answer));
-  }
+  std::string message;
+  ASSERT_TRUE(nolpkit::WriteExtraTests(folder, false, &message)) << message;
 }
 
 TEST(Report, TheSetWithItsSupplementaryTestsPassesAndShowsItsFigures) {
@@ -149,8 +148,17 @@ TEST(Report, RefusesToWriteOverWhatItMayNotAndLeavesItAsItWas) {
     std::vector<std::string> args;
     const char* said;
   };
+  fs::create_directory(work.path() / "extra");
+  WriteExtra(work.path() / "extra");
+  const std::string description = ReadWhole(work / "extra/extra.d01");
   const Case cases[] = {
       {"an answer file of the set", {"set/nolp.o01"}, "a file this command reads"},
+      {"a description of a supplementary test",
+       {"extra/extra.d01", "--extra", "extra"},
+       "extra/extra.d01: a file this command reads"},
+      {"an input of a supplementary test",
+       {"extra/extra.i02", "--extra", "extra"},
+       "extra/extra.i02: a file this command reads"},
       {"another name of one", {"hard"}, "a file this command reads"},
       {"an input of the set (a link here)", {"set/nolp.i01"}, "a symbolic link"},
       {"a folder", {"folder"}, "a folder, which nolpkit does not replace"},
@@ -172,12 +180,47 @@ TEST(Report, RefusesToWriteOverWhatItMayNotAndLeavesItAsItWas) {
     EXPECT_FALSE(fs::exists(work / "new.html")) << c.what;
   }
   EXPECT_EQ(ReadWhole(work / "set/nolp.o01"), answer);
+  EXPECT_EQ(ReadWhole(work / "extra/extra.d01"), description);
   EXPECT_EQ(ReadWhole(work / "target"), "keep\n");
   EXPECT_TRUE(fs::is_symlink(work.path() / "link"));
   EXPECT_TRUE(fs::is_empty(work.path() / "folder"));
   // Nothing left beside the places either.
   for (const auto& entry : fs::directory_iterator(work.path()))
     EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+}
+
+// No file of the catalogue is written over, whether the page runs it or not, nor is a
+// new file made in it; the catalogue is a copy here.
+TEST(Report, RefusesEveryFileOfTheCatalogue) {
+  Folder work;
+  fs::copy(NOLP_SOURCE_DIR "/kit/trial/solutions", work.path() / "catalogue",
+           fs::copy_options::recursive);
+  const std::string solution = ReadWhole(work / "catalogue/accepted/box_centre.py");
+  for (const char* out : {"catalogue/accepted/box_centre.py", "catalogue/accepted/new.html"}) {
+    SCOPED_TRACE(out);
+    auto r =
+        kittest::RunShell("NOLPKIT_SOLUTIONS=catalogue " NOLPKIT_PATH " report " +
+                              std::string(out) + " --no-strength -C " + kittest::TestSet().string(),
+                          work.path());
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ReadWhole(work / "catalogue/accepted/box_centre.py"), solution);
+  EXPECT_FALSE(fs::exists(work.path() / "catalogue/accepted/new.html"));
+}
+
+// The supplementary tests are compared as verify --extra compares them: a description
+// changed fails the page's verdict as it fails verify.
+TEST(Report, ComparesAllThreeFilesOfEachSupplementaryTest) {
+  Folder work;
+  fs::create_directory(work.path() / "extra");
+  WriteExtra(work.path() / "extra");
+  ASSERT_TRUE(kittest::WriteWhole(work / "extra/extra.d02", "another target\r\n"));
+  auto r = Report({work / "page.html", "-C", kittest::TestSet().string(), "--extra", work / "extra",
+                   "--no-strength"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.out.find("failed: verify of the supplementary tests"), std::string::npos) << r.out;
+  EXPECT_NE(ReadWhole(work / "page.html").find("extra.d02"), std::string::npos);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/program_run.h"
 #include "base/safe_write.h"
 #include "exit_status.h"
 #include "report/stats_svg.h"
@@ -101,6 +102,7 @@ int RunStats(const StatsOptions& options) {
     return ExitUsage;
   }
   const std::vector<fs::path> inputs = SetFiles(dir);
+  PlaceAtStart place;
   if (!options.svg.empty()) {
     // Refused before the set is read, and checked again when the picture is written.
     std::string message;
@@ -109,6 +111,7 @@ int RunStats(const StatsOptions& options) {
       return ExitUsage;
     }
     // What a killed run left beside the picture is noted, never removed.
+    place = LookAtPlace(options.svg);
     const std::string note = LeftoversNote("stats", options.svg);
     if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
   }
@@ -135,7 +138,14 @@ int RunStats(const StatsOptions& options) {
     std::fprintf(stderr, "nolpkit stats: warning: %s\n", w.c_str());
   if (!options.svg.empty()) {
     std::string message;
-    if (!WriteStatsSvg(options.svg, tests, all, warnings, inputs, &message)) {
+    bool written = false;
+    {
+      // An interrupt while the picture is written ends the command once its half is gone.
+      SignalGuard guard;
+      written = WriteStatsSvg(options.svg, tests, all, warnings, inputs, &message, &place);
+    }
+    if (PendingSignal() != 0) RaisePendingSignal();
+    if (!written) {
       std::fprintf(stderr, "nolpkit stats: %s\n", message.c_str());
       return ExitUsage;
     }

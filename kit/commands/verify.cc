@@ -15,7 +15,6 @@
 #include "base/temp_folder.h"
 #include "exit_status.h"
 #include "set/compare_sets.h"
-#include "set/extra_hacks.h"
 #include "set/extra_tests.h"
 #include "set/fresh_set.h"
 #include "set/set_files.h"
@@ -23,22 +22,6 @@
 namespace nolpkit {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// True when the file's first line ends in a line feed alone; false when it ends in CR
-// LF, or the file cannot be read or holds no line end in its first kilobytes.
-bool FirstLineEndsInLf(const fs::path& file) {
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (f == nullptr) return false;
-  int previous = -1;
-  int c = 0;
-  for (int i = 0; i < 65536 && (c = std::fgetc(f)) != EOF && c != '\n'; ++i) previous = c;
-  std::fclose(f);
-  return c == '\n' && previous != '\r';
-}
-
-}  // namespace
 
 int RunVerify(const VerifyOptions& options, const Context& context) {
   SignalGuard guard;
@@ -64,36 +47,8 @@ int RunVerify(const VerifyOptions& options, const Context& context) {
   // the folder's first input (extra --lf writes LF alone), and compared byte for byte.
   int extraStatus = ExitOk;
   bool extraLf = false;
-  int extraCount = static_cast<int>(ExtraTests(false).size());
-  // A test of kept counterexamples after the kit's own (extra --hacks) holds to its own
-  // rule, and then stands beside the fresh ones as it is.
-  std::string hacksWhy;
-  const bool hacks = !extra.empty() && HoldsHacksTest(extra, extraCount + 1, &hacksWhy);
-  if (!extra.empty() && !hacks && !hacksWhy.empty()) {
-    std::printf("%s\n", hacksWhy.c_str());
-    status = status == ExitUsage ? status : ExitFailed;
-  }
   if (!extra.empty() && status != ExitUsage) {
-    extraLf = FirstLineEndsInLf(extra / ExtraInputName(1));
-    const fs::path written = fresh.path() / "extra";
-    std::error_code ec;
-    extraStatus = ExitUsage;
-    if (!fs::create_directory(written, ec))
-      message = PathError(written, ec);
-    else if (WriteExtraTests(written, extraLf, &message) && PendingSignal() == 0) {
-      bool copied = true;
-      if (hacks) {
-        ++extraCount;
-        for (const std::string& name : {ExtraInputName(extraCount), ExtraAnswerName(extraCount),
-                                        ExtraDescriptionName(extraCount)})
-          if (!fs::copy_file(extra / name, written / name, ec)) {
-            message = PathError(extra / name, ec);
-            copied = false;
-            break;
-          }
-      }
-      if (copied) extraStatus = CompareExtraSets(written, extra, extraCount, stdout, &message);
-    }
+    extraStatus = CompareExtraWithKit(extra, fresh.path() / "extra", stdout, &extraLf, &message);
     if (extraStatus == ExitUsage) status = ExitUsage;
   }
   std::string folder = fresh.path().string();
@@ -109,7 +64,7 @@ int RunVerify(const VerifyOptions& options, const Context& context) {
     std::printf(
         "verify: all %d supplementary files of %s are identical to those the kit writes "
         "(%s line ends)\n",
-        3 * extraCount, extra.c_str(), extraLf ? "LF" : "CR LF");
+        3 * CountExtraTests(extra), extra.c_str(), extraLf ? "LF" : "CR LF");
   if (extraStatus == ExitFailed) status = ExitFailed;
   // Files that are not of the set: a note, not a fault.
   const std::vector<std::string> stray = StrayNames(dir);

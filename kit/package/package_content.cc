@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/read_open.h"
 #include "base/safe_write.h"
 #include "base/temp_folder.h"
 #include "exit_status.h"
@@ -30,24 +31,10 @@ constexpr std::uintmax_t LargestFile = 64u << 20;
 // it is larger than limit (nothing beyond limit is read).
 int ReadBounded(const fs::path& path, std::uintmax_t limit, std::string* bytes,
                 std::string* message) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *message = path.string() + ": " + std::strerror(errno);
-    return ExitUsage;
-  }
-  bytes->clear();
-  char buffer[1 << 16];
-  while (in) {
-    in.read(buffer, sizeof buffer);
-    bytes->append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (bytes->size() > limit) {
-      *message = path.string() + ": larger than " + std::to_string(limit) + " bytes";
-      return ExitFailed;
-    }
-  }
-  if (in.bad()) {
-    *message = path.string() + ": read error";
-    return ExitUsage;
+  if (!ReadRegularFile(path, static_cast<std::size_t>(limit), bytes, message)) return ExitUsage;
+  if (bytes->size() > limit) {
+    *message = path.string() + ": larger than " + std::to_string(limit) + " bytes";
+    return ExitFailed;
   }
   return ExitOk;
 }
@@ -128,7 +115,6 @@ int ReadExtra(const fs::path& dir, PackageContent* content, int* count, std::str
       (f == 0 ? t.input : t.answer) = std::move(bytes);
     }
     t.description = crlf[i].description;
-    content->setDigests += Sha256Hex(t.input) + " " + Sha256Hex(t.answer) + "\n";
     content->tests.push_back(std::move(t));
   }
   *count = n;
@@ -160,6 +146,7 @@ RunOptions Runs(const GatherOptions& options, std::vector<fs::path> solutions, d
   RunOptions r;
   r.solutions = std::move(solutions);
   r.timeLimit = limit;
+  r.memoryMiB = static_cast<std::uint64_t>(options.metadata.memoryMiB);
   r.unsafe = options.unsafe;
   r.jobs = options.jobs;
   return r;
@@ -189,8 +176,13 @@ int GatherPackage(const GatherOptions& options, PackageContent* content, GatherR
     return ExitUsage;
   }
   int status = ReadSet(options.dir, content, message);
-  if (status == ExitOk && options.extraDir)
+  if (status == ExitOk && options.extra && options.extraDir) {
     status = ReadExtra(*options.extraDir, content, &report->extraTests, message);
+  } else if (status == ExitOk && options.extra) {
+    for (const ExtraTest& e : ExtraTests(false))
+      content->tests.push_back({e.input, e.answer, e.description});
+    report->extraTests = static_cast<int>(content->tests.size()) - TestCount;
+  }
   if (status != ExitOk) return status;
 
   std::vector<fs::path> accepted, wrong, others;

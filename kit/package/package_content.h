@@ -15,9 +15,12 @@
 namespace nolpkit {
 
 struct GatherOptions {
-  std::filesystem::path dir;                      // the set, already checked by the caller
-  std::optional<std::filesystem::path> extraDir;  // extra.i01 ... from `nolpkit extra`
-  std::filesystem::path catalogue;                // kit/trial/solutions or where it is installed
+  std::filesystem::path dir;  // the set, already checked by the caller
+  // The supplementary tests: the kit's own unless extra is false; from extraDir
+  // (extra.i01 ... that `nolpkit extra` wrote) when it is given.
+  bool extra = true;
+  std::optional<std::filesystem::path> extraDir;
+  std::filesystem::path catalogue;  // kit/trial/solutions or where it is installed
   PackageFormat format = PackageFormat::Legacy;
   bool crlf = false;
   PackageMetadata metadata;  // timeLimit set: the override, used as it is
@@ -44,7 +47,9 @@ struct GatherReport {
 // an accepted one slower than this fails the export.
 inline constexpr double MeasuringLimitSeconds = 10;
 
-// Fills content (the validator's source is the one built into nolpkit) and report. ExitOk;
+// Fills content (the validator's source is the one built into nolpkit) and report; the
+// set's digests that name the package are those of the 48 tests alone, whatever the
+// supplementary tests. The solutions run with the metadata's memory limit. ExitOk;
 // ExitFailed with message set when a test is not valid, the supplementary tests are not the kit's
 // own, or an accepted solution is not accepted on the packaged data; ExitUsage when a
 // file cannot be read, a solution cannot be run (no sandbox without unsafe) or the

@@ -69,7 +69,8 @@ TEST_F(Gathered, TheSetWithItsExtraTestsAndTheSubmissionsTheyReject) {
     EXPECT_EQ(content_.tests[48 + i].description, extra[i].description);
     EXPECT_EQ(content_.tests[48 + i].input, nolpkit::ExtraTests(true)[i].input);
   }
-  EXPECT_EQ(content_.setDigests.size(), (48 + extra.size()) * 130);
+  // The digests that name the problem are the 48 tests' alone.
+  EXPECT_EQ(content_.setDigests.size(), 48u * 130);
 
   EXPECT_EQ(Paths(content_),
             (std::vector<std::string>{
@@ -85,11 +86,16 @@ TEST_F(Gathered, TheSetWithItsExtraTestsAndTheSubmissionsTheyReject) {
   EXPECT_EQ(report_.timeLimit,
             nolpkit::PackageTimeLimit(report_.slowestSeconds, nolpkit::PackageFormat::V2023_07));
   EXPECT_EQ(content_.metadata.timeLimit, report_.timeLimit);
-  // The same set, the same digests: a second export keeps the uuid.
+  // The same set, the same digests: a second export keeps the uuid, here with the
+  // supplementary tests that the kit holds itself, in place of a folder of them.
   nolpkit::PackageContent again;
   options_.metadata.timeLimit = 7;
+  options_.extraDir.reset();
   ASSERT_EQ(nolpkit::GatherPackage(options_, &again, &report_, &message_), nolpkit::ExitOk);
   EXPECT_EQ(again.setDigests, content_.setDigests);
+  ASSERT_EQ(again.tests.size(), 48 + extra.size());
+  EXPECT_EQ(report_.extraTests, static_cast<int>(extra.size()));
+  EXPECT_EQ(again.tests.back().input, extra.back().input);
   EXPECT_TRUE(report_.limitGiven);
   EXPECT_EQ(report_.timeLimit, 7);
   EXPECT_EQ(again.metadata.timeLimit, 7);

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <set>
 
+#include "package/invalid_inputs.h"
+#include "package/package_figure.h"
 #include "trial/solution_run.h"
 
 namespace nolpkit {
@@ -152,6 +154,16 @@ std::string WithCrlfEnds(std::string_view bytes) {
   return out;
 }
 
+bool IsUuid(std::string_view text) {
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    const char c = text[i];
+    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
 bool CheckMetadata(const PackageContent& content, std::string* message) {
   const PackageMetadata& m = content.metadata;
   const std::pair<const char*, const std::string*> texts[] = {{"name", &m.name},
@@ -187,6 +199,16 @@ bool CheckMetadata(const PackageContent& content, std::string* message) {
   }
   if (m.timeLimit && *m.timeLimit < 1) {
     *message = "the time limit is " + std::to_string(*m.timeLimit) + " s: 1 s at least";
+    return false;
+  }
+  if (m.memoryMiB < 1) {
+    *message = "the memory limit is " + std::to_string(m.memoryMiB) + " MiB: 1 MiB at least";
+    return false;
+  }
+  if (!m.uuid.empty() && !IsUuid(m.uuid)) {
+    *message = "the uuid \"" + m.uuid +
+               "\" is not of the form xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx in lower-case hex "
+               "digits";
     return false;
   }
   return true;
@@ -226,6 +248,13 @@ bool CheckSubmissions(const std::vector<PackageSubmission>& submissions, std::st
   return true;
 }
 
+// The limits as problem.yaml gives them: the memory always, the time when it is set.
+std::string LimitsYaml(const PackageMetadata& m) {
+  std::string y = "limits:\n";
+  if (m.timeLimit) y += "  time_limit: " + std::to_string(*m.timeLimit) + "\n";
+  return y + "  memory: " + std::to_string(m.memoryMiB) + "\n";
+}
+
 std::string LegacyYaml(const PackageContent& content, const std::string& uuid) {
   const PackageMetadata& m = content.metadata;
   std::string y =
@@ -246,16 +275,22 @@ std::string LegacyYaml(const PackageContent& content, const std::string& uuid) {
     y += "# The time limit: DOMjudge reads it from .timelimit; Kattis computes its own from\n"
          "# the slowest accepted submission (time_multiplier, 5 by default).\n";
   }
+  y += "limits:\n  memory: " + std::to_string(m.memoryMiB) + "\n";
   return y;
 }
 
-std::string Yaml2023(const PackageContent& content, const std::string& uuid) {
+// The metadata of the later versions: credits in place of author, the limits.
+std::string LaterYaml(const PackageContent& content, const std::string& uuid) {
   const PackageMetadata& m = content.metadata;
+  const bool draft = content.format == PackageFormat::V2023_07;
   std::string y =
       "# The nolp test set as a problem package, written by nolpkit. name, credits, source,\n"
-      "# license and rights_owner are the setter's; the uuid stays the same for the same set.\n"
-      "# The output validator's flag (case matters) is in data/testdata.yaml.\n"
-      "problem_format_version: 2023-07-draft\n";
+      "# license and rights_owner are the setter's; the uuid stays the same for the same set.\n";
+  y += draft ? "# The output validator's flag (case matters) is in data/testdata.yaml.\n"
+               "problem_format_version: 2023-07-draft\n"
+             : "# The output validator's arguments (case matters) are in the test_group.yaml\n"
+               "# of data/sample/ and data/secret/.\n"
+               "problem_format_version: 2025-09\n";
   y += "name: " + Quoted(m.name) + "\n";
   y += "uuid: " + Quoted(uuid) + "\n";
   std::vector<std::string> authors = SplitAuthors(m.author);
@@ -266,8 +301,7 @@ std::string Yaml2023(const PackageContent& content, const std::string& uuid) {
   if (!IsBlank(m.source)) y += "source: " + Quoted(m.source) + "\n";
   y += "license: " + Quoted(m.license) + "\n";
   if (!IsBlank(m.rightsOwner)) y += "rights_owner: " + Quoted(m.rightsOwner) + "\n";
-  if (m.timeLimit) y += "limits:\n  time_limit: " + std::to_string(*m.timeLimit) + "\n";
-  return y;
+  return y + LimitsYaml(m);
 }
 
 // True when the package carries the kit's own samples, which the statements' notes
@@ -281,7 +315,145 @@ bool HasOwnSamples(const PackageContent& content) {
                     });
 }
 
-// The task's facts, as the validator enforces them, in LaTeX.
+// n with a comma between each three digits.
+std::string Thousands(std::size_t n) {
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
+}
+
+// The sizes that a reader's buffers must take: the longest line of the packaged
+// tests (without its line end) and the largest file, in the package's line ends.
+struct DataSizes {
+  std::size_t longestLine = 0;
+  std::size_t largestFile = 0;
+};
+
+DataSizes Sizes(const PackageContent& content) {
+  DataSizes d;
+  const std::size_t end = content.crlf ? 2 : 1;
+  for (const PackageTest& t : content.tests) {
+    std::size_t lines = 0;
+    std::size_t start = 0;
+    for (std::size_t at = t.input.find('\n'); at != std::string::npos;
+         at = t.input.find('\n', start)) {
+      std::size_t length = at - start - (at > start && t.input[at - 1] == '\r');
+      d.longestLine = std::max(d.longestLine, length);
+      ++lines;
+      start = at + 1;
+    }
+    const std::size_t returns =
+        static_cast<std::size_t>(std::count(t.input.begin(), t.input.end(), '\r'));
+    d.largestFile = std::max(d.largestFile, t.input.size() - returns + lines * (end - 1));
+  }
+  return d;
+}
+
+// The words of a statement that differ between LaTeX and Markdown.
+struct Markup {
+  bool latex;
+  bool environments;  // 2025-09's Input and Output environments, not sections
+};
+
+std::string Heading(const Markup& k, const char* title, const char* environment) {
+  if (!k.latex) return std::string("## ") + title + "\n\n";
+  if (k.environments && environment != nullptr)
+    return std::string("\\begin{") + environment + "}\n\n";
+  // Beside 2025-09's environments, which head their part as a subsection, the other
+  // parts take the same rank.
+  return std::string(k.environments ? "\\subsection*{" : "\\section*{") + title + "}\n\n";
+}
+
+std::string EndOf(const Markup& k, const char* environment) {
+  return k.latex && k.environments ? std::string("\n\\end{") + environment + "}\n" : "";
+}
+
+std::string Code(const Markup& k, const char* text) {
+  return k.latex ? std::string("\\texttt{") + text + "}" : std::string("`") + text + "`";
+}
+
+// The task's facts, as the validator enforces them; the limits; the samples' notes.
+std::string StatementBody(const PackageContent& content, const Markup& k) {
+  const std::string emph = k.latex ? "\\emph{centrally symmetric}" : "*centrally symmetric*";
+  std::string s =
+      "A finite set $P$ of points in space is " + emph +
+      " when there is a\n"
+      "point $c$, its centre, such that for every point $p$ of $P$ the point $2c - p$,\n"
+      "the reflection of $p$ through $c$, belongs to $P$ as well. The centre need not have\n"
+      "integer coordinates: the points $(0, 0, 0)$ and $(1, 1, 1)$ are symmetric about\n"
+      "$(\\frac{1}{2}, \\frac{1}{2}, \\frac{1}{2})$, and a single point is symmetric about\n"
+      "itself.\n\n";
+  if (k.latex) s += std::string("\\illustration{0.45}{figure.pdf}{") + FigureCaption() + "}\n";
+  s += "You are given several sets of points with integer coordinates. Decide for each\n"
+       "whether it is centrally symmetric.\n\n";
+  s += Heading(k, "Input", "Input");
+  s += "The first line holds the number of cases $T$ ($1 \\le T \\le 100$). Each of the\n"
+       "following $T$ lines holds one case: the $3n$ integers\n"
+       "$x_1\\ y_1\\ z_1\\ x_2\\ y_2\\ z_2\\ \\ldots\\ x_n\\ y_n\\ z_n$ of its $n$ points\n"
+       "($1 \\le n \\le 1000$), with $-15000 \\le x_i, y_i, z_i \\le 15000$. The number $n$\n"
+       "is not given: a line holds a multiple of three integers, and each three in turn are\n"
+       "a point. The points of a case are pairwise distinct.\n\n"
+       "The integers are written in their shortest decimal form (no plus sign, no leading\n"
+       "zero, zero never as ";
+  s += k.latex ? "$-0$" : "-0";
+  s += "), one blank between two of them and none at the start or the\n"
+       "end of a line. Every line, the last one too, ends with ";
+  s += content.crlf ? "a carriage return and a line feed" : "a line feed";
+  s += ", and nothing follows\n"
+       "the last line.\n\n";
+  const DataSizes sizes = Sizes(content);
+  const std::size_t end = content.crlf ? 2 : 1;
+  // 3000 integers of at most 6 characters, 2999 blanks between them; 100 such lines.
+  const std::size_t longest = 3000 * 6 + 2999;
+  const std::size_t largest = 3 + end + 100 * (longest + end);
+  s += "Lines are long: a case line may hold up to " + Thousands(longest) +
+       " characters before its line end,\n"
+       "and a file up to " +
+       Thousands(largest) + " bytes.";
+  if (sizes.largestFile > 0) {
+    s += " In the tests the longest line has " + Thousands(sizes.longestLine) +
+         " characters\n"
+         "and the largest file " +
+         Thousands(sizes.largestFile) + " bytes.";
+  }
+  s += " Read the input number by number, or into a buffer\n"
+       "that grows; a fixed buffer of a few thousand characters is too small.\n";
+  s += EndOf(k, "Input") + "\n";
+  s += Heading(k, "Output", "Output");
+  s += "For each case, in the order of the input, print one line: " + Code(k, "YES") +
+       " when its\n"
+       "points form a centrally symmetric set, otherwise " +
+       Code(k, "NO") +
+       ". Upper and lower case\n"
+       "are told apart: " +
+       Code(k, "yes") + " is a wrong answer.\n";
+  s += EndOf(k, "Output") + "\n";
+  s += Heading(k, "Limits", nullptr);
+  const PackageMetadata& m = content.metadata;
+  if (m.timeLimit) {
+    s += "The time limit is " + std::to_string(*m.timeLimit) + " second" +
+         (*m.timeLimit == 1 ? "" : "s") + " for each test file, the memory limit " +
+         std::to_string(m.memoryMiB) + " MiB.\n";
+  } else {
+    s += "The memory limit is " + std::to_string(m.memoryMiB) + " MiB.\n";
+  }
+  if (!HasOwnSamples(content)) return s;
+  s += "\n" + Heading(k, "Notes", nullptr);
+  s += "In the first sample, two points are always symmetric about their midpoint; the\n"
+       "three points of the second case are symmetric about the middle one, $(0, 0, 0)$;\n"
+       "the three corners of the third case are not symmetric.\n\n"
+       "In the second sample, a centre of a set is always the mean of its points, for the\n"
+       "reflection through the centre maps the set, and so its mean, onto itself. In the\n"
+       "first case the mean is $(2, 0, 0)$, and the reflection through it swaps\n"
+       "$(0, 0, 0)$ with $(4, 0, 0)$ and $(1, 2, 3)$ with $(3, -2, -3)$: symmetric. In the\n"
+       "second case the last point is $(3, -2, -2)$, the mean is $(2, 0, \\frac{1}{4})$, and\n"
+       "the reflection of $(0, 0, 0)$ through it, $(4, 0, \\frac{1}{2})$, is no point of the set: "
+       "no\n"
+       "centre fits, whichever points one tries to pair.\n";
+  return s;
+}
+
 std::string LatexStatement(const PackageContent& content) {
   const std::string name = content.metadata.name;
   const std::string latexName = LatexText(name);
@@ -290,80 +462,15 @@ std::string LatexStatement(const PackageContent& content) {
   if (latexName != name) s += "%% plainproblemname: " + name + "\n";
   s += "\\problemname{" + latexName + "}\n\n";
   s += "% Written by nolpkit from the task's facts, for the setter to edit. The samples\n"
-       "% (data/sample/) are added by the judging system.\n\n"
-       "A finite set $P$ of points in space is \\emph{centrally symmetric} when there is a\n"
-       "point $c$, its centre, such that for every point $p$ of $P$ the point $2c - p$,\n"
-       "the reflection of $p$ through $c$, belongs to $P$ as well. The centre need not have\n"
-       "integer coordinates: the points $(0, 0, 0)$ and $(1, 1, 1)$ are symmetric about\n"
-       "$(\\frac{1}{2}, \\frac{1}{2}, \\frac{1}{2})$, and a single point is symmetric about\n"
-       "itself.\n\n"
-       "You are given several sets of points with integer coordinates. Decide for each\n"
-       "whether it is centrally symmetric.\n\n"
-       "\\section*{Input}\n\n"
-       "The first line holds the number of cases $T$ ($1 \\le T \\le 100$). Each of the\n"
-       "following $T$ lines holds one case: the $3n$ integers\n"
-       "$x_1\\ y_1\\ z_1\\ x_2\\ y_2\\ z_2\\ \\ldots\\ x_n\\ y_n\\ z_n$ of its $n$ points\n"
-       "($1 \\le n \\le 1000$), with $-15000 \\le x_i, y_i, z_i \\le 15000$. The number $n$\n"
-       "is not given: a line holds a multiple of three integers, and each three in turn are\n"
-       "a point. The points of a case are pairwise distinct.\n\n"
-       "The integers are written in their shortest decimal form (no plus sign, no leading\n"
-       "zero, zero never as $-0$), one blank between two of them and none at the start or the\n"
-       "end of a line. Every line, the last one too, ends with ";
-  s += content.crlf ? "a carriage return and a line feed" : "a line feed";
-  s += ", and nothing follows\n"
-       "the last line.\n\n"
-       "\\section*{Output}\n\n"
-       "For each case, in the order of the input, print one line: \\texttt{YES} when its\n"
-       "points form a centrally symmetric set, otherwise \\texttt{NO}. Upper and lower case\n"
-       "are told apart: \\texttt{yes} is a wrong answer.\n";
-  if (!HasOwnSamples(content)) return s;
-  s += "\n\\section*{Notes}\n\n"
-       "In the first sample, two points are always symmetric about their midpoint; the\n"
-       "three points of the second case are symmetric about the middle one, $(0, 0, 0)$;\n"
-       "the three corners of the third case are not symmetric. In the second sample both\n"
-       "pairs of the first case have the midpoint $(2, 0, 0)$, while in the second case the\n"
-       "second pair's midpoint is $(2, 0, \\frac{1}{2})$, so no centre fits both.\n";
-  return s;
+       "% (data/sample/) are added by the judging system.\n\n";
+  return s + StatementBody(content, {true, content.format == PackageFormat::V2025_09});
 }
 
 // The same facts in Markdown; the judging system puts the name above it.
 std::string MarkdownStatement(const PackageContent& content) {
-  std::string s =
-      "<!-- Written by nolpkit from the task's facts, for the setter to edit. The samples\n"
-      "(data/sample/) are added by the judging system. -->\n\n"
-      "A finite set $P$ of points in space is *centrally symmetric* when there is a point\n"
-      "$c$, its centre, such that for every point $p$ of $P$ the point $2c - p$, the\n"
-      "reflection of $p$ through $c$, belongs to $P$ as well. The centre need not have\n"
-      "integer coordinates: the points $(0, 0, 0)$ and $(1, 1, 1)$ are symmetric about\n"
-      "$(\\frac{1}{2}, \\frac{1}{2}, \\frac{1}{2})$, and a single point is symmetric about\n"
-      "itself.\n\n"
-      "You are given several sets of points with integer coordinates. Decide for each\n"
-      "whether it is centrally symmetric.\n\n"
-      "## Input\n\n"
-      "The first line holds the number of cases $T$ ($1 \\le T \\le 100$). Each of the\n"
-      "following $T$ lines holds one case: the $3n$ integers\n"
-      "$x_1\\ y_1\\ z_1\\ x_2\\ y_2\\ z_2\\ \\ldots\\ x_n\\ y_n\\ z_n$ of its $n$ points\n"
-      "($1 \\le n \\le 1000$), with $-15000 \\le x_i, y_i, z_i \\le 15000$. The number $n$\n"
-      "is not given: a line holds a multiple of three integers, and each three in turn are\n"
-      "a point. The points of a case are pairwise distinct.\n\n"
-      "The integers are written in their shortest decimal form (no plus sign, no leading\n"
-      "zero, zero never as -0), one blank between two of them and none at the start or the\n"
-      "end of a line. Every line, the last one too, ends with ";
-  s += content.crlf ? "a carriage return and a line feed" : "a line feed";
-  s += ", and nothing follows\n"
-       "the last line.\n\n"
-       "## Output\n\n"
-       "For each case, in the order of the input, print one line: `YES` when its points\n"
-       "form a centrally symmetric set, otherwise `NO`. Upper and lower case are told\n"
-       "apart: `yes` is a wrong answer.\n";
-  if (!HasOwnSamples(content)) return s;
-  s += "\n## Notes\n\n"
-       "In the first sample, two points are always symmetric about their midpoint; the\n"
-       "three points of the second case are symmetric about the middle one, $(0, 0, 0)$;\n"
-       "the three corners of the third case are not symmetric. In the second sample both\n"
-       "pairs of the first case have the midpoint $(2, 0, 0)$, while in the second case the\n"
-       "second pair's midpoint is $(2, 0, \\frac{1}{2})$, so no centre fits both.\n";
-  return s;
+  return "<!-- Written by nolpkit from the task's facts, for the setter to edit. The samples\n"
+         "(data/sample/) are added by the judging system. -->\n\n" +
+         StatementBody(content, {false, false});
 }
 
 // A group's tests as files: base.in, base.ans, and the description in the version's
@@ -392,6 +499,8 @@ bool ParsePackageFormat(std::string_view text, PackageFormat* format) {
     *format = PackageFormat::Legacy;
   } else if (text == "2023-07") {
     *format = PackageFormat::V2023_07;
+  } else if (text == "2025-09") {
+    *format = PackageFormat::V2025_09;
   } else {
     return false;
   }
@@ -399,7 +508,15 @@ bool ParsePackageFormat(std::string_view text, PackageFormat* format) {
 }
 
 const char* PackageFormatName(PackageFormat format) {
-  return format == PackageFormat::Legacy ? "legacy" : "2023-07";
+  switch (format) {
+    case PackageFormat::Legacy:
+      return "legacy";
+    case PackageFormat::V2023_07:
+      return "2023-07";
+    case PackageFormat::V2025_09:
+      break;
+  }
+  return "2025-09";
 }
 
 const std::vector<std::string>& PackageLicenses() {
@@ -442,6 +559,7 @@ std::string PackageUuid(std::string_view setDigests) {
 }
 
 int PackageTimeLimit(double slowest, PackageFormat format) {
+  // 2025-09's ac_to_time_limit is 2 by default, as 2023-07's.
   return PackageTimeLimit(
       slowest, format == PackageFormat::Legacy ? LegacyTimeMultiplier : V2023TimeMultiplier);
 }
@@ -464,25 +582,45 @@ bool LayOutPackage(const PackageContent& content, std::vector<PackageFile>* file
     return false;
   }
   if (!content.crlf) validator.replace(at, sizeof ValidatorCrlfDefault - 1, ValidatorLfDefault);
-  const std::string uuid = PackageUuid(content.setDigests);
+  const std::string uuid =
+      content.metadata.uuid.empty() ? PackageUuid(content.setDigests) : content.metadata.uuid;
   if (uuid.empty()) {
     *message = "SHA-256 failed in OpenSSL";
     return false;
   }
 
   std::vector<PackageFile> out;
-  const bool legacy = content.format == PackageFormat::Legacy;
-  if (legacy) {
-    out.push_back({"problem.yaml", LegacyYaml(content, uuid)});
-    out.push_back({"problem_statement/problem.en.tex", LatexStatement(content)});
-    if (content.metadata.timeLimit)
-      out.push_back({".timelimit", std::to_string(*content.metadata.timeLimit) + "\n"});
-  } else {
-    out.push_back({"problem.yaml", Yaml2023(content, uuid)});
-    out.push_back({"statement/problem.en.md", MarkdownStatement(content)});
-    out.push_back({"data/testdata.yaml",
-                   "# The default output validator, with upper and lower case told apart.\n"
-                   "output_validator_flags: case_sensitive\n"});
+  const std::string args =
+      "# The default output validator, with upper and lower case told apart.\n"
+      "output_validator_args: [case_sensitive]\n";
+  switch (content.format) {
+    case PackageFormat::Legacy:
+      out.push_back({"problem.yaml", LegacyYaml(content, uuid)});
+      out.push_back({"problem_statement/problem.en.tex", LatexStatement(content)});
+      out.push_back({"problem_statement/figure.pdf", FigurePdf()});
+      if (content.metadata.timeLimit)
+        out.push_back({".timelimit", std::to_string(*content.metadata.timeLimit) + "\n"});
+      break;
+    case PackageFormat::V2023_07:
+      out.push_back({"problem.yaml", LaterYaml(content, uuid)});
+      out.push_back({"statement/problem.en.md", MarkdownStatement(content)});
+      out.push_back({"data/testdata.yaml",
+                     "# The default output validator, with upper and lower case told apart.\n"
+                     "output_validator_flags: case_sensitive\n"});
+      break;
+    case PackageFormat::V2025_09:
+      // One statement for English, in LaTeX, which every client of this version reads.
+      out.push_back({"problem.yaml", LaterYaml(content, uuid)});
+      out.push_back({"statement/problem.en.tex", LatexStatement(content)});
+      out.push_back({"statement/figure.pdf", FigurePdf()});
+      out.push_back({"data/sample/test_group.yaml", args});
+      out.push_back({"data/secret/test_group.yaml", args});
+      for (const InvalidInput& i : InvalidInputs(content.crlf)) {
+        out.push_back({"data/invalid_input/" + i.name + ".in", i.input});
+        out.push_back({"data/invalid_input/" + i.name + ".yaml",
+                       "description: " + Quoted(i.description) + "\n"});
+      }
+      break;
   }
   // Samples as 1, 2, ...: the LaTeX class of the statement includes data/sample/1 to 9
   // by those names.

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "kit_support.h"
+#include "package/invalid_inputs.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ TEST(PackageLayout, EachVersionHasItsOwnFiles) {
                                            "data/secret/02.in",
                                            "input_validators/nolp/validator.cpp",
                                            "problem.yaml",
+                                           "problem_statement/figure.pdf",
                                            "problem_statement/problem.en.tex",
                                            "submissions/accepted/sort.cc",
                                            "submissions/wrong_answer/lower.py"};
@@ -89,6 +91,41 @@ TEST(PackageLayout, EachVersionHasItsOwnFiles) {
                                           "submissions/accepted/sort.cc",
                                           "submissions/wrong_answer/lower.py"};
   EXPECT_EQ(Paths(Lay(Small(PackageFormat::V2023_07))), v2023);
+  // 2025-09: the output validator's arguments per group, the invalid inputs, LaTeX.
+  std::vector<std::string> v2025 = {"data/sample/1.ans",
+                                    "data/sample/1.in",
+                                    "data/sample/1.yaml",
+                                    "data/sample/2.ans",
+                                    "data/sample/2.in",
+                                    "data/sample/2.yaml",
+                                    "data/sample/test_group.yaml",
+                                    "data/secret/01.ans",
+                                    "data/secret/01.in",
+                                    "data/secret/01.yaml",
+                                    "data/secret/02.ans",
+                                    "data/secret/02.in",
+                                    "data/secret/02.yaml",
+                                    "data/secret/test_group.yaml",
+                                    "input_validators/nolp/validator.cpp",
+                                    "problem.yaml",
+                                    "statement/figure.pdf",
+                                    "statement/problem.en.tex",
+                                    "submissions/accepted/sort.cc",
+                                    "submissions/wrong_answer/lower.py"};
+  for (const nolpkit::InvalidInput& i : nolpkit::InvalidInputs(false)) {
+    v2025.push_back("data/invalid_input/" + i.name + ".in");
+    v2025.push_back("data/invalid_input/" + i.name + ".yaml");
+  }
+  std::sort(v2025.begin(), v2025.end());
+  const std::vector<PackageFile> files2025 = Lay(Small(PackageFormat::V2025_09));
+  EXPECT_EQ(Paths(files2025), v2025);
+  for (const char* group : {"sample", "secret"})
+    EXPECT_NE(Bytes(files2025, std::string("data/") + group + "/test_group.yaml")
+                  .find("\noutput_validator_args: [case_sensitive]\n"),
+              std::string::npos)
+        << group;
+  EXPECT_EQ(Bytes(files2025, "data/invalid_input/cases_101.yaml"),
+            "description: \"T = 101 cases, each valid: at most 100\"\n");
   // With a time limit, legacy adds DOMjudge's file; 2023-07 has it in problem.yaml.
   PackageContent timed = Small(PackageFormat::Legacy);
   timed.metadata.timeLimit = 3;
@@ -120,7 +157,7 @@ TEST(PackageLayout, ProblemYamlHoldsTheKeysOfItsVersion) {
            std::string("rights_owner: \"The \\\"Setters\\\" \\\\ Co\""),
            std::string("validation: default"), std::string("validator_flags: case_sensitive")})
     EXPECT_NE(yaml.find("\n" + line + "\n"), std::string::npos) << line << "\n" << yaml;
-  EXPECT_EQ(yaml.find("limits"), std::string::npos) << yaml;
+  EXPECT_NE(yaml.find("\nlimits:\n  memory: 1024\n"), std::string::npos) << yaml;
 
   c.format = PackageFormat::V2023_07;
   std::vector<PackageFile> files = Lay(c);
@@ -137,6 +174,51 @@ TEST(PackageLayout, ProblemYamlHoldsTheKeysOfItsVersion) {
                 std::string::npos,
             false);
   EXPECT_EQ(Bytes(files, "data/secret/01.yaml"), "description: \"one point\"\n");
+
+  c.format = PackageFormat::V2025_09;
+  c.metadata.timeLimit = 2;
+  c.metadata.memoryMiB = 512;
+  yaml = Bytes(Lay(c), "problem.yaml");
+  for (const std::string& line : std::vector<std::string>{
+           std::string("problem_format_version: 2025-09"), "uuid: \"" + uuid + "\"",
+           std::string("credits:\n  authors:\n  - \"Ann Setter\"\n  - \"Bo Tester\""),
+           std::string("limits:\n  time_limit: 2\n  memory: 512")})
+    EXPECT_NE(yaml.find("\n" + line + "\n"), std::string::npos) << line << "\n" << yaml;
+  for (const char* key : {"\nauthor:", "\nvalidation:", "\nvalidator_flags:"})
+    EXPECT_EQ(yaml.find(key), std::string::npos) << key;
+}
+
+// What a contestant needs to know is in the statement of every version: both limits,
+// how long lines and files get, the figure.
+TEST(PackageLayout, StatementGivesTheLimitsTheSizesAndTheFigure) {
+  const struct {
+    PackageFormat format;
+    const char* statement;
+    const char* figure;
+  } versions[] = {
+      {PackageFormat::Legacy, "problem_statement/problem.en.tex",
+       "\\illustration{0.45}{figure.pdf}"},
+      {PackageFormat::V2023_07, "statement/problem.en.md", "## Limits"},
+      {PackageFormat::V2025_09, "statement/problem.en.tex", "\\illustration{0.45}{figure.pdf}"},
+  };
+  for (const auto& v : versions) {
+    PackageContent c = Small(v.format);
+    c.metadata.timeLimit = 3;
+    c.tests[1].input = "1\r\n" + std::string(9, '7') + "\r\n";  // not valid, but long
+    const std::string text = Bytes(Lay(c), v.statement);
+    for (const char* said :
+         {"The time limit is 3 seconds for each test file, the memory limit 1024 MiB.",
+          "up to 20,999 characters", "a file up to 2,100,004 bytes",
+          "longest line has 9 characters\nand the largest file 12 bytes", v.figure,
+          "the mean is $(2, 0, \\frac{1}{4})$"})
+      EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
+  }
+  PackageContent c = Small(PackageFormat::V2025_09);
+  c.crlf = true;
+  const std::string text = Bytes(Lay(c), "statement/problem.en.tex");
+  EXPECT_NE(text.find("The memory limit is 1024 MiB."), std::string::npos) << text;
+  EXPECT_NE(text.find("a file up to 2,100,105 bytes"), std::string::npos) << text;
+  EXPECT_NE(text.find("\\begin{Input}"), std::string::npos) << text;
 }
 
 TEST(PackageLayout, UuidIsTheSetsOwn) {
@@ -153,10 +235,15 @@ TEST(PackageLayout, UuidIsTheSetsOwn) {
   EXPECT_NE(std::string("89ab").find(uuid[19]), std::string::npos) << uuid;
   EXPECT_EQ(nolpkit::PackageUuid("digests"), uuid);
   EXPECT_NE(nolpkit::PackageUuid("digests."), uuid);
-  // The same set keeps its uuid in both versions.
-  EXPECT_EQ(Bytes(Lay(Small(PackageFormat::Legacy)), "problem.yaml")
-                    .find(nolpkit::PackageUuid("digests of the set")) == std::string::npos,
-            false);
+  // The same set keeps its uuid in every version; one the setter gives is taken as it is.
+  for (PackageFormat f : {PackageFormat::Legacy, PackageFormat::V2023_07, PackageFormat::V2025_09})
+    EXPECT_NE(Bytes(Lay(Small(f)), "problem.yaml")
+                  .find("uuid: \"" + nolpkit::PackageUuid("digests of the set") + "\"\n"),
+              std::string::npos);
+  PackageContent given = Small(PackageFormat::V2025_09);
+  given.metadata.uuid = "0bf1d986-afc4-4475-a696-3bfca6276b12";
+  EXPECT_NE(Bytes(Lay(given), "problem.yaml").find("uuid: \"" + given.metadata.uuid + "\"\n"),
+            std::string::npos);
 }
 
 TEST(PackageLayout, LineFeedsByDefaultCrLfKept) {
@@ -181,11 +268,13 @@ TEST(PackageLayout, LineFeedsByDefaultCrLfKept) {
 
 // The notes explain the kit's own samples, and are left out with any others.
 TEST(PackageLayout, NotesOnlyForTheKitsSamples) {
-  for (PackageFormat format : {PackageFormat::Legacy, PackageFormat::V2023_07}) {
+  for (PackageFormat format :
+       {PackageFormat::Legacy, PackageFormat::V2023_07, PackageFormat::V2025_09}) {
     PackageContent c = Small(format);
     const std::string statement = format == PackageFormat::Legacy
                                       ? "problem_statement/problem.en.tex"
-                                      : "statement/problem.en.md";
+                                  : format == PackageFormat::V2023_07 ? "statement/problem.en.md"
+                                                                      : "statement/problem.en.tex";
     EXPECT_NE(Bytes(Lay(c), statement).find("In the first sample"), std::string::npos);
     c.samples.pop_back();
     std::string text = Bytes(Lay(c), statement);
@@ -253,6 +342,12 @@ TEST(PackageLayout, RefusesWhatTheFormatDoesNotTake) {
       {"cut UTF-8", [](PackageContent* c) { c->metadata.author = "x\xe2\x82"; },
        "the author holds"},
       {"time limit", [](PackageContent* c) { c->metadata.timeLimit = 0; }, "1 s at least"},
+      {"memory limit", [](PackageContent* c) { c->metadata.memoryMiB = 0; }, "1 MiB at least"},
+      {"uuid in capitals",
+       [](PackageContent* c) { c->metadata.uuid = "0BF1D986-AFC4-4475-A696-3BFCA6276B12"; },
+       "is not of the form"},
+      {"uuid short", [](PackageContent* c) { c->metadata.uuid = "0bf1d986-afc4-4475-a696"; },
+       "is not of the form"},
       {"description", [](PackageContent* c) { c->tests[1].description = "a\tb"; }, "secret test 2"},
       {"no tests", [](PackageContent* c) { c->tests.clear(); }, "no tests"},
       {"folder", [](PackageContent* c) { c->submissions[0].path = "partially_accepted/a.cc"; },
@@ -296,7 +391,8 @@ TEST(PackageLayout, TimeLimitFollowsTheVersionsRule) {
   const Case cases[] = {{0.03, PackageFormat::Legacy, 1},   {0.2, PackageFormat::Legacy, 1},
                         {0.21, PackageFormat::Legacy, 2},   {1.0, PackageFormat::Legacy, 5},
                         {0.03, PackageFormat::V2023_07, 1}, {0.5, PackageFormat::V2023_07, 1},
-                        {0.51, PackageFormat::V2023_07, 2}, {3.2, PackageFormat::V2023_07, 7}};
+                        {0.51, PackageFormat::V2023_07, 2}, {3.2, PackageFormat::V2023_07, 7},
+                        {0.5, PackageFormat::V2025_09, 1},  {0.51, PackageFormat::V2025_09, 2}};
   for (const Case& k : cases)
     EXPECT_EQ(nolpkit::PackageTimeLimit(k.slowest, k.format), k.limit)
         << k.slowest << " " << nolpkit::PackageFormatName(k.format);
@@ -308,7 +404,10 @@ TEST(PackageLayout, FormatNames) {
   EXPECT_EQ(f, PackageFormat::V2023_07);
   EXPECT_TRUE(nolpkit::ParsePackageFormat("legacy", &f));
   EXPECT_EQ(f, PackageFormat::Legacy);
-  for (const char* bad : {"legacy-icpc", "2023-07-draft", "", "Legacy"})
+  EXPECT_TRUE(nolpkit::ParsePackageFormat("2025-09", &f));
+  EXPECT_EQ(f, PackageFormat::V2025_09);
+  EXPECT_STREQ(nolpkit::PackageFormatName(f), "2025-09");
+  for (const char* bad : {"legacy-icpc", "2023-07-draft", "", "Legacy", "2025-09-draft"})
     EXPECT_FALSE(nolpkit::ParsePackageFormat(bad, &f)) << bad;
 }
 

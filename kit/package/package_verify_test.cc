@@ -1,12 +1,14 @@
-// The packages that `nolpkit export` writes, as the judging systems' own tool sees them:
+// The packages that `nolpkit export` writes, as the judging systems' own tools see them:
 // each version, with the supplementary tests and without, with a name, an author and a
-// license given; then Kattis' verifier run on it (problemtools' verifyproblem, on PATH
-// or where NOLP_VERIFYPROBLEM names it; the test is skipped where there is none).
-// Accepted whole: no error and no warning, but for 2023-07 the verifier's notice that
-// its support of that version is incomplete; every accepted submission AC, every other
-// one the verdict of its folder, and the wrong ones that the data do not reject left
-// out, as the closing message says. A lower-case answerer is added to the package
-// before the verifier runs, to show that case matters to the output validator.
+// license given; then Kattis' verifier run on the legacy and 2023-07 ones
+// (problemtools' verifyproblem, where NOLP_VERIFYPROBLEM names it, else on PATH) and
+// BAPCtools on the 2025-09 one (bt, where NOLP_BT names it, else on PATH); a test is
+// skipped where its tool is not. Accepted whole: no error and no warning, but for
+// 2023-07 the verifier's notice that its support of that version is incomplete; every
+// accepted submission AC, every other one the verdict of its folder, and the wrong ones
+// that the data do not reject left out, as the closing message says. A lower-case
+// answerer is added to the package before the tool runs, to show that case matters to
+// the output validator.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -42,10 +44,90 @@ std::set<std::string> Under(const fs::path& folder) {
   return names;
 }
 
+// Where the supplementary tests come from.
+enum class Extra {
+  Folder,  // --extra DIR, as nolpkit extra wrote them
+  Kit,     // the default: export writes its own
+  None,    // --no-extra
+};
+
 struct Case {
   const char* format;
-  bool extra;
+  Extra extra;
 };
+
+struct Exported {
+  kittest::RunResult run;
+  double seconds = 0;
+};
+
+// Exports the set into package with the case's options, the lower-case answerer added.
+Exported Export(const Case& c, const fs::path& package, const fs::path& work) {
+  std::vector<std::string> argv = {
+      NOLPKIT_PATH, "export", package.string(), "-C", kittest::TestSet().string(), "--format",
+      c.format, "--name", "Central symmetry", "--author", "Ann Setter", "--license", "cc by",
+      // Four runs at a time: the tests run side by side, and
+      // a run starved of the processor past its wall-clock
+      // limit would count as too slow.
+      "-j", "4"};
+  if (c.extra == Extra::Folder) {
+    // The supplementary tests as nolpkit extra writes them.
+    fs::create_directory(work / "extra");
+    for (const nolpkit::ExtraTest& t : nolpkit::ExtraTests(false)) {
+      EXPECT_TRUE(kittest::WriteWhole(work / ("extra/" + t.inputName), t.input));
+      EXPECT_TRUE(kittest::WriteWhole(work / ("extra/" + t.answerName), t.answer));
+    }
+    argv.push_back("--extra");
+    argv.push_back(work / "extra");
+  }
+  if (c.extra == Extra::None) argv.push_back("--no-extra");
+  nolpkit::SandboxOptions sandbox;
+  std::string why;
+  if (!nolpkit::SandboxAvailable(sandbox, &why)) argv.push_back("--unsafe");
+
+  auto start = std::chrono::steady_clock::now();
+  Exported exported{kittest::Run(argv), 0};
+  exported.seconds = Since(start);
+  if (exported.run.exitCode != 0) return exported;
+  const fs::path lowercase =
+      fs::path(NOLP_SOURCE_DIR) / "testing/package_submissions/wrong_answer/lowercase.py";
+  fs::copy_file(lowercase, package / "submissions/wrong_answer/lowercase.py");
+  return exported;
+}
+
+std::string ExtraName(Extra extra) {
+  return extra == Extra::Folder ? " --extra DIR" : extra == Extra::None ? " --no-extra" : "";
+}
+
+// The catalogue's names of a folder that the package must hold, and the check that
+// the wrong ones it leaves out are those the closing message names: 12 of 15 survive
+// the 48, none the supplementary tests. The lower-case answerer is always there.
+std::set<std::string> Expected(const char* folder, const Case& c, const std::string& exportOut,
+                               const fs::path& package) {
+  std::set<std::string> expected = Catalogue(folder);
+  if (std::string(folder) != "wrong_answer") return expected;
+  std::set<std::string> packaged = Under(package / "submissions" / folder);
+  std::set<std::string> leftOut;
+  for (const std::string& name : expected)
+    if (!packaged.count(name)) {
+      leftOut.insert(name);
+      EXPECT_NE(exportOut.find("left out wrong_answer/" + name + ": right on every"),
+                std::string::npos)
+          << name;
+    }
+  EXPECT_EQ(leftOut.size(), c.extra == Extra::None ? 12u : 0u);
+  for (const std::string& name : leftOut) expected.erase(name);
+  expected.insert("lowercase.py");
+  return expected;
+}
+
+const struct {
+  const char* folder;
+  const char* verdict;
+} Kinds[] = {{"accepted", "AC"},
+             {"wrong_answer", "WA"},
+             {"time_limit_exceeded", "TLE"},
+             {"run_time_error", "RTE"}};
 
 class PackageVerified : public ::testing::TestWithParam<Case> {};
 
@@ -56,50 +138,17 @@ TEST_P(PackageVerified, WithoutErrorOrWarning) {
   const Case c = GetParam();
   kittest::TempFolder work;
   const fs::path package = work.path() / "nolp";  // a name of a-z and 0-9, as judges want
-  std::vector<std::string> argv = {NOLPKIT_PATH,
-                                   "export",
-                                   package.string(),
-                                   "-C",
-                                   kittest::TestSet().string(),
-                                   "--format",
-                                   c.format,
-                                   "--name",
-                                   "Central symmetry",
-                                   "--author",
-                                   "Ann Setter",
-                                   "--license",
-                                   "cc by"};
-  if (c.extra) {
-    // The supplementary tests as nolpkit extra writes them.
-    fs::create_directory(work / "extra");
-    for (const nolpkit::ExtraTest& t : nolpkit::ExtraTests(false)) {
-      ASSERT_TRUE(kittest::WriteWhole(work / ("extra/" + t.inputName), t.input));
-      ASSERT_TRUE(kittest::WriteWhole(work / ("extra/" + t.answerName), t.answer));
-    }
-    argv.push_back("--extra");
-    argv.push_back(work / "extra");
-  }
-  nolpkit::SandboxOptions sandbox;
-  std::string why;
-  if (!nolpkit::SandboxAvailable(sandbox, &why)) argv.push_back("--unsafe");
+  const Exported exported = Export(c, package, work.path());
+  ASSERT_EQ(exported.run.exitCode, 0) << exported.run.out << exported.run.err;
 
   auto start = std::chrono::steady_clock::now();
-  kittest::RunResult exported = kittest::Run(argv);
-  const double exportSeconds = Since(start);
-  ASSERT_EQ(exported.exitCode, 0) << exported.out << exported.err;
-  const fs::path lowercase =
-      fs::path(NOLP_SOURCE_DIR) / "testing/package_submissions/wrong_answer/lowercase.py";
-  fs::copy_file(lowercase, package / "submissions/wrong_answer/lowercase.py");
-
-  start = std::chrono::steady_clock::now();
   kittest::RunResult run = kittest::Run({verifier.path.string(), package.string(), "-p", "config",
                                          "data", "validators", "submissions"});
   const double verifySeconds = Since(start);
   const std::string out = run.out + run.err;
   // The summary, for whoever reads the test's log.
-  std::cout << "export " << c.format << (c.extra ? " --extra" : "") << ": " << exportSeconds
-            << " s\n"
-            << exported.out << "verifyproblem: " << verifySeconds << " s:\n";
+  std::cout << "export " << c.format << ExtraName(c.extra) << ": " << exported.seconds << " s\n"
+            << exported.run.out << "verifyproblem: " << verifySeconds << " s:\n";
   std::istringstream lines(out);
   std::vector<std::string> warnings;
   for (std::string line; std::getline(lines, line);) {
@@ -122,44 +171,13 @@ TEST_P(PackageVerified, WithoutErrorOrWarning) {
 
   // Every submission the verdict of its folder: the accepted and the too slow and the
   // crashing ones all there, the wrong ones but those the closing message leaves out.
-  const struct {
-    const char* folder;
-    const char* verdict;
-  } kinds[] = {{"accepted", "AC"},
-               {"wrong_answer", "WA"},
-               {"time_limit_exceeded", "TLE"},
-               {"run_time_error", "RTE"}};
-  for (const auto& k : kinds) {
-    std::set<std::string> expected = Catalogue(k.folder);
-    std::set<std::string> packaged = Under(package / "submissions" / k.folder);
-    if (std::string(k.folder) == "wrong_answer") {
-      EXPECT_EQ(packaged.erase("lowercase.py"), 1u);
-      std::set<std::string> leftOut;
-      for (const std::string& name : expected)
-        if (!packaged.count(name)) {
-          leftOut.insert(name);
-          EXPECT_NE(exported.out.find("left out wrong_answer/" + name + ": right on every"),
-                    std::string::npos)
-              << name;
-        }
-      // What the catalogue's own tests pin: 12 of 15 survive the 48, none the
-      // supplementary tests.
-      if (c.extra) {
-        EXPECT_TRUE(leftOut.empty());
-      } else {
-        EXPECT_EQ(leftOut.size(), 12u);
-      }
-      for (const std::string& name : leftOut) expected.erase(name);
-      packaged.insert("lowercase.py");
-      expected.insert("lowercase.py");
-    }
-    EXPECT_EQ(packaged, expected) << k.folder;
-    for (const std::string& name : packaged)
-      EXPECT_NE(out.find(std::string(k.verdict) + " submission " + name + " "), std::string::npos)
-          << name;
+  for (const auto& k : Kinds) {
+    const std::set<std::string> packaged = Under(package / "submissions" / k.folder);
+    EXPECT_EQ(packaged, Expected(k.folder, c, exported.run.out, package)) << k.folder;
     for (const std::string& name : packaged) {
       const std::string line = std::string(k.verdict) + " submission " + name + " ";
       const std::size_t at = out.find(line);
+      EXPECT_NE(at, std::string::npos) << name;
       if (at == std::string::npos) continue;
       const std::string rest = out.substr(at, out.find('\n', at) - at);
       EXPECT_NE(rest.find(std::string("OK: ") + k.verdict), std::string::npos) << rest;
@@ -168,11 +186,71 @@ TEST_P(PackageVerified, WithoutErrorOrWarning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PackageVerified,
-                         ::testing::Values(Case{"legacy", true}, Case{"legacy", false},
-                                           Case{"2023-07", true}, Case{"2023-07", false}),
+                         ::testing::Values(Case{"legacy", Extra::Folder},
+                                           Case{"legacy", Extra::None}, Case{"2023-07", Extra::Kit},
+                                           Case{"2023-07", Extra::None}),
                          [](const auto& info) {
                            return std::string(info.param.format[0] == 'l' ? "legacy" : "v2023_07") +
-                                  (info.param.extra ? "_extra" : "_set");
+                                  (info.param.extra == Extra::None ? "_set" : "_extra");
                          });
+
+// The 2025-09 package as BAPCtools takes it, in a contest folder of its own: bt validate
+// (every input valid, every answer accepted by the output validator, every invalid input
+// refused), bt run (every submission the verdict of its folder) and, where TeX is
+// installed, bt pdf, all with exit 0.
+TEST(PackageForBapctools, ValidatesAndRunsTheFinishedVersion) {
+  const kittest::Tool bt = kittest::FindTool("NOLP_BT", "bt");
+  if (bt.misnamed) FAIL() << bt.problem;
+  if (bt.path.empty()) GTEST_SKIP() << bt.problem;
+  const Case c{"2025-09", Extra::Kit};
+  kittest::TempFolder work;
+  fs::create_directory(work / "contest");
+  const fs::path package = work / "contest/nolp";
+  const Exported exported = Export(c, package, work.path());
+  ASSERT_EQ(exported.run.exitCode, 0) << exported.run.out << exported.run.err;
+  std::cout << "export 2025-09: " << exported.seconds << " s\n" << exported.run.out;
+
+  // bt pdf renders the statement where TeX is installed (latexmk on PATH).
+  std::vector<const char*> commands = {"validate", "run"};
+  if (!kittest::FindTool("NOLP_LATEXMK", "latexmk").path.empty()) commands.push_back("pdf");
+  for (const char* command : commands) {
+    auto start = std::chrono::steady_clock::now();
+    // bt keeps the uuids of the problems it has seen, and warns of another folder that
+    // holds the same one (an export the setter keeps, a test running beside): here it
+    // sees this package alone.
+    kittest::RunResult run = kittest::RunShell(
+        "NOLP_BAPCTOOLS_CACHE='" + (work / "bt") + "' XDG_CONFIG_HOME='" + (work / "bt/config") +
+            "' exec '" + bt.path.string() + "' " + command + " --no-bar",
+        package);
+    const std::string out = run.out + run.err;
+    std::cout << "bt " << command << ": " << Since(start) << " s, exit " << run.exitCode << ":\n"
+              << out;
+    EXPECT_EQ(run.exitCode, 0) << out;
+    for (const char* word : {"ERROR", "WARNING", "crashed", "not properly rejected"})
+      EXPECT_EQ(out.find(word), std::string::npos) << word << "\n" << out;
+    if (std::string(command) == "validate") {
+      EXPECT_NE(out.find("Invalidation: Done"), std::string::npos) << out;
+      continue;
+    }
+    if (std::string(command) == "pdf") {
+      EXPECT_NE(out.find("PDF written to nolp/problem.en.pdf"), std::string::npos) << out;
+      continue;
+    }
+    // One line a submission: "wrong_answer/NAME:   WA 0.003s @ sample/2".
+    for (const auto& k : Kinds) {
+      const std::set<std::string> packaged = Under(package / "submissions" / k.folder);
+      EXPECT_EQ(packaged, Expected(k.folder, c, exported.run.out, package)) << k.folder;
+      for (const std::string& name : packaged) {
+        const std::string head = std::string(k.folder) + "/" + name + ":";
+        const std::size_t at = out.find(head);
+        ASSERT_NE(at, std::string::npos) << head << "\n" << out;
+        std::istringstream line(out.substr(at + head.size(), out.find('\n', at) - at));
+        std::string verdict;
+        line >> verdict;
+        EXPECT_EQ(verdict, k.verdict) << head;
+      }
+    }
+  }
+}
 
 }  // namespace

@@ -7,14 +7,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "base/descriptor.h"
 #include "base/messages.h"
 #include "base/parallel.h"
 #include "base/program_run.h"
+#include "base/read_open.h"
 #include "base/temp_folder.h"
 #include "exit_status.h"
 #include "report/stats_svg.h"
@@ -56,6 +58,7 @@ struct Scan {
   std::vector<bool> given;   // its answers
   bool agrees = false;
   std::vector<KeptCase> kept;
+  std::string ioError;  // set when a file is there but cannot be read: no verdict then
 };
 
 // Reads the test: every case judged; kept, the first YES and the first NO case, or
@@ -75,8 +78,19 @@ void ScanTest(Scan* s, std::uint64_t* budget) {
   bool readable = true;
   s->valid = ValidateInputFile(s->input, false, &s->stats, &s->fault, &readable, visit);
   if (!s->valid) {
+    if (!readable && SomethingAt(s->input)) s->ioError = s->fault;
     s->kept.clear();
     return;
+  }
+  // An answer file that cannot be opened as a regular file is no verdict's business.
+  {
+    std::string why;
+    Fd probe(OpenRegularForReading(s->answer, &why));
+    if (probe.fd < 0 && SomethingAt(s->answer)) {
+      s->ioError = why;
+      s->fault = why;
+      return;
+    }
   }
   s->answered = ReadAnswerFile(s->answer, s->stats.cases, &s->given, &s->fault);
   if (!s->answered) return;
@@ -123,14 +137,16 @@ void AddScanVerdicts(const std::vector<Scan>& scans, const std::string& subject,
 
 // verify of the set: the 96 files against a fresh run of the generator, the first
 // difference as CompareSets tells it.
-ReportVerdict VerifySet(const Context& context, const fs::path& dir) {
+ReportVerdict VerifySet(const Context& context, const fs::path& dir, std::string* ioError) {
   ReportVerdict v{"verify", "the set", false, 0, 2 * TestCount, "files", ""};
   SignalGuard guard;
   TempFolder fresh;
   fs::path generator;
   std::string message;
-  if (!MakeFreshSet(context.self, &fresh, &generator, &message)) {
+  bool ran = false;
+  if (!MakeFreshSet(context.self, &fresh, &generator, &message, &ran)) {
     v.detail = message;
+    if (!ran) *ioError = message;  // the generator could not be run: no verdict
   } else {
     char* lines = nullptr;
     std::size_t size = 0;
@@ -146,6 +162,7 @@ ReportVerdict VerifySet(const Context& context, const fs::path& dir) {
     std::free(lines);
     if (status == ExitUsage) {
       v.detail = message;
+      *ioError = message;
     } else {
       // A line for each file that is missing or differs, then a summary line.
       std::uint32_t differing = 0;
@@ -164,46 +181,50 @@ ReportVerdict VerifySet(const Context& context, const fs::path& dir) {
   return v;
 }
 
-// The supplementary tests' files against the kit's own, byte for byte.
-ReportVerdict CompareWithKit(const fs::path& extra, int count) {
-  const std::vector<ExtraTest> kit = ExtraTests(false);
-  ReportVerdict v{"verify", "the supplementary tests, against the kit's", false, 0, 0, "files", ""};
-  auto same = [](const fs::path& file, const std::string& bytes, std::string* why) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
-      *why = file.filename().string() + ": missing";
-      return false;
-    }
-    if (fs::file_size(file, ec) != bytes.size() || ec) {
-      *why = file.filename().string() + ": differs from the kit's";
-      return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::string held(bytes.size(), '\0');
-    if (!in.read(held.data(), static_cast<std::streamsize>(held.size())) || held != bytes) {
-      *why = file.filename().string() + ": differs from the kit's";
-      return false;
-    }
-    return true;
-  };
-  for (int k = 1; k <= count; ++k) {
-    for (bool input : {true, false}) {
-      v.total += 1;
-      std::string why;
-      if (static_cast<std::size_t>(k) > kit.size()) {
-        why = (extra / (input ? ExtraInputName(k) : ExtraAnswerName(k))).filename().string() +
-              ": the kit has no such test";
-      } else if (same(extra / (input ? ExtraInputName(k) : ExtraAnswerName(k)),
-                      input ? kit[k - 1].input : kit[k - 1].answer, &why)) {
-        v.good += 1;
-        continue;
-      }
-      if (v.detail.empty()) v.detail = why;
+// The supplementary tests' files against the kit's own, byte for byte: verify --extra's
+// comparison, all three files of each test.
+ReportVerdict CompareWithKit(const fs::path& extra, std::string* ioError) {
+  ReportVerdict v{"verify",
+                  "the supplementary tests, against the kit's",
+                  false,
+                  0,
+                  3 * static_cast<std::uint32_t>(ExtraTests(false).size()),
+                  "files",
+                  ""};
+  SignalGuard guard;
+  TempFolder scratch;
+  std::string message;
+  int status = ExitUsage;
+  char* lines = nullptr;
+  std::size_t size = 0;
+  if (scratch.Make(&message)) {
+    std::FILE* out = open_memstream(&lines, &size);
+    bool lf = false;
+    if (out == nullptr) {
+      message = "no room for the comparison";
+    } else {
+      status = CompareExtraWithKit(extra, scratch.path() / "extra", out, &lf, &message);
+      std::fclose(out);
     }
   }
-  v.passed = v.good == v.total && static_cast<std::size_t>(count) == kit.size();
-  if (static_cast<std::size_t>(count) != kit.size() && v.detail.empty())
-    v.detail = std::to_string(count) + " tests, the kit writes " + std::to_string(kit.size());
+  std::string told(lines != nullptr ? lines : "", size);
+  std::free(lines);
+  scratch.Remove();
+  if (PendingSignal() != 0) RaisePendingSignal();
+  if (status == ExitUsage) {
+    v.detail = message;
+    *ioError = message;
+    return v;
+  }
+  // A line for each file that is missing or differs, then a summary line.
+  std::uint32_t differing = 0;
+  for (std::size_t at = 0; at < told.size(); at = told.find('\n', at) + 1) {
+    if (told.compare(at, 8, "verify: ") != 0) ++differing;
+    if (told.find('\n', at) == std::string::npos) break;
+  }
+  v.good = v.total - std::min(differing, v.total);
+  v.passed = status == ExitOk;
+  if (!v.passed) v.detail = told.substr(0, told.find('\n'));
   return v;
 }
 
@@ -225,13 +246,19 @@ ReportStatsRow StatsRow(const std::string& name, const TestStats& t) {
 
 // The statistics of the 48 tests as stats gives them, and its picture; nothing when a
 // test cannot be read (its verdicts say why).
-void AddStats(const fs::path& dir, ReportData* data) {
+void AddStats(const fs::path& dir, ReportData* data, std::string* ioError) {
   std::vector<TestStats> tests(TestCount);
   std::vector<int> status(TestCount);
+  std::vector<std::string> messages(TestCount);
   ForEachIndex(TestCount, [&](std::size_t i) {
-    std::string message;
-    status[i] = ReadTestStats(dir, static_cast<int>(i) + 1, &tests[i], &message);
+    status[i] = ReadTestStats(dir, static_cast<int>(i) + 1, &tests[i], &messages[i]);
   });
+  for (int k = 1; k <= TestCount; ++k) {
+    // A test that cannot be read though its files are there: no page without it.
+    if (status[k - 1] == ExitUsage && ioError->empty() && SomethingAt(dir / InputName(k)) &&
+        SomethingAt(dir / AnswerName(k)))
+      *ioError = messages[k - 1];
+  }
   if (std::any_of(status.begin(), status.end(), [](int s) { return s != ExitOk; })) return;
   for (const TestStats& t : tests) data->stats.push_back(StatsRow(std::to_string(t.test), t));
   const TestStats all = TotalStats(tests);
@@ -270,21 +297,28 @@ void AddFigures(const fs::path& dir, const std::vector<Scan>& set, ReportData* d
   };
 }
 
-void AddDigests(const std::vector<fs::path>& files, ReportData* data) {
+void AddDigests(const std::vector<fs::path>& files, ReportData* data, std::string* ioError) {
   std::vector<ReportDigest> digests(files.size());
+  std::vector<char> unreadable(files.size(), 0);
   ForEachIndex(files.size(), [&](std::size_t i) {
     std::string message;
     digests[i].file = files[i].filename().string();
-    if (!FileDigest(files[i], DigestKind::Sha256, &digests[i].sha256, &message))
+    if (!FileDigest(files[i], DigestKind::Sha256, &digests[i].sha256, &message)) {
       digests[i].sha256 = message;
+      unreadable[i] = SomethingAt(files[i]);
+    }
   });
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (unreadable[i] && ioError->empty()) *ioError = digests[i].sha256;
   data->digests = std::move(digests);
 }
 
 // The one line of a catalogue solution's opening comment that names its mistake (the
 // sentence after "Mistake:"), or its first sentence: "Accepted", "Crashes".
 std::string SolutionNote(const fs::path& source) {
-  std::ifstream in(source, std::ios::binary);
+  std::string head, ignored;
+  if (!ReadRegularFile(source, 1 << 14, &head, &ignored)) head.clear();
+  std::istringstream in(head);
   std::string text, line;
   for (int lines = 0; lines < 12 && std::getline(in, line); ++lines) {
     std::size_t start = line.find_first_not_of(" \t");
@@ -421,15 +455,23 @@ std::vector<Scan> Scans(const fs::path& dir, int count, std::string (*inputName)
 std::vector<fs::path> ReportInputs(const Context& context, const ReportGathering& what) {
   std::vector<fs::path> inputs = SetFiles(what.dir);
   if (!what.extra.empty()) {
-    for (int k = 1; k <= CountExtraTests(what.extra); ++k) {
-      inputs.push_back(what.extra / ExtraInputName(k));
-      inputs.push_back(what.extra / ExtraAnswerName(k));
-    }
+    // All three files of every test, there or not: the page compares them all.
+    const int count = std::max<int>(CountExtraTests(what.extra), ExtraTests(false).size());
+    for (int k = 1; k <= count; ++k)
+      for (const std::string& name :
+           {ExtraInputName(k), ExtraAnswerName(k), ExtraDescriptionName(k)})
+        inputs.push_back(what.extra / name);
   }
+  // Every file of the catalogue, run or not: none is the kit's to replace.
   fs::path folder;
   std::string ignored;
-  if (what.strength && FindCatalogue(context, &folder, &ignored))
-    for (const fs::path& solution : CatalogueSolutions(folder)) inputs.push_back(solution);
+  if (FindCatalogue(context, &folder, &ignored)) {
+    std::error_code ec;
+    std::size_t seen = 0;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end && seen < 100000;
+         it.increment(ec), ++seen)
+      if (!it->is_directory(ec)) inputs.push_back(it->path());
+  }
   return inputs;
 }
 
@@ -458,14 +500,24 @@ bool GatherReport(const Context& context, const ReportGathering& what, ReportDat
   const std::vector<Scan> extra =
       ScanExtra(Scans(what.extra, extraCount, ExtraInputName, ExtraAnswerName),
                 what.casePoints - std::min(what.casePoints, setPoints));
+  // A file that is there and cannot be read (no descriptor left, no permission, a
+  // FIFO) leaves no verdict to give: the page is not written.
+  std::string ioError;
+  for (const std::vector<Scan>* tests : {&set, &extra})
+    for (const Scan& s : *tests)
+      if (ioError.empty() && !s.ioError.empty()) ioError = s.ioError;
   AddScanVerdicts(set, "the set", data);
-  data->verdicts.push_back(VerifySet(context, what.dir));
-  if (extraCount > 0) {
+  if (ioError.empty()) data->verdicts.push_back(VerifySet(context, what.dir, &ioError));
+  if (extraCount > 0 && ioError.empty()) {
     AddScanVerdicts(extra, "the supplementary tests", data);
-    data->verdicts.push_back(CompareWithKit(what.extra, extraCount));
+    data->verdicts.push_back(CompareWithKit(what.extra, &ioError));
   }
   AddFigures(what.dir, set, data);
-  AddStats(what.dir, data);
+  if (ioError.empty()) AddStats(what.dir, data, &ioError);
+  if (!ioError.empty()) {
+    *message = ioError;
+    return false;
+  }
 
   const std::vector<ExtraTest> kit = ExtraTests(false);
   for (const Scan& s : extra) {
@@ -481,7 +533,11 @@ bool GatherReport(const Context& context, const ReportGathering& what, ReportDat
   std::vector<fs::path> files;
   for (const Scan& s : set) files.insert(files.end(), {s.input, s.answer});
   for (const Scan& s : extra) files.insert(files.end(), {s.input, s.answer});
-  AddDigests(files, data);
+  AddDigests(files, data, &ioError);
+  if (!ioError.empty()) {
+    *message = ioError;
+    return false;
+  }
 
   if (what.strength) {
     if (!AddStrength(context, what, set, extra, data, message, progress)) return false;

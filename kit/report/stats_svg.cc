@@ -163,9 +163,9 @@ std::string StatsSvg(const std::vector<TestStats>& tests, const TestStats& all,
 
 bool WriteStatsSvg(const fs::path& file, const std::vector<TestStats>& tests, const TestStats& all,
                    const std::vector<std::string>& warnings, const std::vector<fs::path>& inputs,
-                   std::string* message) {
+                   std::string* message, const PlaceAtStart* start) {
   // Written beside its place and renamed over it, so a reader never sees half a picture.
-  return ReplaceFile(file, StatsSvg(tests, all, warnings), inputs, message);
+  return ReplaceFile(file, StatsSvg(tests, all, warnings), inputs, message, start);
 }
 
 }  // namespace nolpkit

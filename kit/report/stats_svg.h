@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/safe_write.h"
 #include "set/set_files.h"
 
 namespace nolpkit {
@@ -16,9 +17,10 @@ std::string StatsSvg(const std::vector<TestStats>& tests, const TestStats& all,
 
 // Writes (or replaces) file with StatsSvg's picture. False with message set when the
 // file cannot be written, or may not be (safe_write.h: inputs are the files the picture
-// is drawn from).
+// is drawn from; start, what stood at file when the command began).
 bool WriteStatsSvg(const std::filesystem::path& file, const std::vector<TestStats>& tests,
                    const TestStats& all, const std::vector<std::string>& warnings,
-                   const std::vector<std::filesystem::path>& inputs, std::string* message);
+                   const std::vector<std::filesystem::path>& inputs, std::string* message,
+                   const PlaceAtStart* start = nullptr);
 
 }  // namespace nolpkit

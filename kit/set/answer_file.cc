@@ -1,5 +1,7 @@
 #include "set/answer_file.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/read_open.h"
 
 namespace nolpkit {
 
@@ -35,9 +38,12 @@ std::string Quote(std::string_view line) {
 bool ReadAnswerFile(const std::filesystem::path& path, std::uint32_t expectedLines,
                     std::vector<bool>* answers, std::string* message, bool lf) {
   const std::string name = path.string();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  const int fd = OpenRegularForReading(path, message);
+  if (fd < 0) return false;
+  std::FILE* file = fdopen(fd, "rb");
   if (file == nullptr) {
     *message = ErrnoText(path, errno);
+    close(fd);
     return false;
   }
   // "YES" and CR LF are five bytes; a byte beyond the longest right file is enough

@@ -9,6 +9,7 @@
 
 #include "base/descriptor.h"
 #include "base/messages.h"
+#include "base/read_open.h"
 
 namespace nolpkit {
 
@@ -33,16 +34,10 @@ ssize_t ReadFull(int fd, char* buffer, std::size_t size) {
 
 bool CompareFiles(const fs::path& first, const fs::path& second, Difference* difference,
                   std::string* message) {
-  Fd a(open(first.c_str(), O_RDONLY | O_CLOEXEC));
-  if (a.fd < 0) {
-    *message = ErrnoText(first, errno);
-    return false;
-  }
-  Fd b(open(second.c_str(), O_RDONLY | O_CLOEXEC));
-  if (b.fd < 0) {
-    *message = ErrnoText(second, errno);
-    return false;
-  }
+  Fd a(OpenRegularForReading(first, message));
+  if (a.fd < 0) return false;
+  Fd b(OpenRegularForReading(second, message));
+  if (b.fd < 0) return false;
   constexpr std::size_t Chunk = 1 << 16;
   std::vector<char> bufferA(Chunk), bufferB(Chunk);
   Difference d;

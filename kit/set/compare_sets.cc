@@ -8,8 +8,11 @@
 
 #include "base/messages.h"
 #include "base/program_run.h"
+#include "base/read_open.h"
 #include "exit_status.h"
 #include "set/compare_files.h"
+#include "set/extra_hacks.h"
+#include "set/extra_tests.h"
 #include "set/line_ends.h"
 #include "set/set_files.h"
 
@@ -115,6 +118,46 @@ int CompareExtraSets(const fs::path& fresh, const fs::path& dir, int count, std:
   std::fprintf(out, "verify: %d of %d supplementary files identical, %d differ, %d missing\n",
                files - missing - differing, files, differing, missing);
   return ExitFailed;
+}
+
+namespace {
+
+// True when the file's first line ends in a line feed alone; false when it ends in CR
+// LF, or the file cannot be read or holds no line end in its first kilobytes.
+bool FirstLineEndsInLf(const fs::path& file) {
+  std::string bytes, ignored;
+  if (!ReadRegularFile(file, 65536, &bytes, &ignored)) return false;
+  const std::size_t end = bytes.find('\n');
+  return end != std::string::npos && (end == 0 || bytes[end - 1] != '\r');
+}
+
+}  // namespace
+
+int CompareExtraWithKit(const fs::path& extra, const fs::path& written, std::FILE* out, bool* lf,
+                        std::string* message) {
+  *lf = FirstLineEndsInLf(extra / ExtraInputName(1));
+  std::error_code ec;
+  if (!fs::create_directory(written, ec)) {
+    *message = PathError(written, ec);
+    return ExitUsage;
+  }
+  if (!WriteExtraTests(written, *lf, message) || PendingSignal() != 0) return ExitUsage;
+  int count = static_cast<int>(ExtraTests(false).size());
+  // A test of kept counterexamples after the kit's own (extra --hacks) holds to its own
+  // rule, and then stands beside the fresh ones as it is.
+  std::string why;
+  if (HoldsHacksTest(extra, count + 1, &why)) {
+    ++count;
+    for (const std::string& name :
+         {ExtraInputName(count), ExtraAnswerName(count), ExtraDescriptionName(count)})
+      if (!fs::copy_file(extra / name, written / name, ec)) {
+        *message = PathError(extra / name, ec);
+        return ExitUsage;
+      }
+  } else if (!why.empty()) {
+    std::fprintf(out, "%s\n", why.c_str());
+  }
+  return CompareExtraSets(written, extra, count, out, message);
 }
 
 }  // namespace nolpkit

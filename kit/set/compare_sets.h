@@ -21,4 +21,12 @@ int CompareSets(const std::filesystem::path& fresh, const std::filesystem::path&
 int CompareExtraSets(const std::filesystem::path& fresh, const std::filesystem::path& dir,
                      int count, std::FILE* out, std::string* message);
 
+// The supplementary tests in extra against a fresh writing of them into the folder
+// written (which must not exist yet; the caller removes it), in the line ends of
+// extra's first input (extra --lf writes LF alone), compared byte for byte: all three
+// files of each test. The comparison's lines go to out. ExitOk, ExitFailed, or
+// ExitUsage with message set; *lf says which line ends were written.
+int CompareExtraWithKit(const std::filesystem::path& extra, const std::filesystem::path& written,
+                        std::FILE* out, bool* lf, std::string* message);
+
 }  // namespace nolpkit

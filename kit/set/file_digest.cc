@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "base/messages.h"
+#include "base/read_open.h"
 
 namespace nolpkit {
 
@@ -25,17 +26,8 @@ bool FileDigest(const std::filesystem::path& path, DigestKind kind, std::string*
     return false;
   }
   // Not blocked by a pipe, and only a regular file is read.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    *message = ErrnoText(path, errno);
-    return false;
-  }
-  struct stat about;
-  if (fstat(fd, &about) != 0 || !S_ISREG(about.st_mode)) {
-    close(fd);
-    *message = path.string() + ": not a regular file";
-    return false;
-  }
+  int fd = OpenRegularForReading(path, message);
+  if (fd < 0) return false;
   char chunk[1 << 16];
   bool ok = true;
   for (;;) {

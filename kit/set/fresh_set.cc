@@ -51,8 +51,12 @@ bool FindGenerator(const fs::path& self, fs::path* generator, std::string* messa
   if (chosen != nullptr && *chosen != '\0') {
     fs::path path = chosen;
     if (path.native().find('/') == std::string::npos) path = SearchPath(chosen);
-    if (!path.empty() && Executable(path)) {
-      *generator = path;
+    // Made absolute here, once, from the folder the user named it in: the generator
+    // runs in a private folder, where a relative name would name nothing.
+    std::error_code ec;
+    if (!path.empty() && Executable(path)) path = fs::absolute(path, ec);
+    if (!path.empty() && Executable(path) && !ec) {
+      *generator = path.lexically_normal();
       return true;
     }
     *message = std::string("NOLPGEN names ") + chosen + ", which is not an executable program";
@@ -66,8 +70,10 @@ bool FindGenerator(const fs::path& self, fs::path* generator, std::string* messa
     }
   }
   fs::path onPath = SearchPath("nolpgen");
-  if (!onPath.empty()) {
-    *generator = onPath;
+  std::error_code ec;
+  if (!onPath.empty()) onPath = fs::absolute(onPath, ec);
+  if (!onPath.empty() && !ec) {
+    *generator = onPath.lexically_normal();
     return true;
   }
   *message = "no nolpgen beside nolpkit nor on PATH (NOLPGEN may name one)";
@@ -75,10 +81,12 @@ bool FindGenerator(const fs::path& self, fs::path* generator, std::string* messa
 }
 
 bool MakeFreshSet(const fs::path& self, TempFolder* folder, fs::path* generator,
-                  std::string* message) {
+                  std::string* message, bool* ran) {
+  if (ran != nullptr) *ran = false;
   if (!FindGenerator(self, generator, message) || !folder->Make(message)) return false;
   ProgramRun run;
   if (!RunProgram(*generator, folder->path(), &run, message)) return false;
+  if (ran != nullptr) *ran = true;
   if (run.exitCode == 0) {
     // Success by its exit status alone is not enough: the 96 files must be there, and
     // what is missing is named without the private folder's path.

@@ -1,8 +1,14 @@
 #include "set/line_ends.h"
 
+#include <errno.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "base/descriptor.h"
+#include "base/read_open.h"
 #include "set/set_files.h"
 
 namespace nolpkit {
@@ -10,11 +16,17 @@ namespace nolpkit {
 namespace fs = std::filesystem;
 
 bool LooksConvertedToLf(const fs::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
+  std::string ignored;
+  Fd file(OpenRegularForReading(path, &ignored));
+  if (file.fd < 0) return false;
   std::vector<char> bytes(64 * 1024);
-  std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = read(file.fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
   bool lineFeed = false;
   for (std::size_t i = 0; i < got; ++i) {
     if (bytes[i] == '\r') return false;

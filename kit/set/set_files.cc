@@ -1,11 +1,16 @@
 #include "set/set_files.h"
 
+#include <errno.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "base/descriptor.h"
 #include "base/messages.h"
+#include "base/read_open.h"
 #include "exit_status.h"
 #include "set/answer_file.h"
 
@@ -90,11 +95,16 @@ int ReadTestStats(const fs::path& dir, int k, TestStats* stats, std::string* mes
   if (!ValidateInputFile(ShownPath(dir, InputName(k)), lf, &s.input, message, &readable))
     return readable ? ExitFailed : ExitUsage;
   fs::path answerFile = ShownPath(dir, AnswerName(k));
-  std::error_code ec;
-  s.answerBytes = fs::file_size(answerFile, ec);
-  if (ec) {
-    *message = PathError(answerFile, ec);
-    return ExitUsage;
+  {
+    // Its size from the file the answer reader then reads: a regular one, or none.
+    Fd answer(OpenRegularForReading(answerFile, message));
+    struct stat info;
+    if (answer.fd < 0) return ExitUsage;
+    if (fstat(answer.fd, &info) != 0) {
+      *message = ErrnoText(answerFile, errno);
+      return ExitUsage;
+    }
+    s.answerBytes = static_cast<std::uintmax_t>(info.st_size);
   }
   std::vector<bool> answers;
   if (!ReadAnswerFile(answerFile, s.input.cases, &answers, message, lf)) return ExitFailed;

@@ -5,6 +5,10 @@
 //   c++ -std=c++17 -O2 validator.cc -o validator
 //   ./validator [--lf] < nolp.i07        exit 42: valid, 43: invalid
 //
+// The output validator's flags (case_sensitive, space_change_sensitive, float_tolerance
+// F and its relative and absolute forms), which some judging systems pass to every
+// validator, are taken and change nothing; any other argument is refused with exit 2.
+//
 // The first fault stops the reading and is reported on standard error as
 // "-:LINE:COLUMN: what is wrong" (lines and columns from 1, columns in bytes).
 // Memory stays bounded on any input: the bytes pass through one fixed buffer, a
@@ -37,6 +41,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/read_open.h"
 #include "validator.h"
 #endif
 
@@ -522,9 +527,10 @@ bool ValidateInputFile(const std::filesystem::path& path, bool lf, InputStats* s
                        std::string* message, bool* readable, const CaseVisitor& visit) {
   bool fromStdin = path == "-";
   std::string name = fromStdin ? "-" : path.string();
-  int descriptor = fromStdin ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string refusal;
+  int descriptor = fromStdin ? STDIN_FILENO : OpenRegularForReading(path, &refusal);
   if (descriptor < 0) {
-    *message = name + ": " + std::strerror(errno);
+    *message = refusal;
     if (readable != nullptr) *readable = false;
     return false;
   }
@@ -554,21 +560,74 @@ bool ValidateInputBytes(std::string_view bytes, bool lf, std::size_t piece, Inpu
 
 #else
 
+namespace {
+
+// A floating-point number as the package formats write one: an optional sign, digits
+// with or without a point, an optional exponent.
+bool IsFormatFloat(const char* text) {
+  const char* p = text;
+  if (*p == '+' || *p == '-') ++p;
+  int digits = 0;
+  while (nolpvalidator::IsDigit(*p)) ++p, ++digits;
+  if (*p == '.') {
+    ++p;
+    while (nolpvalidator::IsDigit(*p)) ++p, ++digits;
+  }
+  if (digits == 0) return false;
+  if (*p == 'e' || *p == 'E') {
+    ++p;
+    if (*p == '+' || *p == '-') ++p;
+    if (!nolpvalidator::IsDigit(*p)) return false;
+    while (nolpvalidator::IsDigit(*p)) ++p;
+  }
+  return *p == '\0';
+}
+
+// The arguments that the formats define for the default output validator: some
+// judging systems (BAPCtools among them) pass them to every validator. Each is
+// taken and has no effect here; the value after a tolerance must be a number.
+// Returns how many arguments flag takes (1 or 2), 0 when it is none of them.
+int OutputValidatorFlag(const char* flag) {
+  static const char* const alone[] = {"case_sensitive", "space_change_sensitive"};
+  static const char* const withValue[] = {"float_tolerance", "float_relative_tolerance",
+                                          "float_absolute_tolerance"};
+  for (const char* name : alone)
+    if (std::strcmp(flag, name) == 0) return 1;
+  for (const char* name : withValue)
+    if (std::strcmp(flag, name) == 0) return 2;
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   bool lf = NOLP_VALIDATOR_LF_DEFAULT != 0;
   // Judging systems give the input on standard input and the package's validator
-  // flags as arguments; this package has none but the line ends. Anything else is a
-  // mistake of the caller's, told as such: never an answer on the input.
+  // flags as arguments: the line ends, and the output validator's flags, which some
+  // systems pass to the input validator too. Anything else is a mistake of the
+  // caller's, told as such: never an answer on the input.
   const char* self = argc > 0 ? argv[0] : "validator";
   for (int i = 1; i < argc; ++i) {
+    const int taken = OutputValidatorFlag(argv[i]);
     if (std::strcmp(argv[i], "--lf") == 0) {
       lf = true;
     } else if (std::strcmp(argv[i], "--crlf") == 0) {
       lf = false;
+    } else if (taken == 1) {
+      continue;
+    } else if (taken == 2) {
+      if (i + 1 >= argc || !IsFormatFloat(argv[i + 1])) {
+        std::fprintf(stderr, "%s: %s needs a number after it, found %s\n", self, argv[i],
+                     i + 1 >= argc ? "none" : argv[i + 1]);
+        return 2;
+      }
+      ++i;
     } else {
       std::fprintf(stderr,
                    argv[i][0] == '-' && argv[i][1] != '\0'
-                       ? "%s: unknown option %s (the options are --lf and --crlf)\n"
+                       ? "%s: unknown option %s (the options are --lf and --crlf; the output "
+                         "validator's case_sensitive, space_change_sensitive and float_... "
+                         "tolerances are taken and ignored)\n"
                        : "%s: unexpected argument %s (the input is read from standard input)\n",
                    self, argv[i]);
       return 2;

@@ -337,35 +337,62 @@ TEST(StandAloneValidator, ReadsStandardInputAndExits42Or43) {
     std::vector<std::string> flags;
     const char* input;
     int exit;
+    const char* said;  // with exit 2: what the message names
   } cases[] = {
-      {NOLP_VALIDATOR_PATH, {}, "crlf", 42},
-      {NOLP_VALIDATOR_PATH, {}, "lf", 43},
-      {NOLP_VALIDATOR_PATH, {"--lf"}, "lf", 42},
-      {NOLP_VALIDATOR_PATH, {"--lf"}, "crlf", 43},
+      {NOLP_VALIDATOR_PATH, {}, "crlf", 42, ""},
+      {NOLP_VALIDATOR_PATH, {}, "lf", 43, ""},
+      {NOLP_VALIDATOR_PATH, {"--lf"}, "lf", 42, ""},
+      {NOLP_VALIDATOR_PATH, {"--lf"}, "crlf", 43, ""},
       // An option it does not know, or a stray argument, is the caller's mistake.
-      {NOLP_VALIDATOR_PATH, {"--some-flag", "7"}, "crlf", 2},
-      {NOLP_VALIDATOR_PATH, {"--bogus"}, "crlf", 2},
-      {NOLP_VALIDATOR_PATH, {"nolp.i01"}, "crlf", 2},
-      {NOLP_VALIDATOR_PATH, {"-"}, "crlf", 2},
-      {NOLP_VALIDATOR_PATH, {"--lf", "x"}, "lf", 2},
-      {NOLP_VALIDATOR_LF_PATH, {}, "lf", 42},
-      {NOLP_VALIDATOR_LF_PATH, {}, "crlf", 43},
-      {NOLP_VALIDATOR_LF_PATH, {"--crlf"}, "crlf", 42},
+      {NOLP_VALIDATOR_PATH, {"--some-flag", "7"}, "crlf", 2, "unknown option --some-flag"},
+      {NOLP_VALIDATOR_PATH, {"--bogus"}, "crlf", 2, "unknown option --bogus"},
+      {NOLP_VALIDATOR_PATH, {"nolp.i01"}, "crlf", 2, "unexpected argument nolp.i01"},
+      {NOLP_VALIDATOR_PATH, {"-"}, "crlf", 2, "unexpected argument -"},
+      {NOLP_VALIDATOR_PATH, {"--lf", "x"}, "lf", 2, "unexpected argument x"},
+      {NOLP_VALIDATOR_LF_PATH, {}, "lf", 42, ""},
+      {NOLP_VALIDATOR_LF_PATH, {}, "crlf", 43, ""},
+      {NOLP_VALIDATOR_LF_PATH, {"--crlf"}, "crlf", 42, ""},
+      // The default output validator's flags, which judging systems may pass to an
+      // input validator too: taken, and they change no verdict.
+      {NOLP_VALIDATOR_PATH, {"case_sensitive"}, "crlf", 42, ""},
+      {NOLP_VALIDATOR_PATH, {"case_sensitive"}, "lf", 43, ""},
+      {NOLP_VALIDATOR_PATH,
+       {"space_change_sensitive", "float_tolerance", "1e-6", "case_sensitive"},
+       "crlf",
+       42,
+       ""},
+      {NOLP_VALIDATOR_LF_PATH,
+       {"float_relative_tolerance", "-.5", "float_absolute_tolerance", "2.E+3"},
+       "lf",
+       42,
+       ""},
+      {NOLP_VALIDATOR_PATH, {"float_tolerance"}, "crlf", 2, "float_tolerance needs a number"},
+      {NOLP_VALIDATOR_PATH,
+       {"float_absolute_tolerance", "1e"},
+       "crlf",
+       2,
+       "float_absolute_tolerance needs a number after it, found 1e"},
+      {NOLP_VALIDATOR_PATH, {"float_tolerance", "case_sensitive"}, "crlf", 2, "needs a number"},
+      {NOLP_VALIDATOR_PATH,
+       {"case_sensitive", "Case_sensitive"},
+       "crlf",
+       2,
+       "unexpected argument Case_sensitive"},
+      {NOLP_VALIDATOR_PATH,
+       {"case_sensitive=1"},
+       "crlf",
+       2,
+       "unexpected argument case_sensitive=1"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {c.program};
     argv.insert(argv.end(), c.flags.begin(), c.flags.end());
     kittest::RunResult run = kittest::Run(argv, folder.path(), folder / c.input);
-    EXPECT_EQ(run.exitCode, c.exit) << c.program << " " << c.input;
+    EXPECT_EQ(run.exitCode, c.exit) << c.program << " " << c.input << " " << c.flags.size();
     EXPECT_EQ(run.err.empty(), c.exit == 42) << run.err;
-    if (c.exit != 2) continue;
-    // The first argument it does not take is named.
-    std::string refused;
-    for (const std::string& f : c.flags)
-      if (refused.empty() && f != "--lf" && f != "--crlf") refused = f;
-    const std::string said =
-        refused.size() > 1 && refused[0] == '-' ? "unknown option " : "unexpected argument ";
-    EXPECT_NE(run.err.find(said + refused), std::string::npos) << run.err;
+    if (c.exit == 2) {
+      EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
   }
   kittest::RunResult real = kittest::Run({NOLP_VALIDATOR_PATH}, folder.path(),
                                          (kittest::TestSet() / "nolp.i48").string());

@@ -2,7 +2,9 @@
 
 #include <system_error>
 
+#include "base/descriptor.h"
 #include "base/messages.h"
+#include "base/read_open.h"
 #include "set/set_files.h"
 
 namespace nolpkit {
@@ -11,19 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// True when path is a regular file (a link to one counts); otherwise message says why.
+// True when path is a regular file (a link to one counts); otherwise message says why,
+// the kind of what stands there named. Opened to tell, without waiting on a FIFO.
 bool RegularFile(const fs::path& path, std::string* message) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (ec) {
-    *message = PathError(path, ec);
-    return false;
-  }
-  if (!fs::is_regular_file(status)) {
-    *message = path.string() + ": not a regular file";
-    return false;
-  }
-  return true;
+  Fd probe(OpenRegularForReading(path, message));
+  return probe.fd >= 0;
 }
 
 }  // namespace

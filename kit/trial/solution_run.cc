@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "base/parallel.h"
+#include "base/temp_folder.h"
 #include "trial/sandbox.h"
 
 extern char** environ;
@@ -771,8 +772,7 @@ bool LimitsPositive(const RunOptions& options) {
 
 // A private folder of the kit's, readable by the runs' own user: nolpkit-run-XXXXXX.
 bool MakeRunRoot(std::filesystem::path* root, std::string* message) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/nolpkit-run-XXXXXX";
+  std::string pattern = TempFolderPattern("nolpkit-run-");
   if (!mkdtemp(pattern.data())) {
     *message = Errno(pattern);
     return false;
