@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "base/safe_write.h"
+#include "base/temp_folder.h"
 #include "exit_status.h"
 #include "set/validator.h"
 #include "trial/hack_cases.h"
@@ -78,8 +79,7 @@ int HackOne(const HackOptions& options, const fs::path& solution, const fs::path
     }
     fs::path folder;
     {
-      const char* tmp = std::getenv("TMPDIR");
-      std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/nolpkit-hack-XXXXXX";
+      std::string pattern = TempFolderPattern("nolpkit-run-");
       if (!mkdtemp(pattern.data())) {
         std::fprintf(stderr, "%s: %s: cannot be made\n", who.c_str(), pattern.c_str());
         return ExitUsage;
@@ -159,12 +159,13 @@ int HackOne(const HackOptions& options, const fs::path& solution, const fs::path
     said = "the solution gives " + std::to_string(outcome.answers) + " answers to " +
            std::to_string(answers.size()) + " cases";
   }
+  const double total = elapsed();
   std::printf(
-      "hack: %s: counterexample by %s, %s shrunk to %s; %s; %.1f s (%s cases tried, "
-      "%s shrinking runs); wrote %s and %s\n",
+      "hack: %s: counterexample by %s, %s shrunk to %s; %s; found in %.1f s (%s cases "
+      "tried), shrunk in %.1f s (%s runs), %.1f s in all; wrote %s and %s\n",
       solution.c_str(), HackStrategies()[found.strategy].name, Size(found.input).c_str(),
-      Size(input).c_str(), said.c_str(), elapsed(), Figure(found.casesTried).c_str(),
-      Figure(shrinkRuns).c_str(), out.c_str(), answer.c_str());
+      Size(input).c_str(), said.c_str(), found.seconds, Figure(found.casesTried).c_str(),
+      total - found.seconds, Figure(shrinkRuns).c_str(), total, out.c_str(), answer.c_str());
   return ExitFailed;
 }
 

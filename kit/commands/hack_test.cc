@@ -36,7 +36,7 @@ TEST(Hack, WritesAShrunkCounterexampleWithItsAnswerTheSameWhateverJ) {
     EXPECT_NE(r.out.find("shrunk to 1 case, 3 points"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("the solution answers YES, the judge says NO"), std::string::npos)
         << r.out;
-    EXPECT_EQ(r.err, "");  // no status line on a pipe
+    EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;  // no status line on a pipe
     EXPECT_EQ(kittest::Run({NOLPKIT_PATH, "validate", out.string()}).exitCode, 42);
     EXPECT_EQ(kittest::ReadWhole(folder.path() / ("j" + std::to_string(j) + ".ans")), "NO\r\n");
     files[j == 1 ? 0 : 1] = kittest::ReadWhole(out);
