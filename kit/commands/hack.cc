@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -95,7 +96,8 @@ int HackOne(const HackOptions& options, const fs::path& solution, const fs::path
     } guard{folder};
     HackBench bench;
     bench.solution = &prepared;
-    bench.jobs = options.run.jobs ? options.run.jobs : UsableProcessors();
+    // As run's: no more than 256 at once (the runs' own user ids).
+    bench.jobs = std::min(256u, options.run.jobs ? options.run.jobs : UsableProcessors());
     bench.folder = folder;
     const bool terminal = options.progress && isatty(STDERR_FILENO);
     auto status = [&](const HackFound& f) {
