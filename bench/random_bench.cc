@@ -4,6 +4,7 @@
 
 #include "generator/draws.h"
 #include "runtime/platform.h"
+#include "runtime/processor.h"
 #include "runtime/random.h"
 
 namespace {
@@ -109,7 +110,7 @@ void PointDraws(benchmark::State& run) {
 BENCHMARK_TEMPLATE(PointDraws, DrawRandomPointsBase);
 #if defined(__x86_64__) || defined(__i386__)
 void PointDrawsBmi2(benchmark::State& run) {
-  if (!HasBmi2()) {
+  if (!ProcessorHas(Feature::bmi2)) {
     run.SkipWithError("the processor lacks BMI2");
     return;
   }

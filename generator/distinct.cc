@@ -1,11 +1,6 @@
 #include "generator/distinct.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-bool HasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}
-#endif
+#include "runtime/processor.h"
 
 namespace {
 
@@ -13,7 +8,7 @@ using DistinctCheck = bool (*)(const GenPoint* pts, uint16_t n);
 
 DistinctCheck PickDistinctCheck() {
 #if defined(__x86_64__) || defined(__i386__)
-  if (HasAvx2()) return AllDistinctAvx2;
+  if (FormsTake(Feature::avx2)) return AllDistinctAvx2;
 #endif
   return AllDistinctBase;
 }

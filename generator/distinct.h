@@ -25,7 +25,4 @@ bool AllDistinctBase(const GenPoint* pts, uint16_t n);
 // The AVX2 form, built on its own with AVX2 enabled; call it only where the
 // processor has AVX2.
 bool AllDistinctAvx2(const GenPoint* pts, uint16_t n);
-
-// True when the processor has AVX2, so AllDistinctAvx2 may run.
-bool HasAvx2();
 #endif

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/processor.h"
+
 namespace {
 
 using DistinctCheck = bool (*)(const GenPoint* pts, uint16_t n);
@@ -17,7 +19,7 @@ const Form forms[] = {
     {"AllDistinct", AllDistinct},
     {"AllDistinctBase", AllDistinctBase},
 #if defined(__x86_64__) || defined(__i386__)
-    {"AllDistinctAvx2", HasAvx2() ? AllDistinctAvx2 : nullptr},
+    {"AllDistinctAvx2", ProcessorHas(Feature::avx2) ? AllDistinctAvx2 : nullptr},
 #endif
 };
 

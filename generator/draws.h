@@ -26,5 +26,4 @@ void DrawRandomPointsBase(DrawRun& run, GenPoint* pts, int32_t count);
 // Call these only where the processor has BMI2.
 void DrawSymmetricPointsBmi2(DrawRun& run, GenPoint* pts, int32_t count);
 void DrawRandomPointsBmi2(DrawRun& run, GenPoint* pts, int32_t count);
-bool HasBmi2();
 #endif

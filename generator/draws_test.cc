@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/platform.h"
+#include "runtime/processor.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ const Form forms[] = {
     {"AsTheWritersDraw", DrawSymmetricPoints, DrawRandomPoints, true},
     {"Base", DrawSymmetricPointsBase, DrawRandomPointsBase, true},
 #if defined(__x86_64__) || defined(__i386__)
-    {"Bmi2", DrawSymmetricPointsBmi2, DrawRandomPointsBmi2, HasBmi2()},
+    {"Bmi2", DrawSymmetricPointsBmi2, DrawRandomPointsBmi2, ProcessorHas(Feature::bmi2)},
 #endif
 };
 

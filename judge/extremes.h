@@ -18,5 +18,4 @@ void CoordinateExtremesBase(const int32_t* coordinates, int32_t m, int32_t* leas
 // Call it only where the processor has AVX2.
 void CoordinateExtremesAvx2(const int32_t* coordinates, int32_t m, int32_t* least,
                             int32_t* greatest, int32_t* sums);
-bool ExtremesHaveAvx2();
 #endif

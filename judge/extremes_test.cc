@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "runtime/processor.h"
+
 namespace {
 
 using ExtremesForm = void (*)(const int32_t*, int32_t, int32_t*, int32_t*, int32_t*);
@@ -19,7 +21,7 @@ const Form forms[] = {
     {"CoordinateExtremes", CoordinateExtremes, true},
     {"CoordinateExtremesBase", CoordinateExtremesBase, true},
 #if defined(__x86_64__) || defined(__i386__)
-    {"CoordinateExtremesAvx2", CoordinateExtremesAvx2, ExtremesHaveAvx2()},
+    {"CoordinateExtremesAvx2", CoordinateExtremesAvx2, ProcessorHas(Feature::avx2)},
 #endif
 };
 

@@ -1,5 +1,7 @@
 #include "judge/keys.h"
 
+#include "runtime/processor.h"
+
 void PackKeysBase(const int32_t* coordinates, int32_t m, const int32_t* least, int32_t shift,
                   uint64_t* keys, uint16_t* bucketOf) {
   for (int32_t i = 0; i < m; ++i) {
@@ -40,13 +42,6 @@ bool HalvesPairUpBase(const int32_t* coordinates, int32_t m) {
   return true;
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-bool KeysHaveAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}
-#endif
-
 namespace {
 
 using PackForm = void (*)(const int32_t* coordinates, int32_t m, const int32_t* least,
@@ -57,7 +52,7 @@ using HalvesForm = bool (*)(const int32_t* coordinates, int32_t m);
 
 // Chosen once, at load, as the other AVX2 forms are.
 #if defined(__x86_64__) || defined(__i386__)
-const bool keysAvx2 = KeysHaveAvx2();
+const bool keysAvx2 = FormsTake(Feature::avx2);
 const PackForm packForm = keysAvx2 ? PackKeysAvx2 : PackKeysBase;
 const PairsForm pairsForm = keysAvx2 ? PairsAgreeAvx2 : PairsAgreeBase;
 const StartsForm startsForm = keysAvx2 ? BucketStartsAvx2 : BucketStartsBase;

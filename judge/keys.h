@@ -61,5 +61,4 @@ void PackKeysAvx2(const int32_t* coordinates, int32_t m, const int32_t* least, i
 bool PairsAgreeAvx2(const uint64_t* sorted, int32_t m);
 void BucketStartsAvx2(uint32_t* count, int32_t buckets);
 bool HalvesPairUpAvx2(const int32_t* coordinates, int32_t m);
-bool KeysHaveAvx2();
 #endif

@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "runtime/processor.h"
+
 namespace {
 
 struct Form {
@@ -21,7 +23,8 @@ const Form forms[] = {
     {"Dispatched", PackKeys, PairsAgree, BucketStarts, HalvesPairUp, true},
     {"Base", PackKeysBase, PairsAgreeBase, BucketStartsBase, HalvesPairUpBase, true},
 #if defined(__x86_64__) || defined(__i386__)
-    {"Avx2", PackKeysAvx2, PairsAgreeAvx2, BucketStartsAvx2, HalvesPairUpAvx2, KeysHaveAvx2()},
+    {"Avx2", PackKeysAvx2, PairsAgreeAvx2, BucketStartsAvx2, HalvesPairUpAvx2,
+     ProcessorHas(Feature::avx2)},
 #endif
 };
 

@@ -41,10 +41,10 @@ void BindStdChannel(TextChannel& channel, uint32_t mode, OsHandle handle) {
 // ---- System services ----
 
 void MapOsError() {
-  if (osError >= 19 && osError <= 31) {
-    IoError = static_cast<uint16_t>(osError + 131);
+  if (osError >= SysWriteProtect && osError <= SysGeneralFailure) {
+    IoError = static_cast<uint16_t>(osError - SysWriteProtect + ErrorWriteProtect);
   } else if (osError == SysSharingViolation) {
-    IoError = 5;
+    IoError = SysAccessDenied;
   } else {
     IoError = static_cast<uint16_t>(osError);
   }

@@ -30,6 +30,11 @@ constexpr uint16_t ErrorNotForInput = 104;   // a read on a channel open for wri
 constexpr uint16_t ErrorNotForOutput = 105;  // a write on a channel open for reading
 constexpr uint16_t ErrorBadNumber = 106;     // a number that cannot be read
 
+// The system's critical errors, SysWriteProtect (19) to SysGeneralFailure (31), are
+// stored from ErrorWriteProtect on: 150 to 162, as the system the program was first
+// written for numbers them among its run-time errors.
+constexpr uint16_t ErrorWriteProtect = 150;
+
 struct TextChannel {
   OsHandle osHandle;                // the open file or device; NoHandle when none
   uint32_t mode;                    // ChannelClosed, ChannelReading, ChannelWriting, ...
@@ -95,7 +100,8 @@ inline void FinishWrite(TextChannel& channel);
 // Makes the record an open channel on a standard handle. No system call.
 void BindStdChannel(TextChannel& channel, uint32_t mode, OsHandle handle);
 
-// Turns osError into IoError (19..31 become 150..162, 32 becomes 5, the rest its
+// Turns osError into IoError (SysWriteProtect to SysGeneralFailure become
+// ErrorWriteProtect on, SysSharingViolation becomes SysAccessDenied, the rest its
 // low 16 bits) and clears osError.
 void MapOsError();
 

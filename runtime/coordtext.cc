@@ -1,5 +1,7 @@
 #include "runtime/coordtext.h"
 
+#include "runtime/processor.h"
+
 namespace {
 
 // The text of one value at `out`; gives its length. "0000" to "9999" would cost a
@@ -22,7 +24,7 @@ inline int32_t TextOf(int16_t value, uint8_t* out) {
 using LineForm = int32_t (*)(const int16_t* values, int32_t count, uint8_t* line);
 
 LineForm PickLineForm() {
-  return CoordinateLineHasAvx2() ? CoordinateLineAvx2 : CoordinateLineBase;
+  return FormsTake(Feature::avx2) ? CoordinateLineAvx2 : CoordinateLineBase;
 }
 
 // Chosen once, at load, as the other AVX2 forms are; the form lives in a translation
@@ -30,15 +32,6 @@ LineForm PickLineForm() {
 const LineForm lineForm = PickLineForm();
 
 }  // namespace
-
-bool CoordinateLineHasAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-#else
-  return false;
-#endif
-}
 
 int32_t CoordinateLineBase(const int16_t* values, int32_t count, uint8_t* line) {
   uint8_t* out = line;

@@ -26,6 +26,3 @@ int32_t CoordinateLineBase(const int16_t* values, int32_t count, uint8_t* line);
 // The AVX2 form, sixteen values at a time, built on its own with AVX2 enabled; call it
 // only where the processor has AVX2 (elsewhere it is the base form).
 int32_t CoordinateLineAvx2(const int16_t* values, int32_t count, uint8_t* line);
-
-// True when the processor has AVX2, so CoordinateLineAvx2 runs its own form.
-bool CoordinateLineHasAvx2();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/processor.h"
 #include "runtime/shorttext.h"
 
 namespace {
@@ -20,7 +21,7 @@ struct Form {
 const Form forms[] = {
     {"CoordinateLine", CoordinateLine, true},
     {"CoordinateLineBase", CoordinateLineBase, true},
-    {"CoordinateLineAvx2", CoordinateLineAvx2, CoordinateLineHasAvx2()},
+    {"CoordinateLineAvx2", CoordinateLineAvx2, ProcessorHas(Feature::avx2)},
 };
 
 class CoordinateLineForm : public testing::TestWithParam<Form> {};

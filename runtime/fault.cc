@@ -6,6 +6,17 @@
 
 namespace {
 
+// The run-time errors of processor faults.
+constexpr uint16_t ErrorDivisionByZero = 200;  // integer or floating-point
+constexpr uint16_t ErrorRangeCheck = 201;      // an array's bounds exceeded
+constexpr uint16_t ErrorStackOverflow = 202;
+constexpr uint16_t ErrorFloatOverflow = 205;
+constexpr uint16_t ErrorFloatUnderflow = 206;
+constexpr uint16_t ErrorInvalidFloat = 207;  // an invalid operation, the stack check
+constexpr uint16_t ErrorIntegerOverflow = 215;
+constexpr uint16_t ErrorAccessViolation = 216;  // a bad memory access, a denormal operand
+constexpr uint16_t ErrorOtherFault = 217;       // an instruction refused, a single step
+
 struct FaultRow {
   uint32_t code;    // the fault's exception code
   uint16_t number;  // the run-time error it raises
@@ -13,21 +24,21 @@ struct FaultRow {
 };
 
 const FaultRow faultTable[] = {
-    {0x80000004, 217, false},  // single step
-    {0xC0000005, 216, false},  // access violation
-    {0xC0000006, 217, false},  // in-page error
-    {0xC000001D, 217, false},  // illegal instruction
-    {0xC000008C, 201, false},  // array bounds exceeded
-    {0xC000008D, 216, true},   // floating-point denormal operand
-    {0xC000008E, 200, true},   // floating-point division by zero
-    {0xC0000090, 207, true},   // floating-point invalid operation
-    {0xC0000091, 205, true},   // floating-point overflow
-    {0xC0000092, 207, true},   // floating-point stack check
-    {0xC0000093, 206, true},   // floating-point underflow
-    {0xC0000094, 200, false},  // integer division by zero
-    {0xC0000095, 215, false},  // integer overflow
-    {0xC0000096, 217, false},  // privileged instruction
-    {0xC00000FD, 202, false},  // stack overflow
+    {FaultSingleStep, ErrorOtherFault, false},
+    {FaultAccessViolation, ErrorAccessViolation, false},
+    {FaultInPageError, ErrorOtherFault, false},
+    {FaultIllegalInstruction, ErrorOtherFault, false},
+    {FaultArrayBounds, ErrorRangeCheck, false},
+    {FaultFloatDenormal, ErrorAccessViolation, true},
+    {FaultFloatDivideByZero, ErrorDivisionByZero, true},
+    {FaultFloatInvalid, ErrorInvalidFloat, true},
+    {FaultFloatOverflow, ErrorFloatOverflow, true},
+    {FaultFloatStackCheck, ErrorInvalidFloat, true},
+    {FaultFloatUnderflow, ErrorFloatUnderflow, true},
+    {FaultIntDivideByZero, ErrorDivisionByZero, false},
+    {FaultIntOverflow, ErrorIntegerOverflow, false},
+    {FaultPrivilegedInstruction, ErrorOtherFault, false},
+    {FaultStackOverflow, ErrorStackOverflow, false},
 };
 
 // What the filter keeps of the fault for FaultResume.

@@ -136,6 +136,28 @@ void SysLoadFloatSetting();
 
 // ---- Processor faults ----
 
+// The codes of the fault table (the exception codes of the system the program was
+// first written for). The signals translate to all but the denormal operand, which
+// no signal reports; a breakpoint and an inexact result are not in the table, so the
+// filter declines them.
+constexpr uint32_t FaultBreakpoint = 0x80000003;  // not in the table
+constexpr uint32_t FaultSingleStep = 0x80000004;
+constexpr uint32_t FaultAccessViolation = 0xC0000005;
+constexpr uint32_t FaultInPageError = 0xC0000006;
+constexpr uint32_t FaultIllegalInstruction = 0xC000001D;
+constexpr uint32_t FaultArrayBounds = 0xC000008C;
+constexpr uint32_t FaultFloatDenormal = 0xC000008D;
+constexpr uint32_t FaultFloatDivideByZero = 0xC000008E;
+constexpr uint32_t FaultFloatInexact = 0xC000008F;  // not in the table
+constexpr uint32_t FaultFloatInvalid = 0xC0000090;
+constexpr uint32_t FaultFloatOverflow = 0xC0000091;
+constexpr uint32_t FaultFloatStackCheck = 0xC0000092;
+constexpr uint32_t FaultFloatUnderflow = 0xC0000093;
+constexpr uint32_t FaultIntDivideByZero = 0xC0000094;
+constexpr uint32_t FaultIntOverflow = 0xC0000095;
+constexpr uint32_t FaultPrivilegedInstruction = 0xC0000096;
+constexpr uint32_t FaultStackOverflow = 0xC00000FD;
+
 // A processor fault as the layer hands it to the filter: the code of the fault
 // table (the exception codes of the system the program was first written for), the
 // faulting instruction, the frame of the faulting routine and the faulting

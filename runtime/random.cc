@@ -1,8 +1,9 @@
 #include "runtime/random.h"
 
 #if NOLP_X87
-#include <cpuid.h>
 #include <string.h>
+
+#include "runtime/processor.h"
 #endif
 
 RandomState randomState = {0, 0, true, 0, 0};
@@ -168,16 +169,12 @@ inline long double RealOfStatesX87(const RandomState& state) {
   return FractionX87((u + v) + w);
 }
 
-bool ProcessorHasFisttp() {
-  unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_SSE3) != 0;
-}
 #endif
 
 }  // namespace
 
 #if NOLP_X87
-bool randomUsesFisttp = ProcessorHasFisttp();
+bool randomUsesFisttp = FormsTake(Feature::sse3);
 #endif
 
 uint32_t RawDrawOn(RandomState& state, uint32_t l) {

@@ -91,9 +91,9 @@ int32_t RandomBelowX87(RandomState& state, int32_t l);
 // The same for the states as they stand, without a step.
 int32_t BelowOfStatesX87(const RandomState& state, int32_t l);
 
-// True when the processor truncates with `fisttp` (it has SSE3), found by cpuid before
-// `main`; otherwise truncation switches the control word to rounding toward zero.
-// Tests clear it to run the second way.
+// True when the draws truncate with `fisttp`, set before `main` where the processor
+// has SSE3 (FormsTake of processor.h); otherwise truncation switches the control
+// word to rounding toward zero. Tests clear it to run the second way.
 extern bool randomUsesFisttp;
 
 // The significand and exponent of a finite, non-negative x87 extended real.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/platform.h"
+#include "runtime/processor.h"
 
 namespace {
 
@@ -101,7 +102,8 @@ class RandomFormTest : public testing::TestWithParam<RandomForm> {
     SysLoadFloatSetting();
 #if NOLP_X87
     usedFisttp = randomUsesFisttp;
-    if (GetParam().fisttp && !randomUsesFisttp) GTEST_SKIP() << "no fisttp on this processor";
+    if (GetParam().fisttp && !ProcessorHas(Feature::sse3))
+      GTEST_SKIP() << "no fisttp on this processor";
     randomUsesFisttp = GetParam().fisttp;
 #endif
   }
@@ -249,7 +251,7 @@ TEST(RandomTest, RunOfDrawsDrawsAsTheSourceDoes) {
 // bit 6 set: that bit is reserved and reads as 1.)
 TEST(RandomX87Test, LeavesTheFloatSettingAsFound) {
   bool usedFisttp = randomUsesFisttp;
-  for (bool fisttp : {usedFisttp, false}) {
+  for (bool fisttp : {ProcessorHas(Feature::sse3), false}) {
     SysLoadFloatSetting();
     randomUsesFisttp = fisttp;
     RandomState state = Seeded(ProgramSeed);
@@ -271,7 +273,7 @@ TEST(RandomX87Test, LeavesTheFloatSettingAsFound) {
 // masked under the setting) is cleared by the draw's fractional part.
 TEST(RandomX87Test, ClearsAStandingFlagOtherThanInexact) {
   bool usedFisttp = randomUsesFisttp;
-  for (bool fisttp : {usedFisttp, false}) {
+  for (bool fisttp : {ProcessorHas(Feature::sse3), false}) {
     SysLoadFloatSetting();
     randomUsesFisttp = fisttp;
     volatile long double tiny = 1e-4940L;
@@ -316,7 +318,7 @@ TEST(RandomX87Test, FormsAgree) {
   uint64_t mixer = 0x9E3779B97F4A7C15u;
   int64_t draws = 0, mismatches = 0, outOfRange = 0;
   for (const Pass& pass : passes) {
-    if (pass.fisttp && !usedFisttp) continue;
+    if (pass.fisttp && !ProcessorHas(Feature::sse3)) continue;
     randomUsesFisttp = pass.fisttp;
     for (uint32_t seed : seeds) {
       RandomState x87 = Seeded(seed);
@@ -349,7 +351,7 @@ TEST(RandomX87Test, FormsAgree) {
   randomUsesFisttp = usedFisttp;
   EXPECT_EQ(mismatches, 0);
   EXPECT_EQ(outOfRange, 0);
-  EXPECT_GE(draws, usedFisttp ? 10000000 : 0);
+  EXPECT_GE(draws, ProcessorHas(Feature::sse3) ? 10000000 : 0);
 #endif
 }
 

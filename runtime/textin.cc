@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "runtime/processor.h"
 #include "runtime/textin_fast.h"
 
 using namespace textin;
@@ -513,22 +514,14 @@ using PlainBufferScan = bool (*)(const uint8_t* buffer, int32_t cursor, int32_t 
 using BoundedConversion = void (*)(const uint8_t* text, const uint8_t* bounds, int32_t count,
                                    int32_t* values);
 
-bool HasAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-#else
-  return false;
-#endif
-}
-
 // Chosen once, at load, as the distinctness scan is: the AVX2 forms live in a
 // translation unit of their own, built for that target.
-const NumberConversion convertNumbers = HasAvx2() ? ConvertNumbersAvx2 : ConvertNumbersBase;
-const Classification classifyBuffer = HasAvx2() ? ClassifyBufferAvx2 : ClassifyBufferBase;
-const PlainBufferScan scanPlainBuffer = HasAvx2() ? ScanPlainBufferAvx2 : ScanPlainBufferBase;
+const bool textinAvx2 = FormsTake(Feature::avx2);
+const NumberConversion convertNumbers = textinAvx2 ? ConvertNumbersAvx2 : ConvertNumbersBase;
+const Classification classifyBuffer = textinAvx2 ? ClassifyBufferAvx2 : ClassifyBufferBase;
+const PlainBufferScan scanPlainBuffer = textinAvx2 ? ScanPlainBufferAvx2 : ScanPlainBufferBase;
 const BoundedConversion convertBoundedNumbers =
-    HasAvx2() ? ConvertBoundedNumbersAvx2 : ConvertBoundedNumbersBase;
+    textinAvx2 ? ConvertBoundedNumbersAvx2 : ConvertBoundedNumbersBase;
 
 // The places of the set bits of every byte value, lowest first, one a byte of the
 // word (the rest 0), and their number.
@@ -662,6 +655,66 @@ int32_t ReadGroupsInFull(TextChannel& channel, int32_t* values, int32_t groupSiz
   return groups;
 }
 
+// A number that the end of the last buffer's data cut, its refill made: its bytes
+// there, the last the word's top byte, and their number (0 for none).
+struct CutNumber {
+  uint64_t bytes;
+  int32_t length;
+};
+
+// The cut number read as the general gathering reads it, from its bytes and the new
+// buffer's; the cut is used up.
+[[gnu::always_inline]] inline int32_t GatherCutNumber(TextChannel& channel, CutNumber& cut) {
+  ShortText token;
+  token.length = static_cast<uint8_t>(cut.length);
+  const uint64_t low = cut.bytes >> (64 - 8 * cut.length);
+  memcpy(token.chars, &low, sizeof low);
+  cut.length = 0;
+  GatherSplitRest(channel, token);
+  return static_cast<int32_t>(ConvertToken(token, true));
+}
+
+// The numbers of a plain buffer as the groups take them.
+struct PlainGroups {
+  int32_t tokens;     // the numbers that start in the buffer
+  int32_t end;        // the numbers the reads take: all but one the data's end cuts
+  int32_t lineEndAt;  // the first group a line end stops, tokens + 1 for none
+};
+
+// Converts every number of the plain buffer that `scan` describes into values[0] on,
+// its transitions listed in `bounds` (the start of every number and the blank after
+// it), and tells how far the groups of groupSize may go in it.
+[[gnu::always_inline]] inline PlainGroups ConvertPlainBuffer(PlainScan& scan, int32_t filled,
+                                                             int32_t groupSize, uint8_t* bounds,
+                                                             int32_t* values) {
+  const int32_t transitions = ListBitPlaces(scan.transitions, bounds);
+  const int32_t tokens = (transitions + 1) / 2;
+  // The pairs past the last number, for the conversion's last step: bounds inside
+  // the buffer, and a value that means nothing.
+  memset(bounds + transitions, 0, 16);
+  convertBoundedNumbers(scan.text + 8, bounds, (tokens + 7) & ~7, values);
+  // Every number is one the reads take, but one that the data's end cuts off: the
+  // last, where no blank of the data follows it.
+  int32_t end = tokens;
+  if (transitions % 2 != 0 || (transitions > 0 && bounds[transitions - 1] >= filled)) {
+    end = tokens - 1;
+  }
+  // A line end before the number k (k starts are below it) stops the groups at k
+  // when k begins a group. A buffer of a case line rarely holds any.
+  int32_t lineEndAt = tokens + 1;
+  int32_t k = 0;
+  const uint64_t anyLineEnd =
+      scan.lineEnds[0] | scan.lineEnds[1] | scan.lineEnds[2] | scan.lineEnds[3];
+  for (int32_t w = 0; anyLineEnd != 0 && w < Words; ++w) {
+    for (uint64_t e = scan.lineEnds[w]; e != 0; e &= e - 1) {
+      const int32_t at = 64 * w + __builtin_ctzll(e);
+      while (k < tokens && bounds[2 * k] < at) ++k;
+      if (k % groupSize == 0 && k < lineEndAt) lineEndAt = k;
+    }
+  }
+  return {tokens, end, lineEndAt};
+}
+
 }  // namespace
 
 void ClassifyBuffer(const uint8_t* buffer, BufferBytes& bytes) {
@@ -675,37 +728,28 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
     return 0;
   }
   int32_t read = 0;  // groups
-  // A number that the end of the last buffer's data cut, its refill made: its bytes
-  // there, the last the word's top byte, and their number (0 for none).
-  uint64_t cutBytes = 0;
-  int32_t cutLength = 0;
+  CutNumber cut = {0, 0};
   for (;;) {
     const int32_t cursor = channel.cursor;
     const int32_t filled = channel.filled;
     PlainScan scan;
     const bool plain = cursor < filled && scanPlainBuffer(channel.buffer, cursor, filled, scan);
     int32_t joined = -1;  // the cut number's bytes in this buffer, where they are simple
-    if (cutLength != 0) {
+    if (cut.length != 0) {
       // Simple: the new buffer begins with a blank, the cut bytes a number; or with
       // the digits that end the number inside it, seven characters at most in all.
-      const uint8_t cutFirst = static_cast<uint8_t>(cutBytes >> (64 - 8 * cutLength));
+      const uint8_t cutFirst = static_cast<uint8_t>(cut.bytes >> (64 - 8 * cut.length));
       const int32_t cutSign = cutFirst == '-' || cutFirst == '+';
       if (cursor == 0 && cursor < filled && IsNumberBlank(channel.buffer[0])) {
-        if (cutLength > cutSign) joined = 0;
+        if (cut.length > cutSign) joined = 0;
       } else if (plain && cursor == 0 && channel.buffer[0] != '-' && channel.buffer[0] != '+') {
         const uint64_t later = scan.transitions[0] & ~uint64_t{1};
         const int32_t rest = later == 0 ? 64 : __builtin_ctzll(later);
-        if (rest < filled && cutLength + rest <= 7) joined = rest;
+        if (rest < filled && cut.length + rest <= 7) joined = rest;
       }
       if (joined < 0) {
         // Anything else as the general gathering does it.
-        ShortText token;
-        token.length = static_cast<uint8_t>(cutLength);
-        const uint64_t low = cutBytes >> (64 - 8 * cutLength);
-        memcpy(token.chars, &low, sizeof low);
-        cutLength = 0;
-        GatherSplitRest(channel, token);
-        *values++ = static_cast<int32_t>(ConvertToken(token, true));
+        *values++ = GatherCutNumber(channel, cut);
         read += 1;
         if (IoError != 0) return read;
         continue;
@@ -716,11 +760,11 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
       return read + ReadGroupsInFull(channel, values, groupSize, mostGroups - read);
     }
     int32_t cutValue = 0;
-    if (cutLength != 0) {
+    if (cut.length != 0) {
       // The cut bytes just before the copy of the new ones, one number with them.
-      memcpy(scan.text, &cutBytes, sizeof cutBytes);
-      cutValue = BoundedNumberValue(scan.text + 8, -cutLength, joined);
-      cutLength = 0;
+      memcpy(scan.text, &cut.bytes, sizeof cut.bytes);
+      cutValue = BoundedNumberValue(scan.text + 8, -cut.length, joined);
+      cut.length = 0;
       if (joined == 0) {
         *values++ = cutValue;
         read += 1;
@@ -731,36 +775,12 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
       }
     }
     if (read >= mostGroups) return read;
-    // The transitions in order: the start of every number and the blank after it.
     uint8_t bounds[ChannelCapacity + 16];
-    const int32_t transitions = ListBitPlaces(scan.transitions, bounds);
-    const int32_t tokens = (transitions + 1) / 2;
-    // The pairs past the last number, for the conversion's last step: bounds inside
-    // the buffer, and a value that means nothing.
-    memset(bounds + transitions, 0, 16);
-    convertBoundedNumbers(scan.text + 8, bounds, (tokens + 7) & ~7, values);
+    const PlainGroups found = ConvertPlainBuffer(scan, filled, groupSize, bounds, values);
     // The first number ends the cut one: the groups count it here.
     if (joined > 0) values[0] = cutValue;
-    // Every number is one the reads take, but one that the data's end cuts off: the
-    // last, where no blank of the data follows it.
-    int32_t end = tokens;
-    if (transitions % 2 != 0 || (transitions > 0 && bounds[transitions - 1] >= filled)) {
-      end = tokens - 1;
-    }
-    // A line end before the number k (k starts are below it) stops the groups at k
-    // when k begins a group. A buffer of a case line rarely holds any.
-    int32_t lineEndAt = tokens + 1;
-    int32_t k = 0;
-    const uint64_t anyLineEnd =
-        scan.lineEnds[0] | scan.lineEnds[1] | scan.lineEnds[2] | scan.lineEnds[3];
-    for (int32_t w = 0; anyLineEnd != 0 && w < Words; ++w) {
-      for (uint64_t e = scan.lineEnds[w]; e != 0; e &= e - 1) {
-        const int32_t at = 64 * w + __builtin_ctzll(e);
-        while (k < tokens && bounds[2 * k] < at) ++k;
-        if (k % groupSize == 0 && k < lineEndAt) lineEndAt = k;
-      }
-    }
-    int32_t groups = (end < lineEndAt ? end : lineEndAt) / groupSize;
+    const int32_t end = found.end;
+    int32_t groups = (end < found.lineEndAt ? end : found.lineEndAt) / groupSize;
     if (groups > mostGroups - read) groups = mostGroups - read;
     // The cursor stops at the blank after the last number read.
     if (groups > 0) channel.cursor = bounds[2 * groups * groupSize - 1];
@@ -769,12 +789,12 @@ int32_t ReadSignedGroups(TextChannel& channel, int32_t* values, int32_t groupSiz
     // With groups of one, the number that the data's end cuts is read as its read
     // statement reads it, when nothing stopped the groups before it: its last byte
     // consumed refills the buffer, and the new bytes finish it. Then on in them.
-    if (groupSize != 1 || end == tokens || groups != end || lineEndAt <= end ||
+    if (groupSize != 1 || end == found.tokens || groups != end || found.lineEndAt <= end ||
         read >= mostGroups) {
       return read;
     }
-    cutLength = filled - bounds[2 * end];
-    memcpy(&cutBytes, scan.text + filled, sizeof cutBytes);
+    cut.length = filled - bounds[2 * end];
+    memcpy(&cut.bytes, scan.text + filled, sizeof cut.bytes);
     channel.cursor = filled;
     Refill(channel);
   }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/processor.h"
+
 using namespace std::literals;
 
 namespace {
@@ -413,8 +415,7 @@ TEST(TextInputTest, EveryTokenAtEveryPlaceReadsAsItsConversion) {
 // The classification as the reads take it, and each form on its own where the
 // processor runs it.
 TEST(TextInputGroups, ClassifiesEveryByteAsTheReadsDo) {
-  __builtin_cpu_init();
-  const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  const bool avx2 = ProcessorHas(Feature::avx2);
   using Classification = void (*)(const uint8_t*, BufferBytes&);
   const Classification forms[] = {ClassifyBuffer, textin::ClassifyBufferBase,
                                   avx2 ? textin::ClassifyBufferAvx2 : nullptr};
@@ -480,8 +481,7 @@ TEST(TextInputGroups, BothConversionsGiveTheSame) {
 // on case lines, on numbers of every length and sign between every kind of blank,
 // and on any bytes.
 TEST(TextInputGroups, BothScansGiveTheSame) {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") == 0) GTEST_SKIP() << "no AVX2 here";
+  if (!ProcessorHas(Feature::avx2)) GTEST_SKIP() << "no AVX2 here";
   std::mt19937 random(23);
   const char* pieces[] = {"-",   "+",    " ",        "\t",       "\r\n",   "\n",
                           "\r",  "\x1a", "$1F",      "%101",     "&17",    "a",
@@ -526,8 +526,7 @@ TEST(TextInputGroups, BothScansGiveTheSame) {
 // of blanks, both forms of the bounded conversion give what the general one gives,
 // from the bounds that the scan of the buffer finds; past the last pair any bounds.
 TEST(TextInputGroups, PlainConversionsGiveWhatTheGeneralOneGives) {
-  __builtin_cpu_init();
-  const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  const bool avx2 = ProcessorHas(Feature::avx2);
   std::mt19937 random(17);
   const char blanks[] = " \t\r\n";
   for (int32_t round = 0; round < 300; ++round) {

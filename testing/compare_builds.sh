@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds nolpgen five ways (g++ Debug at -O0, g++ Release at -O3, clang++ Release, the
-# portable arithmetic, AddressSanitizer with UBSan), runs each in a fresh folder, and
-# checks that all five write the same 96 files and the same console bytes, and that
+# Builds nolpgen six ways (g++ Debug at -O0, g++ Release at -O3, clang++ Release, the
+# portable arithmetic, AddressSanitizer with UBSan, the portable forms of every
+# dispatcher in place of the AVX2 and BMI2 ones), runs each in a fresh folder, and
+# checks that all six write the same 96 files and the same console bytes, and that
 # they are the figures the README publishes.
 #
 #   testing/compare_builds.sh [WORK]      WORK: where the builds and runs go
@@ -31,13 +32,14 @@ generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
-builds=(gcc-debug gcc-release clang-release portable sanitize)
+builds=(gcc-debug gcc-release clang-release portable sanitize portable-forms)
 declare -A options=(
   [gcc-debug]="-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Debug"
   [gcc-release]="-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release"
   [clang-release]="-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release"
   [portable]="-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release -DNOLP_PORTABLE_FLOAT=ON"
   [sanitize]="-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo"
+  [portable-forms]="-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release -DNOLP_PORTABLE_FORMS=ON"
 )
 
 status=0

@@ -129,7 +129,7 @@ TEST_F(ExportedPackage, HoldsTheLayoutTheDataAndSumsThatCheck) {
               extra[i].input);
   EXPECT_TRUE(fs::exists(Package() / "submissions/wrong_answer/small_radix_key.cpp"));
   EXPECT_EQ(run_->out.find("left out"), std::string::npos) << run_->out;
-  EXPECT_NE(run_->out.find("export: 15 of the wrong solutions kept"), std::string::npos)
+  EXPECT_NE(run_->out.find("export: 24 of the wrong solutions kept"), std::string::npos)
       << run_->out;
   EXPECT_NE(ReadWhole(Package() / "problem.yaml").find("\nuuid: \"" + SetUuid() + "\"\n"),
             std::string::npos);

@@ -202,6 +202,18 @@ TEST(Faults, APrivateFolderLeftByARunThatIsGoneIsNotedWithItsSize) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+#else
+constexpr bool Sanitized = false;
+#endif
+
 // The exit statuses the manual gives, where a fault made them go astray: an error of
 // input or output is 2, never a verdict; a place taken by another run at once is the
 // refusal of a place that is taken, 1, with the winner's result left whole.
@@ -230,6 +242,9 @@ TEST(Faults, ExitStatusesAsTheManualGivesThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // The sanitizers' run-time takes descriptors of its own, and a thread it cannot start
+    // ends the program by its own report: under them the limit measures the sanitizer.
+    if (Sanitized && c.what == std::string("report with six descriptors")) continue;
     auto r = kittest::RunShell(c.command, work.path());
     EXPECT_EQ(r.exitCode, c.status) << r.err;
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
@@ -248,7 +263,7 @@ TEST(Faults, ExitStatusesAsTheManualGivesThem) {
     EXPECT_EQ(r.out, "01") << kittest::ReadWhole(work / "a.err")
                            << kittest::ReadWhole(work / "b.err");
     EXPECT_EQ(std::distance(fs::directory_iterator(work.path() / "o"), fs::directory_iterator()),
-              15);
+              3 * 14);  // input, answer and description of each of the 14
   }
   // Two pages into the same new file at once: one is written, the other refused as an
   // OUT that may not be written, its page not put over the first.

@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 
 #include "base/messages.h"
 #include "exit_status.h"
+#include "set/extra_tests.h"
+#include "set/set_files.h"
 #include "trial/catalogue.h"
 
 namespace nolpkit {
@@ -136,6 +140,61 @@ void PrintReport(const Trial& trial, const std::vector<TestPair>& tests, const S
               m.redundant.empty() ? "none" : TestList(m.redundant, tests).c_str());
 }
 
+// The classes of mistakes each test names, by test index: for a supplementary test, those
+// of the first line of its description (extra.dNN beside it, at most 4 KiB read); none
+// for the 48, and none for a test whose description is missing or names none.
+std::vector<std::vector<std::string>> TestClasses(const std::string& extra,
+                                                  const std::vector<TestPair>& tests) {
+  std::vector<std::vector<std::string>> classes(tests.size());
+  if (extra.empty()) return classes;
+  int k = 0;
+  for (std::size_t t = 0; t < tests.size(); ++t) {
+    if (tests[t].name.rfind("extra.", 0) != 0) continue;
+    std::ifstream in(fs::path(extra) / ExtraDescriptionName(++k), std::ios::binary);
+    std::string line(4096, '\0');
+    in.read(line.data(), static_cast<std::streamsize>(line.size()));
+    line.resize(static_cast<std::size_t>(in.gcount()));
+    line = line.substr(0, line.find_first_of("\r\n"));
+    classes[t] = ExtraClasses(line);
+  }
+  return classes;
+}
+
+// Class by class, the tests whose descriptions name it and the wrong solutions those
+// tests reject.
+void PrintClasses(const Trial& trial, const std::vector<TestPair>& tests, const StrengthMatrix& m,
+                  const std::vector<std::vector<std::string>>& classes) {
+  std::map<std::string, std::vector<std::size_t>> byClass;
+  std::vector<std::string> order;
+  for (std::size_t t = 0; t < tests.size(); ++t) {
+    for (const std::string& c : classes[t]) {
+      if (!byClass.count(c)) order.push_back(c);
+      byClass[c].push_back(t);
+    }
+  }
+  if (order.empty()) return;
+  std::size_t width = 0;
+  for (const std::string& c : order) width = std::max(width, c.size());
+  std::printf(
+      "\nClasses of mistakes, as the supplementary tests' descriptions name them: the tests "
+      "of each\nand the wrong solutions they reject:\n");
+  for (const std::string& c : order) {
+    std::vector<bool> rejected(m.wrong.size(), false);
+    for (std::size_t t : byClass[c])
+      for (std::size_t w : m.rejects[t]) rejected[w] = true;
+    std::string names;
+    std::size_t count = 0;
+    for (std::size_t w = 0; w < m.wrong.size(); ++w) {
+      if (!rejected[w]) continue;
+      ++count;
+      names += " " + fs::path(trial.solutions[m.wrong[w]].path).filename().string();
+    }
+    std::printf("  %s  %s; %zu rejected%s%s\n", Padded(c, width).c_str(),
+                TestList(byClass[c], tests).c_str(), count, names.empty() ? "" : ":",
+                names.c_str());
+  }
+}
+
 void PrintSummary(const Trial& trial, const StrengthMatrix& m, std::FILE* out) {
   std::string survivors;
   for (std::size_t w : m.survivors) {
@@ -174,6 +233,7 @@ int RunStrength(const Context& context, const StrengthOptions& options) {
     PrintSummary(trial, m, stderr);
   } else {
     PrintReport(trial, tests, m);
+    PrintClasses(trial, tests, m, TestClasses(options.extra, tests));
     if (options.table) PrintTable(trial, tests);
     std::printf("\n");
     PrintSummary(trial, m, stdout);

@@ -141,6 +141,22 @@ TEST_F(StrengthTest, TheSupplementaryTestsRejectTheSurvivor) {
   EXPECT_NE(run.out.find("\nextra.i01  .WW..\n"), std::string::npos) << run.out;
 }
 
+// The classes of mistakes come from the supplementary tests' descriptions (extra.dNN):
+// each with its tests and what they reject; no description, no classes.
+TEST_F(StrengthTest, TheClassesThatTheDescriptionsName) {
+  Catalogue(Solutions);
+  kittest::WriteWhole(extra_ / "extra.d01", "classes: reading, keys; T = 1, one point\r\n");
+  auto run = Strength({"--extra", extra_.string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  for (const char* line : {"\n  reading  extra.i01; 1 rejected: no100.py\n",
+                           "\n  keys     extra.i01; 1 rejected: no100.py\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+  fs::remove(extra_ / "extra.d01");
+  run = Strength({"--extra", extra_.string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.find("Classes of mistakes"), std::string::npos) << run.out;
+}
+
 // An accepted solution that is not AC fails the set too, with no survivor; a solution
 // that does not compile is neither kind and fails it as well.
 TEST_F(StrengthTest, AnAcceptedOneRejectedOrABrokenOneFails) {

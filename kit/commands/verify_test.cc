@@ -224,13 +224,13 @@ TEST(Verify, ComparesTheSupplementaryTestsWithAFreshWriting) {
   ASSERT_TRUE(kittest::WriteWhole(lf + "/extra.o02", o02));
   std::filesystem::remove(lf + "/extra.d04");
   ASSERT_TRUE(kittest::WriteWhole(lf + "/extra.i99", "1\n0 0 0\n"));
-  ASSERT_TRUE(kittest::WriteWhole(lf + "/extra.i06", "1\n0 0 0\n"));
+  ASSERT_TRUE(kittest::WriteWhole(lf + "/extra.i15", "1\n0 0 0\n"));
   run = verify(lf);
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-  const int files = 3 * 5;
+  const int files = 3 * 14;
   for (const std::string& said :
        {lf + "/extra.o02:1:1: differs: the file has 'N', the kit wrote 'Y'",
-        lf + "/extra.d04: missing", lf + "/extra.i06: not a supplementary test",
+        lf + "/extra.d04: missing", lf + "/extra.i15: not a supplementary test",
         "verify: " + std::to_string(files - 2) + " of " + std::to_string(files) +
             " supplementary files identical, 1 differ, 1 missing",
         std::string("all 96 files")})

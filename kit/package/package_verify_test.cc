@@ -11,6 +11,7 @@
 // the output validator.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <iostream>
 #include <set>
@@ -194,6 +195,20 @@ INSTANTIATE_TEST_SUITE_P(Formats, PackageVerified,
                                   (info.param.extra == Extra::None ? "_set" : "_extra");
                          });
 
+// The text without its terminal colour sequences (ESC [ ... letter).
+std::string WithoutColours(const std::string& text) {
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+      i += 2;
+      while (i < text.size() && !std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
+      continue;
+    }
+    plain += text[i];
+  }
+  return plain;
+}
+
 // The 2025-09 package as BAPCtools takes it, in a contest folder of its own: bt validate
 // (every input valid, every answer accepted by the output validator, every invalid input
 // refused), bt run (every submission the verdict of its folder) and, where TeX is
@@ -222,7 +237,9 @@ TEST(PackageForBapctools, ValidatesAndRunsTheFinishedVersion) {
         "NOLP_BAPCTOOLS_CACHE='" + (work / "bt") + "' XDG_CONFIG_HOME='" + (work / "bt/config") +
             "' exec '" + bt.path.string() + "' " + command + " --no-bar",
         package);
-    const std::string out = run.out + run.err;
+    // bt colours its output where CI is set in the environment (it then leaves its
+    // colour library's stripping off), so the escapes go before the words are sought.
+    const std::string out = WithoutColours(run.out + run.err);
     std::cout << "bt " << command << ": " << Since(start) << " s, exit " << run.exitCode << ":\n"
               << out;
     EXPECT_EQ(run.exitCode, 0) << out;

@@ -77,6 +77,68 @@ void Scale(Svg* svg, int panelTop, int panelHeight, int top, int width) {
   }
 }
 
+// The title over both panels: the whole set in one line.
+void Title(Svg* svg, int count, const TestStats& all) {
+  svg->Text(Left, 24,
+            "nolp test set: " + std::to_string(count) + " tests, " +
+                WithThousands(all.input.cases) + " cases (" + WithThousands(all.yes) + " YES, " +
+                WithThousands(all.no) + " NO), " +
+                WithThousands(static_cast<std::int64_t>(all.input.bytes)) + " input bytes",
+            "start", 14);
+}
+
+// The first panel: the cases per test, YES below NO, with its legend.
+void CasesPanel(Svg* svg, const std::vector<TestStats>& tests, int casesTop, int plotWidth) {
+  const int count = static_cast<int>(tests.size());
+  svg->Text(Left, BarsTop - 22, "cases per test (T)", "start", 12);
+  svg->Rect(Left + 150, BarsTop - 32, 10, 10, YesColour, "YES");
+  svg->Text(Left + 164, BarsTop - 23, "YES");
+  svg->Rect(Left + 200, BarsTop - 32, 10, 10, NoColour, "NO");
+  svg->Text(Left + 214, BarsTop - 23, "NO");
+  svg->Rect(Left + 244, BarsTop - 32, 10, 10, MarkColour, "all answers the same");
+  svg->Text(Left + 258, BarsTop - 23, "all answers the same");
+  Scale(svg, BarsTop, BarsHeight, casesTop, plotWidth);
+  const int foot = BarsTop + BarsHeight;
+  for (int i = 0; i < count; ++i) {
+    const TestStats& t = tests[i];
+    int x = Left + Column * i + (Column - Bar) / 2;
+    int yesHeight = static_cast<int>(std::int64_t{BarsHeight} * t.yes / casesTop);
+    int allHeight = static_cast<int>(std::int64_t{BarsHeight} * (t.yes + t.no) / casesTop);
+    std::string what = "test " + std::to_string(t.test) + ": T " + std::to_string(t.input.cases) +
+                       ", " + std::to_string(t.yes) + " YES, " + std::to_string(t.no) + " NO";
+    svg->Rect(x, foot - yesHeight, Bar, yesHeight, YesColour, what);
+    svg->Rect(x, foot - allHeight, Bar, allHeight - yesHeight, NoColour, what);
+    bool same = t.input.cases > 0 && (t.yes == 0 || t.no == 0);
+    if (same) svg->Rect(x, foot - allHeight - 6, Bar, 4, MarkColour, what + ": all the same");
+    if (t.test % 4 == 1 || count <= 12)
+      svg->Text(x + Bar / 2, foot + 14, std::to_string(t.test), "middle", 10);
+  }
+  svg->Text(Left + plotWidth / 2, foot + 30, "test", "middle", 11);
+}
+
+// The second panel: the range of n per test.
+void RangePanel(Svg* svg, const std::vector<TestStats>& tests, int pointsTop, int plotWidth) {
+  const int count = static_cast<int>(tests.size());
+  svg->Text(Left, RangeTop - 12, "points per case (least to most n)", "start", 12);
+  Scale(svg, RangeTop, RangeHeight, pointsTop, plotWidth);
+  const int rangeFoot = RangeTop + RangeHeight;
+  for (int i = 0; i < count; ++i) {
+    const TestStats& t = tests[i];
+    int x = Left + Column * i + Column / 2;
+    int low =
+        rangeFoot - static_cast<int>(std::int64_t{RangeHeight} * t.input.minPoints / pointsTop);
+    int high =
+        rangeFoot - static_cast<int>(std::int64_t{RangeHeight} * t.input.maxPoints / pointsTop);
+    std::string what = "test " + std::to_string(t.test) + ": n from " +
+                       std::to_string(t.input.minPoints) + " to " +
+                       std::to_string(t.input.maxPoints);
+    svg->Rect(x - 3, high - 1, 6, std::max(low - high, 0) + 2, "#1565c0", what);
+    if (t.test % 4 == 1 || count <= 12)
+      svg->Text(x, rangeFoot + 14, std::to_string(t.test), "middle", 10);
+  }
+  svg->Text(Left + plotWidth / 2, rangeFoot + 30, "test", "middle", 11);
+}
+
 }  // namespace
 
 std::string StatsSvg(const std::vector<TestStats>& tests, const TestStats& all,
@@ -91,8 +153,6 @@ std::string StatsSvg(const std::vector<TestStats>& tests, const TestStats& all,
     mostCases = std::max(mostCases, t.input.cases);
     mostPoints = std::max(mostPoints, t.input.maxPoints);
   }
-  const int casesTop = ScaleTop(mostCases);
-  const int pointsTop = ScaleTop(mostPoints);
 
   Svg svg;
   svg.Add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
@@ -100,59 +160,10 @@ std::string StatsSvg(const std::vector<TestStats>& tests, const TestStats& all,
           "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) +
           " " + std::to_string(height) + "\" font-family=\"sans-serif\">");
   svg.Rect(0, 0, width, height, "#fff", "nolp test set");
-  svg.Text(Left, 24,
-           "nolp test set: " + std::to_string(count) + " tests, " + WithThousands(all.input.cases) +
-               " cases (" + WithThousands(all.yes) + " YES, " + WithThousands(all.no) + " NO), " +
-               WithThousands(static_cast<std::int64_t>(all.input.bytes)) + " input bytes",
-           "start", 14);
-
-  // Cases per test, YES below NO.
-  svg.Text(Left, BarsTop - 22, "cases per test (T)", "start", 12);
-  svg.Rect(Left + 150, BarsTop - 32, 10, 10, YesColour, "YES");
-  svg.Text(Left + 164, BarsTop - 23, "YES");
-  svg.Rect(Left + 200, BarsTop - 32, 10, 10, NoColour, "NO");
-  svg.Text(Left + 214, BarsTop - 23, "NO");
-  svg.Rect(Left + 244, BarsTop - 32, 10, 10, MarkColour, "all answers the same");
-  svg.Text(Left + 258, BarsTop - 23, "all answers the same");
-  Scale(&svg, BarsTop, BarsHeight, casesTop, plotWidth);
-  const int foot = BarsTop + BarsHeight;
-  for (int i = 0; i < count; ++i) {
-    const TestStats& t = tests[i];
-    int x = Left + Column * i + (Column - Bar) / 2;
-    int yesHeight = static_cast<int>(std::int64_t{BarsHeight} * t.yes / casesTop);
-    int allHeight = static_cast<int>(std::int64_t{BarsHeight} * (t.yes + t.no) / casesTop);
-    std::string what = "test " + std::to_string(t.test) + ": T " + std::to_string(t.input.cases) +
-                       ", " + std::to_string(t.yes) + " YES, " + std::to_string(t.no) + " NO";
-    svg.Rect(x, foot - yesHeight, Bar, yesHeight, YesColour, what);
-    svg.Rect(x, foot - allHeight, Bar, allHeight - yesHeight, NoColour, what);
-    bool same = t.input.cases > 0 && (t.yes == 0 || t.no == 0);
-    if (same) svg.Rect(x, foot - allHeight - 6, Bar, 4, MarkColour, what + ": all the same");
-    if (t.test % 4 == 1 || count <= 12)
-      svg.Text(x + Bar / 2, foot + 14, std::to_string(t.test), "middle", 10);
-  }
-  svg.Text(Left + plotWidth / 2, foot + 30, "test", "middle", 11);
-
-  // The range of n per test.
-  svg.Text(Left, RangeTop - 12, "points per case (least to most n)", "start", 12);
-  Scale(&svg, RangeTop, RangeHeight, pointsTop, plotWidth);
-  const int rangeFoot = RangeTop + RangeHeight;
-  for (int i = 0; i < count; ++i) {
-    const TestStats& t = tests[i];
-    int x = Left + Column * i + Column / 2;
-    int low =
-        rangeFoot - static_cast<int>(std::int64_t{RangeHeight} * t.input.minPoints / pointsTop);
-    int high =
-        rangeFoot - static_cast<int>(std::int64_t{RangeHeight} * t.input.maxPoints / pointsTop);
-    std::string what = "test " + std::to_string(t.test) + ": n from " +
-                       std::to_string(t.input.minPoints) + " to " +
-                       std::to_string(t.input.maxPoints);
-    svg.Rect(x - 3, high - 1, 6, std::max(low - high, 0) + 2, "#1565c0", what);
-    if (t.test % 4 == 1 || count <= 12)
-      svg.Text(x, rangeFoot + 14, std::to_string(t.test), "middle", 10);
-  }
-  svg.Text(Left + plotWidth / 2, rangeFoot + 30, "test", "middle", 11);
-
-  int y = rangeFoot + 52;
+  Title(&svg, count, all);
+  CasesPanel(&svg, tests, ScaleTop(mostCases), plotWidth);
+  RangePanel(&svg, tests, ScaleTop(mostPoints), plotWidth);
+  int y = RangeTop + RangeHeight + 52;
   for (const std::string& w : warnings) {
     svg.Text(Left, y, "warning: " + w, "start", 12, MarkColour);
     y += 16;

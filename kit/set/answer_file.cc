@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/messages.h"
@@ -33,11 +34,22 @@ std::string Quote(std::string_view line) {
   return text + (line.size() > Shown ? "...\"" : "\"");
 }
 
-}  // namespace
+// Where a file breaks the rules: the line and column, and what is wrong there.
+struct Fault {
+  std::uint32_t line = 0;
+  std::size_t column = 0;
+  std::string what;
+};
 
-bool ReadAnswerFile(const std::filesystem::path& path, std::uint32_t expectedLines,
-                    std::vector<bool>* answers, std::string* message, bool lf) {
-  const std::string name = path.string();
+bool Failed(Fault* fault, std::uint32_t line, std::size_t column, std::string what) {
+  *fault = {line, column, std::move(what)};
+  return false;
+}
+
+// Reads at most cap bytes of the file at path into bytes; false with "NAME: why" in
+// message when it cannot, or when path is no regular file.
+bool ReadCapped(const std::filesystem::path& path, std::size_t cap, std::string* bytes,
+                std::string* message) {
   const int fd = OpenRegularForReading(path, message);
   if (fd < 0) return false;
   std::FILE* file = fdopen(fd, "rb");
@@ -46,13 +58,10 @@ bool ReadAnswerFile(const std::filesystem::path& path, std::uint32_t expectedLin
     close(fd);
     return false;
   }
-  // "YES" and CR LF are five bytes; a byte beyond the longest right file is enough
-  // to tell that the file is too long, so no more is ever read.
-  const std::size_t cap = std::size_t{expectedLines} * 5 + 1;
-  std::string bytes(cap, '\0');
+  bytes->assign(cap, '\0');
   std::size_t got = 0;
   while (got < cap) {
-    std::size_t n = std::fread(bytes.data() + got, 1, cap - got, file);
+    std::size_t n = std::fread(bytes->data() + got, 1, cap - got, file);
     if (n == 0) break;
     got += n;
   }
@@ -63,61 +72,90 @@ bool ReadAnswerFile(const std::filesystem::path& path, std::uint32_t expectedLin
     *message = ErrnoText(path, error);
     return false;
   }
-  bytes.resize(got);
+  bytes->resize(got);
+  return true;
+}
 
-  auto fail = [&](std::uint32_t line, std::size_t column, const std::string& what) {
-    *message = name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + what;
-    return false;
-  };
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
-    return fail(1, 1, "a UTF-8 byte order mark (bytes EF BB BF) at the start of the file");
+// Reads line `line` of expectedLines from the front of rest: true with *yes its answer
+// and rest past its line end, or false with the fault.
+bool ReadAnswerLine(std::string_view& rest, std::uint32_t line, std::uint32_t expectedLines,
+                    bool lf, bool* yes, Fault* fault) {
+  if (rest.empty()) {
+    return Failed(fault, line, 1,
+                  "the file ends after " + std::to_string(line - 1) + " of " +
+                      std::to_string(expectedLines) + " answers");
+  }
+  std::size_t end = rest.find_first_of("\r\n");
+  std::string_view word = rest.substr(0, end);
+  // Cut short in the middle of a line: a word begun, or one without its line end
+  // before the last line.
+  const bool cut =
+      end == std::string_view::npos &&
+      (line < expectedLines || ((word != "YES" && word != "NO") &&
+                                (std::string_view("YES").substr(0, word.size()) == word ||
+                                 std::string_view("NO").substr(0, word.size()) == word)));
+  if (cut) {
+    return Failed(fault, line, word.size() + 1,
+                  "the file ends in the middle of line " + std::to_string(line) + " of " +
+                      std::to_string(expectedLines));
+  }
+  if (word != "YES" && word != "NO") {
+    return Failed(fault, line, 1, "expected \"YES\" or \"NO\", found " + Quote(word));
+  }
+  const std::size_t column = end + 1;
+  if (end == std::string_view::npos)
+    return Failed(fault, line, word.size() + 1, "the last line has no line end");
+  if (lf) {
+    if (rest[end] == '\r')
+      return Failed(fault, line, column,
+                    "expected a line feed alone (line ends --lf), found a carriage return");
+    *yes = word == "YES";
+    rest.remove_prefix(end + 1);
+    return true;
+  }
+  if (rest[end] == '\n')
+    return Failed(fault, line, column, "a line feed without a carriage return");
+  if (end + 1 == rest.size() || rest[end + 1] != '\n') {
+    return Failed(fault, line, column, "a carriage return without a line feed");
+  }
+  *yes = word == "YES";
+  rest.remove_prefix(end + 2);
+  return true;
+}
+
+// The answers of the file's bytes, line by line, and nothing after the last.
+bool ReadAnswers(std::string_view bytes, std::uint32_t expectedLines, bool lf,
+                 std::vector<bool>* answers, Fault* fault) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+    return Failed(fault, 1, 1, "a UTF-8 byte order mark (bytes EF BB BF) at the start of the file");
   answers->clear();
   std::string_view rest = bytes;
   for (std::uint32_t line = 1; line <= expectedLines; ++line) {
-    if (rest.empty()) {
-      return fail(line, 1,
-                  "the file ends after " + std::to_string(line - 1) + " of " +
-                      std::to_string(expectedLines) + " answers");
-    }
-    std::size_t end = rest.find_first_of("\r\n");
-    std::string_view word = rest.substr(0, end);
-    // Cut short in the middle of a line: a word begun, or one without its line end
-    // before the last line.
-    const bool cut =
-        end == std::string_view::npos &&
-        (line < expectedLines || ((word != "YES" && word != "NO") &&
-                                  (std::string_view("YES").substr(0, word.size()) == word ||
-                                   std::string_view("NO").substr(0, word.size()) == word)));
-    if (cut) {
-      return fail(line, word.size() + 1,
-                  "the file ends in the middle of line " + std::to_string(line) + " of " +
-                      std::to_string(expectedLines));
-    }
-    if (word != "YES" && word != "NO") {
-      return fail(line, 1, "expected \"YES\" or \"NO\", found " + Quote(word));
-    }
-    const std::size_t column = end + 1;
-    if (end == std::string_view::npos)
-      return fail(line, word.size() + 1, "the last line has no line end");
-    if (lf) {
-      if (rest[end] == '\r')
-        return fail(line, column,
-                    "expected a line feed alone (line ends --lf), found a carriage return");
-      answers->push_back(word == "YES");
-      rest.remove_prefix(end + 1);
-      continue;
-    }
-    if (rest[end] == '\n') return fail(line, column, "a line feed without a carriage return");
-    if (end + 1 == rest.size() || rest[end + 1] != '\n') {
-      return fail(line, column, "a carriage return without a line feed");
-    }
-    answers->push_back(word == "YES");
-    rest.remove_prefix(end + 2);
+    bool yes = false;
+    if (!ReadAnswerLine(rest, line, expectedLines, lf, &yes, fault)) return false;
+    answers->push_back(yes);
   }
   if (!rest.empty()) {
-    return fail(
-        expectedLines + 1, 1,
+    return Failed(
+        fault, expectedLines + 1, 1,
         "more than the " + std::to_string(expectedLines) + " lines of the input file's cases");
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadAnswerFile(const std::filesystem::path& path, std::uint32_t expectedLines,
+                    std::vector<bool>* answers, std::string* message, bool lf) {
+  // "YES" and CR LF are five bytes; a byte beyond the longest right file is enough
+  // to tell that the file is too long, so no more is ever read.
+  std::string bytes;
+  if (!ReadCapped(path, std::size_t{expectedLines} * 5 + 1, &bytes, message)) return false;
+  Fault fault;
+  if (!ReadAnswers(bytes, expectedLines, lf, answers, &fault)) {
+    *message = path.string() + ":" + std::to_string(fault.line) + ":" +
+               std::to_string(fault.column) + ": " + fault.what;
+    return false;
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "catalogue_support.h"
+#include "set/extra_tests.h"
 #include "set/second_judge.h"
 #include "set/set_files.h"
 #include "set/validator.h"
@@ -23,6 +24,7 @@ struct Counterexample {
   const char* solution;  // under wrong_answer/
   const char* points;    // one case line: x1 y1 z1 x2 y2 z2 ...
   const char* why;
+  bool afterLongestLine = false;  // the case follows LongestLine() in its file
 };
 
 // One small case per mistake, each checked against the kit's judge below.
@@ -50,16 +52,61 @@ constexpr Counterexample Counterexamples[] = {
     {"half_order.cpp", "0 0 0 1 0 0 2 0 0 3 0 0", "symmetric, but not as first half and mirrors"},
     {"small_radix_key.cpp", "-1 1 -1000 0 0 0 1 0 0",
      "the mirror (0,1,-1000) of the origin has the origin's key"},
+    // Written before the supplementary tests that target their mistakes, from the classes
+    // of mistakes that got through the first five.
+    {"diagonal_projection.cpp", "0 0 1 0 1 2 0 2 0",
+     "x, y, z and x+y+z each symmetric, but (0,2,1) is missing"},
+    {"xor_hash.cpp", "1 -1 0 5 5 5 -5 -5 -5",
+     "the mirror (-1,1,0) of (1,-1,0) is a permutation of it: one hash"},
+    {"farthest_pair_float.cpp",
+     "15000 15000 14999 -15000 -14999 -15000 -15000 -15000 -14999 15000 14999 15000",
+     "the pair 1-2 is 2 short of the diameter 1-3, the same in float, and comes first"},
+    {"farthest_pair_int.cpp", "15000 15000 15000 -15000 -15000 -15000 1 0 0 -1 0 0",
+     "the diameter's square 2.7e9 wraps negative in int"},
+    {"prime_radix_key.cpp", "-1 1 -10007 0 0 0 1 0 0",
+     "the mirror (0,1,-10007) of the origin has the origin's key"},
+    {"line_buffer_21000.cpp", "0 0 0", "the CR LF of the longest line is read as this case", true},
+    {"line_buffer_20000.cpp", "0 0 0", "the longest line is cut in two", true},
+    {"middle_unchecked.cpp", "0 0 0 5 0 0 2 0 0", "the middle point is not the centre"},
+    {"xy_map.py", "0 0 0 0 0 1", "both points are filed under (0,0): the second z wins"},
 };
+
+// The longest case line there can be: 1000 points of six-character coordinates,
+// symmetric about (-12500, -12500, -12500); 20999 characters.
+std::string LongestLine() {
+  std::string line;
+  for (int i = 0; i < 500; ++i) {
+    for (int x : {-10000 - i, -15000 + i}) {
+      const std::string y = x > -12500 ? "-10000" : "-15000";
+      line += (line.empty() ? "" : " ") + std::to_string(x) + " " + y + " " + y;
+    }
+  }
+  return line;
+}
 
 // The wrong solutions that answer every case of the 48 files right.
 const std::set<std::string> SurvivorsOfTheSet = {
-    "wrong_answer/axis_projections.cpp", "wrong_answer/centroid_box.py",
-    "wrong_answer/distance_pairs.py",    "wrong_answer/forgets_z.py",
-    "wrong_answer/outer_pairs.cpp",      "wrong_answer/packed_key32.cpp",
-    "wrong_answer/rounded_mirror.py",    "wrong_answer/sample_points.py",
-    "wrong_answer/truncated_centre.cpp", "wrong_answer/planes_projections.py",
-    "wrong_answer/half_order.cpp",       "wrong_answer/small_radix_key.cpp",
+    "wrong_answer/axis_projections.cpp",
+    "wrong_answer/centroid_box.py",
+    "wrong_answer/distance_pairs.py",
+    "wrong_answer/forgets_z.py",
+    "wrong_answer/outer_pairs.cpp",
+    "wrong_answer/packed_key32.cpp",
+    "wrong_answer/rounded_mirror.py",
+    "wrong_answer/sample_points.py",
+    "wrong_answer/truncated_centre.cpp",
+    "wrong_answer/planes_projections.py",
+    "wrong_answer/half_order.cpp",
+    "wrong_answer/small_radix_key.cpp",
+    "wrong_answer/diagonal_projection.cpp",
+    "wrong_answer/xor_hash.cpp",
+    "wrong_answer/farthest_pair_float.cpp",
+    "wrong_answer/farthest_pair_int.cpp",
+    "wrong_answer/prime_radix_key.cpp",
+    "wrong_answer/line_buffer_21000.cpp",
+    "wrong_answer/line_buffer_20000.cpp",
+    "wrong_answer/middle_unchecked.cpp",
+    "wrong_answer/xy_map.py",
 };
 
 std::vector<std::int32_t> Parse(const std::string& line) {
@@ -130,8 +177,9 @@ TEST_F(SolutionsTest, CounterexamplesAreValidAndCoverEveryWrongAnswer) {
     covered.insert(std::string("wrong_answer/") + c.solution);
     nolpkit::InputStats stats;
     std::string message;
-    EXPECT_TRUE(
-        nolpkit::ValidateInputBytes(InputOf({c.points}, "\r\n"), false, 0, &stats, &message))
+    std::vector<std::string> lines = {c.points};
+    if (c.afterLongestLine) lines.insert(lines.begin(), LongestLine());
+    EXPECT_TRUE(nolpkit::ValidateInputBytes(InputOf(lines, "\r\n"), false, 0, &stats, &message))
         << c.solution << ": " << message;
   }
   for (const Solution* s : Folder("wrong_answer")) {
@@ -139,13 +187,23 @@ TEST_F(SolutionsTest, CounterexamplesAreValidAndCoverEveryWrongAnswer) {
   }
 }
 
-// Each wrong solution answers its own case wrongly.
+// Each wrong solution answers its own case wrongly; after the longest line, some
+// answer of the file is wrong.
 TEST_F(SolutionsTest, EachWrongAnswerFailsItsCounterexample) {
+  const std::string longest = LongestLine();
+  ASSERT_EQ(longest.size(), 20999u);
+  ASSERT_TRUE(Truth(longest));
   for (const auto& c : Counterexamples) {
     const Solution& s = solutions_->at(std::string("wrong_answer/") + c.solution);
-    const bool truth = Truth(c.points);
+    const std::string truth = Truth(c.points) ? "YES" : "NO";
+    if (c.afterLongestLine) {
+      const auto got = catalogue::Tokens(Answers(s, InputOf({longest, c.points}, "\r\n")));
+      EXPECT_NE(got, (std::vector<std::string>{"YES", truth})) << s.name << ": " << c.why;
+      continue;
+    }
     const auto got = catalogue::Tokens(Answers(s, InputOf({c.points}, "\r\n")));
-    EXPECT_EQ(got, std::vector<std::string>{truth ? "NO" : "YES"}) << s.name << ": " << c.why;
+    EXPECT_EQ(got, std::vector<std::string>{truth == "YES" ? "NO" : "YES"})
+        << s.name << ": " << c.why;
   }
 }
 
@@ -234,6 +292,66 @@ TEST_F(SolutionsTest, TheSetRejectsAllButTheKnownSurvivors) {
     }
   }
   EXPECT_EQ(survivors, SurvivorsOfTheSet);
+}
+
+// The wrong solutions that the first four supplementary tests let through: written
+// after those tests, as a measure of them beyond the mistakes they were built against.
+// extra.i05 was written afterwards against small_radix_key; the nine solutions from
+// the classes of mistakes that got through all five were written before the tests by
+// principle (extra.i06 on), and five of them answer the first five right.
+const std::set<std::string> SurvivorsOfTheFirstFour = {
+    "wrong_answer/small_radix_key.cpp",     "wrong_answer/diagonal_projection.cpp",
+    "wrong_answer/farthest_pair_float.cpp", "wrong_answer/line_buffer_21000.cpp",
+    "wrong_answer/prime_radix_key.cpp",     "wrong_answer/xor_hash.cpp"};
+const std::set<std::string> SurvivorsOfTheFirstFive = {
+    "wrong_answer/diagonal_projection.cpp", "wrong_answer/farthest_pair_float.cpp",
+    "wrong_answer/line_buffer_21000.cpp", "wrong_answer/prime_radix_key.cpp",
+    "wrong_answer/xor_hash.cpp"};
+
+// Every solution but the slow one on the supplementary tests: the accepted ones are
+// right on all of them, and every wrong one is rejected (answered wrongly or crashing)
+// by at least two different tests; the survivors of the first four and of the first
+// five are the ones listed above.
+TEST_F(SolutionsTest, TheSupplementaryTestsRejectEveryWrongSolutionTwice) {
+  const std::vector<nolpkit::ExtraTest> tests = nolpkit::ExtraTests(false);
+  for (const auto& test : tests) kittest::WriteWhole(files_ / test.inputName, test.input);
+  std::vector<const Solution*> runs;
+  for (const auto& [name, s] : *solutions_) {
+    if (s.folder != "time_limit_exceeded") runs.push_back(&s);
+  }
+  const std::size_t count = tests.size();
+  std::vector<std::vector<Verdict>> verdicts(runs.size(), std::vector<Verdict>(count));
+  catalogue::ForEachParallel(runs.size() * count, [&](std::size_t i) {
+    const auto& test = tests[i % count];
+    auto outcome = catalogue::RunLimited(runs[i / count]->argv, files_ / test.inputName, 60);
+    verdicts[i / count][i % count] = catalogue::Judge(outcome, test.answer);
+  });
+  std::set<std::string> survivorsOfFour;
+  std::set<std::string> survivorsOfFive;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    std::string rejectedBy;
+    std::size_t rejections = 0;
+    std::size_t firstFour = 0;
+    std::size_t firstFive = 0;
+    for (std::size_t t = 0; t < count; ++t) {
+      if (verdicts[r][t] == Verdict::Accepted) continue;
+      rejectedBy += " " + tests[t].inputName;
+      ++rejections;
+      firstFour += t < 4 ? 1 : 0;
+      firstFive += t < 5 ? 1 : 0;
+    }
+    std::printf("%-40s rejected by:%s\n", runs[r]->name.c_str(),
+                rejectedBy.empty() ? " none" : rejectedBy.c_str());
+    if (runs[r]->folder == "accepted") {
+      EXPECT_EQ(rejections, 0u) << runs[r]->name << " rejected by" << rejectedBy;
+      continue;
+    }
+    EXPECT_GE(rejections, 2u) << runs[r]->name << " rejected by" << rejectedBy;
+    if (firstFour == 0) survivorsOfFour.insert(runs[r]->name);
+    if (firstFive == 0) survivorsOfFive.insert(runs[r]->name);
+  }
+  EXPECT_EQ(survivorsOfFour, SurvivorsOfTheFirstFour);
+  EXPECT_EQ(survivorsOfFive, SurvivorsOfTheFirstFive);
 }
 
 }  // namespace
