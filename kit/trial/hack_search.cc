@@ -368,7 +368,11 @@ bool HackShrink(const HackBench& bench, double seconds, HackInput* input, HackOu
             HackPoint a = c[i], b = c[j];
             for (int k = 0; k < 3; ++k) {
               std::int32_t gap = Coord(b, k) - Coord(a, k);
-              for (std::int32_t step : {gap / 4, gap > 0 ? 1 : -1}) {
+              std::vector<std::int32_t> steps = {gap / 4};
+              if (c.size() <= 8)
+                for (std::int32_t d = gap / 8; d != 0; d /= 2) steps.push_back(d);
+              steps.push_back(gap > 0 ? 1 : -1);
+              for (std::int32_t step : steps) {
                 if (step == 0 || 2 * std::abs(step) > std::abs(gap)) continue;
                 HackCase m = c;
                 Coord(m[i], k) += step;
@@ -382,9 +386,16 @@ bool HackShrink(const HackBench& bench, double seconds, HackInput* input, HackOu
               HackPoint p = c[i];
               std::int32_t v = Coord(p, k);
               if (v == 0) continue;
-              for (std::int32_t to : {0, v / 2, v > 0 ? v - 1 : v + 1}) {
+              // The longest steps first: the first that still fails is taken, so
+              // that a coordinate comes down in halvings, not unit by unit.
+              std::vector<std::int32_t> steps = {std::abs(v), std::abs(v) / 2};
+              if (c.size() <= 8)
+                for (std::int32_t d = std::abs(v) / 4; d > 1; d /= 2) steps.push_back(d);
+              steps.push_back(1);
+              for (std::int32_t d : steps) {
+                if (d <= 0) continue;
                 HackCase m = c;
-                Coord(m[i], k) = to;
+                Coord(m[i], k) = v > 0 ? v - d : v + d;
                 offer(m);
               }
             }
