@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// At most this share of --seconds, and at least a little, goes to the shrinking.
+// The shrinking's time: two minutes, or --seconds when that is longer.
 constexpr double ShrinkSeconds = 120;
 
 std::string Figure(std::uint64_t n) {
