@@ -12,15 +12,18 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include "base/messages.h"
 #include "base/parallel.h"
+#include "base/retry.h"
 #include "base/temp_folder.h"
 #include "trial/compile.h"
 #include "trial/run_reports.h"
 #include "trial/sandbox.h"
+#include "trial/shown_text.h"
 #include "trial/verdicts.h"
 
 namespace nolpkit {
@@ -137,13 +140,20 @@ bool ListSolutions(const RunOptions& options, Expect common, std::vector<Solutio
   return true;
 }
 
-// The whole run's private folder (nolpkit-run-PID-START.XXXXXX, which a later kit
-// tells as a leftover once we are gone) with a folder per solution, reachable by the
-// runs' own user (the outputs are files in memory).
-bool MakeRunRoot(TempFolder* root, std::vector<Solution>* solutions, std::string* message) {
+// A private folder for runs (nolpkit-run-PID-START.XXXXXX, which a later kit tells as
+// a leftover once we are gone), reachable by the runs' own user.
+bool MakeRunRoot(TempFolder* root, std::string* message) {
   if (!root->Make(message, "nolpkit-run-")) return false;
   std::error_code ec;
   std::filesystem::permissions(root->path(), std::filesystem::perms(0711), ec);
+  return true;
+}
+
+// One private folder for the whole run with a folder per solution (the outputs are
+// files in memory).
+bool MakeFolders(TempFolder* root, std::vector<Solution>* solutions, std::string* message) {
+  if (!MakeRunRoot(root, message)) return false;
+  std::error_code ec;
   for (std::size_t i = 0; i < solutions->size(); ++i) {
     (*solutions)[i].folder = root->path() / ("s" + std::to_string(i + 1));
     std::filesystem::create_directory((*solutions)[i].folder, ec);
@@ -228,7 +238,7 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
       !ListSolutions(options, common, solutions, message))
     return false;
   TempFolder root;
-  if (!MakeRunRoot(&root, solutions, message)) return false;
+  if (!MakeFolders(&root, solutions, message)) return false;
   SandboxOptions sandbox;
   sandbox.unsafe = options.unsafe;
   sandbox.bwrap = options.bwrap;
@@ -240,6 +250,87 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
 }
 
 }  // namespace
+
+struct PreparedSolution::Parts {
+  TrialInterrupt interrupt;  // first made, last gone: the folder is removed first
+  TempFolder root;
+  Solution solution;
+  SandboxOptions sandbox;
+  SandboxLimits limits;
+};
+
+PreparedSolution::PreparedSolution() = default;
+PreparedSolution::~PreparedSolution() = default;
+
+bool PreparedSolution::Prepare(const RunOptions& options, const std::filesystem::path& solution,
+                               std::string* message) {
+  parts_ = std::make_unique<Parts>();
+  Parts& p = *parts_;
+  if (!LimitsPositive(options)) {
+    *message = "the time, memory and output limits (the compile's too) must be positive";
+    return false;
+  }
+  Solution& s = p.solution;
+  s.path = solution;
+  s.name = solution.string();
+  if (!LanguageOf(s.path, &s.language, message)) return false;
+  if (!MakeRunRoot(&p.root, message)) return false;
+  s.folder = p.root.path() / "s1";
+  std::error_code ec;
+  std::filesystem::create_directory(s.folder, ec);
+  if (ec) {
+    *message = p.root.path().string() + ": " + ec.message();
+    return false;
+  }
+  p.sandbox.unsafe = options.unsafe;
+  p.sandbox.bwrap = options.bwrap;
+  if (!CheckSandbox(p.sandbox, s.folder, message)) return false;
+  if (!nolpkit::Prepare(&s, p.sandbox, CompilePlanOf(options))) {
+    *message = s.name + ": " + s.failure;
+    return false;
+  }
+  p.limits = RunLimitsOf(options);
+  return true;
+}
+
+bool PreparedSolution::compileError() const {
+  return parts_ && parts_->solution.compileError;
+}
+
+const std::string& PreparedSolution::compilerLines() const {
+  return parts_->solution.compilerLines;
+}
+
+bool PreparedSolution::Run(const std::filesystem::path& input, Verdict* verdict,
+                           std::string* detail, std::string* output, std::string* message) const {
+  const Parts& p = *parts_;
+  SandboxJob job;
+  job.folder = p.solution.folder;
+  job.argv = p.solution.argv;
+  job.input = input;
+  job.limits = p.limits;
+  SandboxResult result;
+  if (!RunSandboxed(p.sandbox, job, &result, message)) return false;
+  Cell c = Ending(result, p.limits);
+  *verdict = c.verdict;
+  *detail = c.detail;
+  if (!c.errorLines.empty()) *detail += ": " + OneLine(c.errorLines);
+  output->clear();
+  if (c.verdict != Verdict::AC) return true;
+  char buffer[1 << 16];
+  for (off_t at = 0;;) {
+    ssize_t got = Retried([&] { return pread(*result.output, buffer, sizeof buffer, at); });
+    if (got < 0) {
+      *message = ErrnoText("the run's output", errno);
+      return false;
+    }
+    if (got == 0) break;
+    output->append(buffer, static_cast<std::size_t>(got));
+    at += got;
+    if (output->size() > p.limits.outputBytes) break;
+  }
+  return true;
+}
 
 unsigned UsableProcessors() {
   return static_cast<unsigned>(ProcessorCount());
