@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "base/retry.h"
 
 namespace nolpkit {
 
@@ -162,14 +163,11 @@ bool RunProgram(const fs::path& program, const fs::path& folder, ProgramRun* run
   while (!reaped && look()) poll(nullptr, 0, 20);
   if (!reaped) {
     kill(-child, SIGKILL);
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    Retried([&] { return waitpid(child, &status, 0); });
   }
   kill(-child, SIGKILL);
   int error = 0;
-  ssize_t failed;
-  do failed = read(failure[0], &error, sizeof error);
-  while (failed < 0 && errno == EINTR);
+  const ssize_t failed = Retried([&] { return read(failure[0], &error, sizeof error); });
   close(failure[0]);
   runningGroup = 0;
   if (failed == static_cast<ssize_t>(sizeof error)) {

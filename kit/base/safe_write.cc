@@ -14,6 +14,7 @@
 
 #include "base/descriptor.h"
 #include "base/messages.h"
+#include "base/retry.h"
 
 namespace nolpkit {
 
@@ -24,8 +25,7 @@ namespace {
 // Writes all of bytes to fd; false with errno set when it cannot.
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t put = write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
+    const ssize_t put = Retried([&] { return write(fd, bytes.data(), bytes.size()); });
     if (put < 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
