@@ -13,6 +13,11 @@
 #   HYPERFINE= bench/kit_bench.sh  the plain loop even where hyperfine is installed
 #   SANDBOX_ONLY=1 NOLPKIT=path/nolpkit bench/kit_bench.sh   the sandbox's cost alone,
 #                                  of that kit (nolpgen is still built, to write the set)
+#   HACK_ONLY=1 NOLPKIT=path/nolpkit bench/kit_bench.sh      hack's figures alone
+#   HACK_SECONDS=20 ...            the search's time for the cases a second (default 20)
+# and then nolpkit hack's: the cases judged a second for the accepted sort_pairs.cpp on
+# the default -j (goal: 20,000), and for each wrong solution of the catalogue the time
+# to its first counterexample, the strategy and the counterexample's size.
 #
 # With hyperfine on PATH it does the timing (after a warm-up run of each); without it
 # the three take turns in a plain loop. Every run must end as it should (nolpgen
@@ -71,6 +76,45 @@ sandbox_cost() {
       printf "\nsandbox: nolpkit run -j 1 of a program that ends at once, median of %d rounds:\n", runs
       printf "  %-30s %9.1f ms\n", "per run (48 a round)", v[int((NR + 1) / 2)] / 48 / 1000 }'
 }
+# hack: cases a second on a right solution (no counterexample: the whole time is
+# search), then the first counterexample of each wrong one of the catalogue.
+hack_figures() {
+  local solutions=$source_dir/kit/trial/solutions line status
+  echo
+  echo "hack: nolpkit hack --seconds ${HACK_SECONDS:-20} accepted/sort_pairs.cpp, default -j:"
+  status=0
+  line=$("$nolpkit" hack --seconds "${HACK_SECONDS:-20}" -o "$sitting/hack.in" \
+    "$solutions/accepted/sort_pairs.cpp") || status=$?
+  if [ "$status" != 0 ]; then
+    echo "kit_bench.sh: hack broke sort_pairs.cpp (exit $status): $line" >&2
+    exit 1
+  fi
+  echo "  ${line#hack: }"
+  echo "hack: the first counterexample of each wrong solution, shrunk (strategy, size, search, all):"
+  local solution started finished
+  for solution in "$solutions"/wrong_answer/*; do
+    rm -f "$sitting/hack.in" "$sitting/hack.ans"
+    status=0
+    started=$(date +%s%N)
+    line=$("$nolpkit" hack --seconds 60 -o "$sitting/hack.in" "$solution") || status=$?
+    finished=$(date +%s%N)
+    if [ "$status" != 1 ]; then
+      echo "kit_bench.sh: hack did not break $(basename "$solution") (exit $status)" >&2
+      exit 1
+    fi
+    awk -v name="$(basename "$solution")" -v ms="$(((finished - started) / 1000000))" \
+      -v line="$line" 'BEGIN {
+        match(line, /by [a-z-]+/); by = substr(line, RSTART + 3, RLENGTH - 3)
+        match(line, /shrunk to [^;]+/); size = substr(line, RSTART + 10, RLENGTH - 10)
+        match(line, /found in [0-9.]+ s \([0-9,]+ cases/); found = substr(line, RSTART + 9, RLENGTH - 15)
+        sub(/ s \(/, " s, ", found)
+        printf "  %-24s %-12s %-22s found in %s cases, %.1f s in all\n", name, by, size, found, ms / 1000 }'
+  done
+}
+if [ -n "${HACK_ONLY:-}" ]; then
+  hack_figures
+  exit 0
+fi
 if [ -n "${SANDBOX_ONLY:-}" ]; then
   sandbox_cost
   exit 0
@@ -142,3 +186,4 @@ awk -v gen="${median_ms[nolpgen]}" -v val="${median_ms[validate]}" -v chk="${med
       verdict(val <= 0.5 * gen), verdict(chk <= 0.5 * gen)
   }'
 sandbox_cost
+hack_figures

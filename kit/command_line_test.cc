@@ -23,7 +23,7 @@ void ExpectNamed(const std::string& err, const std::string& who) {
 
 TEST(CommandLine, NamesAnUnknownSubcommandOrOptionAndTakesHelp) {
   const std::string list =
-      "validate, judge, check, verify, stats, export, run, strength, extra or report";
+      "validate, judge, check, verify, stats, export, run, strength, hack, extra or report";
   struct Case {
     std::vector<std::string> args;
     int exit;

@@ -40,6 +40,10 @@ const ExitMeaning exitMeanings[] = {
     {"strength", ExitUsage,
      "a usage error, a file of the set that cannot be read,\n"
      "no catalogue, or no sandbox can start"},
+    {"hack", ExitOk, "no counterexample was found in the time given"},
+    {"hack", ExitFailed, "a counterexample was found and written (FILE and its answer)"},
+    {"hack", ExitUsage,
+     "a usage or input/output error, a compile error, or no sandbox to run the solution in"},
     {"extra", ExitOk, "the supplementary tests are written"},
     {"extra", ExitFailed, "refused: OUT is not a new or empty folder"},
     {"extra", ExitUsage, "a usage or input/output error (nothing is left behind)"},

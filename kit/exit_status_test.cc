@@ -33,7 +33,7 @@ TEST(ExitStatus, EverySubcommandsHelpEndsWithItsOwnRows) {
   ASSERT_EQ(top.exitCode, 0);
   EXPECT_NE(top.out.find(nolpkit::ExitStatusHelp({}) + "\n"), std::string::npos) << top.out;
   const std::vector<std::string> names = Listed(top.out);
-  ASSERT_EQ(names.size(), 10u) << top.out;
+  ASSERT_EQ(names.size(), 11u) << top.out;
 
   std::set<std::string> withRows;
   for (std::size_t i = 0; i < nolpkit::exitMeaningCount; ++i)

@@ -17,6 +17,7 @@
 #include "commands/completion.h"
 #include "commands/export.h"
 #include "commands/extra.h"
+#include "commands/hack.h"
 #include "commands/judge.h"
 #include "commands/report.h"
 #include "commands/run.h"
@@ -54,6 +55,8 @@ const Subcommand subcommands[] = {
     {"run", "Run solutions sandboxed on every test and give each a verdict", DeclareRun},
     {"strength", "Run the kit's catalogue of solutions: which wrong ones the set rejects",
      DeclareStrength},
+    {"hack", "Break a solution: search for an input it fails on, shrink it, keep it as a test",
+     DeclareHack},
     {"extra", "Write the supplementary tests, which reject what the 48 let through", DeclareExtra},
     {"report", "Write the setter's report page: one HTML file showing the whole set",
      DeclareReport},

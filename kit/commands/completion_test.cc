@@ -73,7 +73,7 @@ TEST(Completion, OffersWhatTheHelpLists) {
   Completer bash;
   const std::string help = kittest::Run({NOLPKIT_PATH, "--help"}).out;
   const std::set<std::string> subcommands = Listed(help, "Subcommands:");
-  ASSERT_EQ(subcommands.size(), 10u) << help;
+  ASSERT_EQ(subcommands.size(), 11u) << help;
 
   std::vector<std::string> first = bash.Offered({"nolpkit", ""});
   std::set<std::string> expected = subcommands;

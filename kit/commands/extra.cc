@@ -15,7 +15,9 @@
 #include "base/program_run.h"
 #include "base/safe_write.h"
 #include "exit_status.h"
+#include "set/extra_hacks.h"
 #include "set/extra_tests.h"
+#include "set/set_files.h"
 
 namespace nolpkit {
 
@@ -58,6 +60,14 @@ int RunExtra(const ExtraOptions& options) {
     std::fprintf(stderr, "nolpkit extra: %s\n", message.c_str());
     return status;
   }
+  // The kept counterexamples, read before anything is written.
+  const std::size_t own = ExtraTests(options.lf).size();
+  ExtraTest hacks;
+  if (!options.hacks.empty() &&
+      !HacksTest(options.hacks, static_cast<int>(own) + 1, options.lf, &hacks, &message)) {
+    std::fprintf(stderr, "nolpkit extra: %s; nothing written\n", message.c_str());
+    return ExitUsage;
+  }
   // An interrupt ends the command once the private folder is gone, or once the tests
   // are in place.
   SignalGuard guard;
@@ -66,7 +76,13 @@ int RunExtra(const ExtraOptions& options) {
     std::fprintf(stderr, "nolpkit extra: %s\n", message.c_str());
     return ExitUsage;
   }
-  status = WriteExtraTests(staging, options.lf, &message) ? ExitOk : ExitUsage;
+  bool written = WriteExtraTests(staging, options.lf, &message);
+  if (written && !options.hacks.empty())
+    written = WriteNewFile(staging / hacks.inputName, hacks.input, &message) &&
+              WriteNewFile(staging / hacks.answerName, hacks.answer, &message) &&
+              WriteNewFile(staging / ExtraDescriptionName(static_cast<int>(own) + 1),
+                           hacks.description + (options.lf ? "\n" : "\r\n"), &message);
+  status = written ? ExitOk : ExitUsage;
   // Placed where nothing is, or an empty folder; refused as above when another run
   // has taken the place meanwhile.
   bool placed = false;
@@ -91,7 +107,7 @@ int RunExtra(const ExtraOptions& options) {
       std::fprintf(stderr, "nolpkit extra: nothing written\n");
     return status;
   }
-  const std::size_t count = ExtraTests(options.lf).size();
+  const std::size_t count = own + (options.hacks.empty() ? 0 : 1);
   std::printf(
       "extra: wrote %s: %zu supplementary tests, extra.i01..i%02zu (input), "
       "extra.o01..o%02zu (answer), extra.d01..d%02zu (what each targets)%s\n",
@@ -103,6 +119,11 @@ Runner DeclareExtra(CLI::App& command, const Context&) {
   auto options = std::make_shared<ExtraOptions>();
   command.add_option("OUT", options->out, "a new or empty folder")->required();
   command.add_flag("--lf", options->lf, "line feed line ends (default: CR LF, as the 48)");
+  command
+      .add_option("--hacks", options->hacks,
+                  "one more test after the others: every case of the counterexamples of DIR "
+                  "(its NAME.in files, sorted; nolpkit hack writes them)")
+      ->type_name("DIR");
   command.footer(
       "Writes extra.iNN (input), extra.oNN (answer) and extra.dNN (one line: what the\n"
       "test targets) for each supplementary test; the same bytes on every run.");

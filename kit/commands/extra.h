@@ -9,8 +9,9 @@
 namespace nolpkit {
 
 struct ExtraOptions {
-  std::string out;  // a new or empty folder
-  bool lf = false;  // line feed line ends instead of CR LF
+  std::string out;    // a new or empty folder
+  bool lf = false;    // line feed line ends instead of CR LF
+  std::string hacks;  // a folder of kept counterexamples (NAME.in): one more test; empty: none
 };
 
 int RunExtra(const ExtraOptions& options);

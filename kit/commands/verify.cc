@@ -47,7 +47,6 @@ int RunVerify(const VerifyOptions& options, const Context& context) {
   // the folder's first input (extra --lf writes LF alone), and compared byte for byte.
   int extraStatus = ExitOk;
   bool extraLf = false;
-  const int extraCount = static_cast<int>(ExtraTests(false).size());
   if (!extra.empty() && status != ExitUsage) {
     extraStatus = CompareExtraWithKit(extra, fresh.path() / "extra", stdout, &extraLf, &message);
     if (extraStatus == ExitUsage) status = ExitUsage;
@@ -65,7 +64,7 @@ int RunVerify(const VerifyOptions& options, const Context& context) {
     std::printf(
         "verify: all %d supplementary files of %s are identical to those the kit writes "
         "(%s line ends)\n",
-        3 * extraCount, extra.c_str(), extraLf ? "LF" : "CR LF");
+        3 * CountExtraTests(extra), extra.c_str(), extraLf ? "LF" : "CR LF");
   if (extraStatus == ExitFailed) status = ExitFailed;
   // Files that are not of the set: a note, not a fault.
   const std::vector<std::string> stray = StrayNames(dir);

@@ -11,6 +11,7 @@
 #include "base/read_open.h"
 #include "exit_status.h"
 #include "set/compare_files.h"
+#include "set/extra_hacks.h"
 #include "set/extra_tests.h"
 #include "set/line_ends.h"
 #include "set/set_files.h"
@@ -141,7 +142,22 @@ int CompareExtraWithKit(const fs::path& extra, const fs::path& written, std::FIL
     return ExitUsage;
   }
   if (!WriteExtraTests(written, *lf, message) || PendingSignal() != 0) return ExitUsage;
-  return CompareExtraSets(written, extra, static_cast<int>(ExtraTests(false).size()), out, message);
+  int count = static_cast<int>(ExtraTests(false).size());
+  // A test of kept counterexamples after the kit's own (extra --hacks) holds to its own
+  // rule, and then stands beside the fresh ones as it is.
+  std::string why;
+  if (HoldsHacksTest(extra, count + 1, &why)) {
+    ++count;
+    for (const std::string& name :
+         {ExtraInputName(count), ExtraAnswerName(count), ExtraDescriptionName(count)})
+      if (!fs::copy_file(extra / name, written / name, ec)) {
+        *message = PathError(extra / name, ec);
+        return ExitUsage;
+      }
+  } else if (!why.empty()) {
+    std::fprintf(out, "%s\n", why.c_str());
+  }
+  return CompareExtraSets(written, extra, count, out, message);
 }
 
 }  // namespace nolpkit

@@ -359,8 +359,9 @@ bool Prepare(Solution* s, const SandboxOptions& sandbox, const CompilePlan& plan
   return ShareWithRuns(s->folder, &s->failure);
 }
 
-Cell Judge(const SandboxResult& r, const SandboxLimits& limits, const std::filesystem::path& output,
-           const TestPair& test) {
+// The verdict of a run as its limits and its ending give it: AC when it ended well,
+// whatever it wrote.
+Cell Ending(const SandboxResult& r, const SandboxLimits& limits) {
   Cell c;
   c.done = true;
   c.seconds = r.cpuSeconds;
@@ -382,7 +383,16 @@ Cell Judge(const SandboxResult& r, const SandboxLimits& limits, const std::files
   } else if (r.exitCode != 0) {
     c.verdict = Verdict::RTE;
     c.detail = "exit status " + std::to_string(r.exitCode);
-  } else {
+  }
+  if (c.verdict == Verdict::RTE || c.verdict == Verdict::MLE)
+    c.errorLines = Visible(LastLines(r.stderrTail, ErrorLinesShown));
+  return c;
+}
+
+Cell Judge(const SandboxResult& r, const SandboxLimits& limits, const std::filesystem::path& output,
+           const TestPair& test) {
+  Cell c = Ending(r, limits);
+  if (c.verdict == Verdict::AC) {
     bool readable = true;
     if (!CompareTokens(output, test.answer, &c.detail, &readable)) {
       if (!readable) {
@@ -392,8 +402,6 @@ Cell Judge(const SandboxResult& r, const SandboxLimits& limits, const std::files
       c.verdict = Verdict::WA;
     }
   }
-  if (c.verdict == Verdict::RTE || c.verdict == Verdict::MLE)
-    c.errorLines = Visible(LastLines(r.stderrTail, ErrorLinesShown));
   return c;
 }
 
@@ -735,6 +743,46 @@ class TrialInterrupt {
   struct sigaction previous_[std::size(signals_)];
 };
 
+CompilePlan CompilePlanOf(const RunOptions& options) {
+  CompilePlan compile;
+  compile.limits.cpuSeconds = options.compileSeconds;
+  compile.limits.wallSeconds = 2 * options.compileSeconds + 1;
+  compile.limits.memoryBytes = options.compileMemoryMiB << 20;
+  compile.limits.outputBytes = options.compileFileMiB << 20;
+  // The compiler's temporary files and the program, in memory: room for two of the
+  // largest and a margin.
+  compile.limits.tmpBytes = 2 * compile.limits.outputBytes + (64ull << 20);
+  compile.limits.stderrKept = CompilerKept;
+  compile.limits.stderrFromStart = true;
+  return compile;
+}
+
+SandboxLimits RunLimitsOf(const RunOptions& options) {
+  SandboxLimits limits;
+  limits.cpuSeconds = options.timeLimit;
+  limits.memoryBytes = options.memoryMiB << 20;
+  limits.outputBytes = options.outputMiB << 20;
+  return limits;
+}
+
+bool LimitsPositive(const RunOptions& options) {
+  return options.timeLimit > 0 && options.memoryMiB != 0 && options.outputMiB != 0 &&
+         options.compileSeconds > 0 && options.compileMemoryMiB != 0 && options.compileFileMiB != 0;
+}
+
+// A private folder of the kit's, readable by the runs' own user: nolpkit-run-XXXXXX.
+bool MakeRunRoot(std::filesystem::path* root, std::string* message) {
+  std::string pattern = TempFolderPattern("nolpkit-run-");
+  if (!mkdtemp(pattern.data())) {
+    *message = Errno(pattern);
+    return false;
+  }
+  *root = pattern;
+  std::error_code ec;
+  std::filesystem::permissions(*root, std::filesystem::perms(0711), ec);
+  return true;
+}
+
 // Prepares and runs every solution on every test. False with message set (without the
 // program's name) on a usage error, a file that cannot be read, or no sandbox.
 bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
@@ -754,9 +802,7 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
     *message = "no test to run the solutions on";
     return false;
   }
-  if (!(options.timeLimit > 0) || options.memoryMiB == 0 || options.outputMiB == 0 ||
-      !(options.compileSeconds > 0) || options.compileMemoryMiB == 0 ||
-      options.compileFileMiB == 0) {
+  if (!LimitsPositive(options)) {
     *message = "the time, memory and output limits (the compile's too) must be positive";
     return false;
   }
@@ -781,12 +827,8 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
 
   // One private folder for the whole run: a folder per solution, reachable by the
   // runs' own user (the outputs are files in memory).
-  std::string pattern = TempFolderPattern("nolpkit-run-");
-  if (!mkdtemp(pattern.data())) {
-    *message = Errno(pattern);
-    return false;
-  }
-  std::filesystem::path root = pattern;
+  std::filesystem::path root;
+  if (!MakeRunRoot(&root, message)) return false;
   struct RootGuard {
     std::filesystem::path& p;
     ~RootGuard() {
@@ -795,7 +837,6 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
     }
   } guard{root};
   std::error_code ec;
-  std::filesystem::permissions(root, std::filesystem::perms(0711), ec);
   for (std::size_t i = 0; i < solutions.size(); ++i) {
     solutions[i].folder = root / ("s" + std::to_string(i + 1));
     std::filesystem::create_directory(solutions[i].folder, ec);
@@ -817,16 +858,7 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
 
   unsigned jobs = options.jobs ? options.jobs : UsableProcessors();
   jobs = std::min(jobs, MaxJobs);
-  CompilePlan compile;
-  compile.limits.cpuSeconds = options.compileSeconds;
-  compile.limits.wallSeconds = 2 * options.compileSeconds + 1;
-  compile.limits.memoryBytes = options.compileMemoryMiB << 20;
-  compile.limits.outputBytes = options.compileFileMiB << 20;
-  // The compiler's temporary files and the program, in memory: room for two of the
-  // largest and a margin.
-  compile.limits.tmpBytes = 2 * compile.limits.outputBytes + (64ull << 20);
-  compile.limits.stderrKept = CompilerKept;
-  compile.limits.stderrFromStart = true;
+  CompilePlan compile = CompilePlanOf(options);
   OnThreads(solutions.size(), jobs,
             [&](std::size_t i) { Prepare(&solutions[i], sandbox, compile); });
   for (const Solution& s : solutions)
@@ -835,10 +867,7 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
       return false;
     }
 
-  SandboxLimits limits;
-  limits.cpuSeconds = options.timeLimit;
-  limits.memoryBytes = options.memoryMiB << 20;
-  limits.outputBytes = options.outputMiB << 20;
+  SandboxLimits limits = RunLimitsOf(options);
   std::vector<std::pair<std::size_t, std::size_t>> work;
   for (std::size_t i = 0; i < solutions.size(); ++i) {
     solutions[i].cells.resize(tests.size());
@@ -872,6 +901,97 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
 }
 
 }  // namespace
+
+struct PreparedSolution::Parts {
+  TrialInterrupt interrupt;  // first made, last gone: the folder is removed first
+  std::filesystem::path root;
+  Solution solution;
+  SandboxOptions sandbox;
+  SandboxLimits limits;
+  ~Parts() {
+    std::error_code ec;
+    if (!root.empty()) std::filesystem::remove_all(root, ec);
+  }
+};
+
+PreparedSolution::PreparedSolution() = default;
+PreparedSolution::~PreparedSolution() = default;
+
+bool PreparedSolution::Prepare(const RunOptions& options, const std::filesystem::path& solution,
+                               std::string* message) {
+  parts_ = std::make_unique<Parts>();
+  Parts& p = *parts_;
+  if (!LimitsPositive(options)) {
+    *message = "the time, memory and output limits (the compile's too) must be positive";
+    return false;
+  }
+  Solution& s = p.solution;
+  s.path = solution;
+  s.name = solution.string();
+  if (!LanguageOf(s.path, &s.language, message)) return false;
+  if (!MakeRunRoot(&p.root, message)) return false;
+  s.folder = p.root / "s1";
+  std::error_code ec;
+  std::filesystem::create_directory(s.folder, ec);
+  if (ec) {
+    *message = p.root.string() + ": " + ec.message();
+    return false;
+  }
+  p.sandbox.unsafe = options.unsafe;
+  p.sandbox.bwrap = options.bwrap;
+  std::string why;
+  if (!SandboxAvailable(p.sandbox, &why, s.folder)) {
+    *message = "cannot run solutions in a sandbox: " + why +
+               "\na solution is untrusted code; --unsafe runs it without one";
+    return false;
+  }
+  if (!nolpkit::Prepare(&s, p.sandbox, CompilePlanOf(options))) {
+    *message = s.name + ": " + s.failure;
+    return false;
+  }
+  p.limits = RunLimitsOf(options);
+  return true;
+}
+
+bool PreparedSolution::compileError() const {
+  return parts_ && parts_->solution.compileError;
+}
+
+const std::string& PreparedSolution::compilerLines() const {
+  return parts_->solution.compilerLines;
+}
+
+bool PreparedSolution::Run(const std::filesystem::path& input, Verdict* verdict,
+                           std::string* detail, std::string* output, std::string* message) const {
+  const Parts& p = *parts_;
+  SandboxJob job;
+  job.folder = p.solution.folder;
+  job.argv = p.solution.argv;
+  job.input = input;
+  job.limits = p.limits;
+  SandboxResult result;
+  if (!RunSandboxed(p.sandbox, job, &result, message)) return false;
+  Cell c = Ending(result, p.limits);
+  *verdict = c.verdict;
+  *detail = c.detail;
+  if (!c.errorLines.empty()) *detail += ": " + OneLine(c.errorLines);
+  output->clear();
+  if (c.verdict != Verdict::AC) return true;
+  char buffer[1 << 16];
+  for (off_t at = 0;;) {
+    ssize_t got = pread(*result.output, buffer, sizeof buffer, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      *message = Errno("the run's output");
+      return false;
+    }
+    if (got == 0) break;
+    output->append(buffer, static_cast<std::size_t>(got));
+    at += got;
+    if (output->size() > p.limits.outputBytes) break;
+  }
+  return true;
+}
 
 bool RunTrial(const RunOptions& options, const std::vector<TestPair>& tests, Trial* trial,
               std::string* message) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,39 @@ struct Trial {
 // that cannot be read, or no sandbox (unless options.unsafe).
 bool RunTrial(const RunOptions& options, const std::vector<TestPair>& tests, Trial* trial,
               std::string* message);
+
+// One solution compiled once and then run again and again on inputs its caller writes
+// (nolpkit hack), in the sandbox of RunSolutions, under the same limits and rules. Runs
+// may be made from several threads at once. Its private folder goes with it; a signal
+// that stops the runs (SIGINT, SIGTERM, SIGHUP) makes every Run fail, and is taken as
+// it would have been once the object is gone.
+class PreparedSolution {
+ public:
+  PreparedSolution();
+  ~PreparedSolution();
+  PreparedSolution(const PreparedSolution&) = delete;
+  PreparedSolution& operator=(const PreparedSolution&) = delete;
+
+  // Checks the options and the sandbox, copies the solution into a private folder and
+  // compiles it (options.solutions and the reports are not used). False with message
+  // (without the program's name) on a usage error, a file that cannot be read, or no
+  // sandbox (unless options.unsafe); a compile error is no failure: see compileError.
+  bool Prepare(const RunOptions& options, const std::filesystem::path& solution,
+               std::string* message);
+  bool compileError() const;
+  const std::string& compilerLines() const;  // the compiler's first lines, for CE
+
+  // Runs the solution on input. True when the run was made: verdict AC when it ended
+  // well within its limits (output then holds its standard output, at most the output
+  // limit), else TLE, RTE, MLE or OLE with detail saying why. False with message when
+  // the run could not be made.
+  bool Run(const std::filesystem::path& input, Verdict* verdict, std::string* detail,
+           std::string* output, std::string* message) const;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
 
 // Compares a program's output with the answer token by token: blanks and line ends
 // separate tokens and do not matter, case does. True when they agree; otherwise false
