@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -240,7 +239,7 @@ bool MakeStagingFolder(const fs::path& out, fs::path* staging, std::string* mess
   if (parent.empty()) parent = ".";
   std::vector<char> name = PartialPattern(parent, out);
   if (mkdtemp(name.data()) == nullptr) {
-    *message = parent.string() + ": " + std::strerror(errno) + " (making the package's folder)";
+    *message = ErrnoText(parent, errno) + " (making the package's folder)";
     return false;
   }
   *staging = name.data();

@@ -19,7 +19,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,7 +169,7 @@ int CheckOut(const fs::path& out, std::string* message) {
       return ExitUsage;
     }
     if (error == ENOENT) return ExitOk;
-    *message = out.string() + ": " + std::strerror(error);
+    *message = ErrnoText(out, error);
     return ExitUsage;
   }
   std::error_code ec;
