@@ -12,6 +12,7 @@
 #include "base/safe_write.h"
 #include "base/temp_folder.h"
 #include "exit_status.h"
+#include "set/extra_hacks.h"
 #include "set/extra_tests.h"
 #include "set/set_files.h"
 #include "set/validator_source.h"
@@ -69,8 +70,35 @@ int ReadSet(const fs::path& dir, PackageContent* content, std::string* message) 
   return ExitOk;
 }
 
+// The test of kept counterexamples after the kit's own (nolpkit extra --hacks), which
+// verify's rule has held to already: its three files read, its line ends those of the
+// kit's tests before it.
+int ReadHacksTest(const fs::path& dir, int number, bool lf, PackageTest* t, std::string* message) {
+  int status = ExitOk;
+  std::string description;
+  if ((status = ReadBounded(dir / ExtraInputName(number), LargestFile, &t->input, message)) !=
+          ExitOk ||
+      (status = ReadBounded(dir / ExtraAnswerName(number), LargestFile, &t->answer, message)) !=
+          ExitOk ||
+      (status = ReadBounded(dir / ExtraDescriptionName(number), 4096, &description, message)) !=
+          ExitOk)
+    return status;
+  const bool crlf = t->input.find("\r\n") != std::string::npos;
+  if (crlf == lf) {
+    *message = (dir / ExtraInputName(number)).string() +
+               ": other line ends than the rest; nothing exported from a changed " +
+               "supplementary test";
+    return ExitFailed;
+  }
+  while (!description.empty() && (description.back() == '\n' || description.back() == '\r'))
+    description.pop_back();
+  t->description = description;
+  return ExitOk;
+}
+
 // The supplementary tests of dir, which must be the kit's own: as many, and each file
-// byte for byte one of ExtraTests' two forms (CR LF, or LF alone), the same form for all.
+// byte for byte one of ExtraTests' two forms (CR LF, or LF alone), the same form for all;
+// after them, the test of kept counterexamples where dir holds one that holds to its rule.
 int ReadExtra(const fs::path& dir, PackageContent* content, int* count, std::string* message) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
@@ -79,15 +107,23 @@ int ReadExtra(const fs::path& dir, PackageContent* content, int* count, std::str
   }
   const std::vector<ExtraTest> crlf = ExtraTests(false);
   const std::vector<ExtraTest> lf = ExtraTests(true);
-  const int n = CountExtraTests(dir);
-  if (n != static_cast<int>(crlf.size())) {
+  const int kits = static_cast<int>(crlf.size());
+  int n = CountExtraTests(dir);
+  std::string hacksFault;
+  const bool hacks = n == kits + 1 && HoldsHacksTest(dir, n, &hacksFault);
+  if (n == kits + 1 && !hacks && !hacksFault.empty()) {
+    *message = (dir / ExtraInputName(n)).string() + ": " + hacksFault +
+               "; nothing exported from a changed supplementary test";
+    return ExitFailed;
+  }
+  if (n != kits && !hacks) {
     *message = dir.string() + ": " + std::to_string(n) + " supplementary tests, where nolpkit " +
                "extra writes " + std::to_string(crlf.size()) + "; write them again with " +
                "nolpkit extra";
     return n == 0 ? ExitUsage : ExitFailed;
   }
   int form = -1;  // 0: CR LF, 1: LF
-  for (int k = 1; k <= n; ++k) {
+  for (int k = 1; k <= kits; ++k) {
     // The kit's test of that name, and its description.
     std::size_t i = 0;
     while (i < crlf.size() && crlf[i].inputName != ExtraInputName(k)) ++i;
@@ -115,6 +151,12 @@ int ReadExtra(const fs::path& dir, PackageContent* content, int* count, std::str
       (f == 0 ? t.input : t.answer) = std::move(bytes);
     }
     t.description = crlf[i].description;
+    content->tests.push_back(std::move(t));
+  }
+  if (hacks) {
+    PackageTest t;
+    int status = ReadHacksTest(dir, n, form == 1, &t, message);
+    if (status != ExitOk) return status;
     content->tests.push_back(std::move(t));
   }
   *count = n;

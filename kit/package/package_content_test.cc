@@ -10,6 +10,7 @@
 
 #include "exit_status.h"
 #include "kit_support.h"
+#include "set/extra_hacks.h"
 #include "set/extra_tests.h"
 #include "set/set_files.h"
 
@@ -136,6 +137,33 @@ TEST_F(Gathered, SupplementaryTestsOnlyAsTheKitWritesThem) {
     EXPECT_EQ(Gather(), c.status) << message_;
     EXPECT_NE(message_.find(c.says), std::string::npos) << message_;
   }
+}
+
+// A test of kept counterexamples after the kit's own (extra --hacks) goes into the
+// package as verify holds it: whole, or refused once a byte of it has changed.
+TEST_F(Gathered, AHacksTestAfterTheKitsOwn) {
+  const int number = static_cast<int>(nolpkit::ExtraTests(true).size()) + 1;
+  kittest::TempFolder hacks;
+  ASSERT_TRUE(kittest::WriteWhole(hacks / "a.in", "1\n0 0 0 1 1 1 2 2 3\n"));
+  nolpkit::ExtraTest test;
+  ASSERT_TRUE(nolpkit::HacksTest(hacks.path(), number, true, &test, &message_)) << message_;
+  ASSERT_TRUE(kittest::WriteWhole(extra_ / test.inputName, test.input));
+  ASSERT_TRUE(kittest::WriteWhole(extra_ / test.answerName, test.answer));
+  ASSERT_TRUE(
+      kittest::WriteWhole(extra_ / nolpkit::ExtraDescriptionName(number), test.description + "\n"));
+  options_.extraDir = extra_.path();
+  options_.metadata.timeLimit = 7;
+  ASSERT_EQ(Gather(), nolpkit::ExitOk) << message_;
+  ASSERT_EQ(content_.tests.size(), 48u + number);
+  EXPECT_EQ(report_.extraTests, number);
+  EXPECT_EQ(content_.tests.back().input, test.input);
+  EXPECT_EQ(content_.tests.back().answer, "NO\n");
+  EXPECT_EQ(content_.tests.back().description, "hacks: a.in");
+
+  ASSERT_TRUE(kittest::WriteWhole(extra_ / test.answerName, "YES\n"));
+  content_ = nolpkit::PackageContent();
+  EXPECT_EQ(Gather(), nolpkit::ExitFailed);
+  EXPECT_NE(message_.find(test.inputName), std::string::npos) << message_;
 }
 
 }  // namespace
