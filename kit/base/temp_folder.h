@@ -19,6 +19,9 @@ class TempFolder {
   ~TempFolder() { Remove(); }
   // Makes the folder; false with message set when it cannot.
   bool Make(std::string* message);
+  // Makes it from TempFolderPattern(kind); false with errno set when it cannot, the
+  // name last tried (the pattern as mkdtemp left it) in *tried.
+  bool MakeOfKind(const std::string& kind, std::string* tried);
   // Removes it now; true when it is gone.
   bool Remove();
   const std::filesystem::path& path() const { return path_; }
