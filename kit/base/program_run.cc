@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "base/retry.h"
 
 namespace nolpkit {
 
@@ -32,6 +33,100 @@ extern "C" void PassSignalOn(int signal) {
   pendingSignal = signal;
   pid_t group = runningGroup;
   if (group > 0) kill(-group, signal);
+}
+
+// In the child between fork and exec, so only async-signal-safe calls: a group of its
+// own, so that the program and everything it starts are signalled together; standard
+// input on /dev/null and output into the pipe; the errno written to failure when the
+// program cannot be started.
+[[noreturn]] void StartInChild(std::string* programName, const std::string& folderName, int output,
+                               int failure) {
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);  // nor does it outlive a kit killed outright
+  int error = 0;
+  int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (input < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0) error = errno;
+  if (error == 0 && chdir(folderName.c_str()) != 0) error = errno;
+  if (error == 0) {
+    char* const argv[] = {programName->data(), nullptr};
+    execv(programName->c_str(), argv);
+    error = errno;
+  }
+  ssize_t ignored = write(failure, &error, sizeof error);
+  (void)ignored;
+  _exit(127);
+}
+
+// The program's output is read until every process of its group has let go of the
+// pipe, or a deadline passes: a process it started (a script's sleep) may hold the
+// pipe long after the program itself has ended, or leave the group and hold it for
+// ever. Once the program ends, or a signal comes, the group is signalled as a whole.
+class GroupWatch {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto Grace = std::chrono::seconds(2);
+
+  explicit GroupWatch(pid_t child) : child_(child) {}
+
+  // One look at the program and the signals; false once the deadline has passed for
+  // good (the group was killed and a grace more has gone by).
+  bool Look() {
+    if (!reaped_ && waitpid(child_, &status_, WNOHANG) == child_) {
+      reaped_ = true;
+      kill(-child_, SIGKILL);  // what it left running has no more to do
+      killed_ = true;
+      deadline_ = std::min(deadline_, Clock::now() + Grace);
+    }
+    const int signal = PendingSignal();
+    if (signal != 0 && signal != passedOn_) {
+      passedOn_ = signal;
+      kill(-child_, signal);
+      deadline_ = std::min(deadline_, Clock::now() + Grace);
+    }
+    const auto now = Clock::now();
+    if (now < deadline_) return true;
+    if (killed_) return false;
+    kill(-child_, SIGKILL);
+    killed_ = true;
+    deadline_ = now + Grace;
+    return true;
+  }
+
+  // Once the output is at its end: the program may still be at work (its files). Its
+  // wait status when it has been reaped, the group killed.
+  int Finish() {
+    while (!reaped_ && Look()) poll(nullptr, 0, 20);
+    if (!reaped_) {
+      kill(-child_, SIGKILL);
+      Retried([&] { return waitpid(child_, &status_, 0); });
+    }
+    kill(-child_, SIGKILL);
+    return status_;
+  }
+
+ private:
+  pid_t child_;
+  bool reaped_ = false;
+  bool killed_ = false;  // the group was sent SIGKILL
+  int passedOn_ = 0;     // the pending signal as it was last passed on
+  Clock::time_point deadline_ = Clock::time_point::max();
+  int status_ = 0;
+};
+
+// Reads fd into output (the part past limit read and dropped) while watch looks on.
+void ReadOutput(int fd, std::size_t limit, GroupWatch* watch, std::string* output) {
+  std::array<char, 4096> chunk;
+  while (watch->Look()) {
+    pollfd ready{fd, POLLIN, 0};
+    const int waited = poll(&ready, 1, 100);
+    if (waited < 0 && errno != EINTR) break;
+    if (waited <= 0) continue;
+    ssize_t got = read(fd, chunk.data(), chunk.size());
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) break;
+    std::size_t room = limit - std::min(limit, output->size());
+    output->append(chunk.data(), std::min(room, static_cast<std::size_t>(got)));
+  }
 }
 
 }  // namespace
@@ -90,86 +185,16 @@ bool RunProgram(const fs::path& program, const fs::path& folder, ProgramRun* run
     return false;
   }
   if (child > 0) setpgid(child, child);  // also here: the signal may come before the child's
-  if (child == 0) {
-    // Only async-signal-safe calls between fork and exec. A group of its own, so that
-    // the program and everything it starts are signalled together.
-    setpgid(0, 0);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);  // nor does it outlive a kit killed outright
-    int error = 0;
-    int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (input < 0 || dup2(input, 0) < 0 || dup2(output[1], 1) < 0) error = errno;
-    if (error == 0 && chdir(folderName.c_str()) != 0) error = errno;
-    if (error == 0) {
-      char* const argv[] = {programName.data(), nullptr};
-      execv(programName.c_str(), argv);
-      error = errno;
-    }
-    ssize_t ignored = write(failure[1], &error, sizeof error);
-    (void)ignored;
-    _exit(127);
-  }
+  if (child == 0) StartInChild(&programName, folderName, output[1], failure[1]);
   runningGroup = child;
   close(output[1]);
   close(failure[1]);
-  // The program's output is read until every process of its group has let go of the
-  // pipe, or a deadline passes: a process it started (a script's sleep) may hold the
-  // pipe long after the program itself has ended, or leave the group and hold it for
-  // ever. Once the program ends, or a signal comes, the group is signalled as a whole.
-  using Clock = std::chrono::steady_clock;
-  constexpr auto Grace = std::chrono::seconds(2);
-  bool reaped = false;
-  bool killed = false;  // the group was sent SIGKILL
-  int passedOn = 0;     // the pending signal as it was last passed on
-  Clock::time_point deadline = Clock::time_point::max();
-  int status = 0;
-  // One look at the program and the signals; false once the deadline has passed for
-  // good (the group was killed and a grace more has gone by).
-  auto look = [&] {
-    if (!reaped && waitpid(child, &status, WNOHANG) == child) {
-      reaped = true;
-      kill(-child, SIGKILL);  // what it left running has no more to do
-      killed = true;
-      deadline = std::min(deadline, Clock::now() + Grace);
-    }
-    const int signal = PendingSignal();
-    if (signal != 0 && signal != passedOn) {
-      passedOn = signal;
-      kill(-child, signal);
-      deadline = std::min(deadline, Clock::now() + Grace);
-    }
-    const auto now = Clock::now();
-    if (now < deadline) return true;
-    if (killed) return false;
-    kill(-child, SIGKILL);
-    killed = true;
-    deadline = now + Grace;
-    return true;
-  };
-  std::array<char, 4096> chunk;
-  while (look()) {
-    pollfd ready{output[0], POLLIN, 0};
-    const int waited = poll(&ready, 1, 100);
-    if (waited < 0 && errno != EINTR) break;
-    if (waited <= 0) continue;
-    ssize_t got = read(output[0], chunk.data(), chunk.size());
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) break;
-    std::size_t room = outputLimit - std::min(outputLimit, run->output.size());
-    run->output.append(chunk.data(), std::min(room, static_cast<std::size_t>(got)));
-  }
+  GroupWatch watch(child);
+  ReadOutput(output[0], outputLimit, &watch, &run->output);
   close(output[0]);
-  // The output is at its end; the program may still be at work (its files).
-  while (!reaped && look()) poll(nullptr, 0, 20);
-  if (!reaped) {
-    kill(-child, SIGKILL);
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  kill(-child, SIGKILL);
+  const int status = watch.Finish();
   int error = 0;
-  ssize_t failed;
-  do failed = read(failure[0], &error, sizeof error);
-  while (failed < 0 && errno == EINTR);
+  const ssize_t failed = Retried([&] { return read(failure[0], &error, sizeof error); });
   close(failure[0]);
   runningGroup = 0;
   if (failed == static_cast<ssize_t>(sizeof error)) {

@@ -9,6 +9,7 @@
 
 #include "base/descriptor.h"
 #include "base/messages.h"
+#include "base/retry.h"
 
 namespace nolpkit {
 
@@ -22,9 +23,8 @@ const char* KindOfFile(mode_t mode) {
 }
 
 int OpenRegularForReading(const std::filesystem::path& path, std::string* message) {
-  int fd = -1;
-  do fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  while (fd < 0 && errno == EINTR);
+  const int fd =
+      Retried([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
   if (fd < 0) {
     *message = ErrnoText(path, errno);
     return -1;
@@ -59,8 +59,7 @@ bool ReadRegularFile(const std::filesystem::path& path, std::size_t limit, std::
   char buffer[1 << 16];
   while (bytes->size() <= limit) {
     const std::size_t want = std::min(sizeof buffer, limit + 1 - bytes->size());
-    const ssize_t got = read(fd.fd, buffer, want);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = Retried([&] { return read(fd.fd, buffer, want); });
     if (got < 0) {
       *message = ErrnoText(path, errno);
       return false;

@@ -8,12 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <system_error>
 #include <vector>
 
 #include "base/descriptor.h"
 #include "base/messages.h"
+#include "base/retry.h"
 
 namespace nolpkit {
 
@@ -24,8 +24,7 @@ namespace {
 // Writes all of bytes to fd; false with errno set when it cannot.
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t put = write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
+    const ssize_t put = Retried([&] { return write(fd, bytes.data(), bytes.size()); });
     if (put < 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
@@ -240,7 +239,7 @@ bool MakeStagingFolder(const fs::path& out, fs::path* staging, std::string* mess
   if (parent.empty()) parent = ".";
   std::vector<char> name = PartialPattern(parent, out);
   if (mkdtemp(name.data()) == nullptr) {
-    *message = parent.string() + ": " + std::strerror(errno) + " (making the package's folder)";
+    *message = ErrnoText(parent, errno) + " (making the package's folder)";
     return false;
   }
   *staging = name.data();

@@ -126,17 +126,25 @@ std::string LeftoversText(const std::vector<Leftover>& leftovers) {
   return text;
 }
 
-bool TempFolder::Make(std::string* message, const std::string& kind) {
+bool TempFolder::Make(std::string* message) {
+  std::string tried;
+  if (MakeOfKind("nolpkit.", &tried)) return true;
+  const int error = errno;
+  *message = ErrnoText(TempFolderPattern("nolpkit."), error) + " (making a private folder)";
+  return false;
+}
+
+bool TempFolder::MakeOfKind(const std::string& kind, std::string* tried) {
   Remove();
-  std::string pattern = TempFolderPattern(kind);
+  const std::string pattern = TempFolderPattern(kind);
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  if (mkdtemp(name.data()) == nullptr) {
-    *message = ErrnoText(pattern, errno) + " (making a private folder)";
-    return false;
-  }
-  path_ = name.data();
-  return true;
+  const bool made = mkdtemp(name.data()) != nullptr;
+  const int error = errno;
+  *tried = name.data();
+  if (made) path_ = *tried;
+  errno = error;
+  return made;
 }
 
 bool TempFolder::Remove() {

@@ -17,9 +17,11 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   ~TempFolder() { Remove(); }
-  // Makes the folder, named as TempFolderPattern(kind) says; false with message set
-  // when it cannot.
-  bool Make(std::string* message, const std::string& kind = "nolpkit.");
+  // Makes the folder; false with message set when it cannot.
+  bool Make(std::string* message);
+  // Makes it from TempFolderPattern(kind); false with errno set when it cannot, the
+  // name last tried (the pattern as mkdtemp left it) in *tried.
+  bool MakeOfKind(const std::string& kind, std::string* tried);
   // Removes it now; true when it is gone.
   bool Remove();
   const std::filesystem::path& path() const { return path_; }

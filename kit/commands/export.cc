@@ -19,7 +19,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,7 +169,7 @@ int CheckOut(const fs::path& out, std::string* message) {
       return ExitUsage;
     }
     if (error == ENOENT) return ExitOk;
-    *message = out.string() + ": " + std::strerror(error);
+    *message = ErrnoText(out, error);
     return ExitUsage;
   }
   std::error_code ec;
@@ -232,12 +231,18 @@ std::string Seconds(double seconds) {
   return text;
 }
 
-}  // namespace
+// Where an export writes: OUT, and with --zip OUT.zip and OUT.zip.sha256 beside it.
+struct Places {
+  fs::path out;
+  fs::path zip;
+  fs::path sum;
+};
 
-int RunExport(const ExportOptions& options, const Context& context) {
-  SignalGuard guard;
-  const fs::path dir = options.dir;
-  fs::path out = options.out;
+// The set's folder and the places checked before anything is made; ExitOk to go on,
+// otherwise the exit status, the refusal said.
+int CheckPlaces(const ExportOptions& options, const fs::path& dir, Places* places) {
+  places->out = options.out;
+  fs::path& out = places->out;
   while (out.has_filename() == false && out.has_parent_path() && out != out.root_path())
     out = out.parent_path();  // "pkg/" is the folder pkg
   if (!RequireFolder("export", dir)) return ExitUsage;
@@ -246,63 +251,63 @@ int RunExport(const ExportOptions& options, const Context& context) {
     std::fprintf(stderr, "nolpkit export: %s; nothing exported\n", none.c_str());
     return ExitFailed;
   }
-  std::error_code ec;
   std::string message;
   int status = CheckOut(out, &message);
-  fs::path zipPath = out;
-  zipPath += ".zip";
-  fs::path sumPath = zipPath;
-  sumPath += ".sha256";
+  places->zip = out;
+  places->zip += ".zip";
+  places->sum = places->zip;
+  places->sum += ".sha256";
   // OUT.zip and OUT.zip.sha256 are new files (safe_write.h), checked again as each
   // claims its place.
   if (status == ExitOk && options.zip &&
-      (!IsFreePlace(zipPath, &message) || !IsFreePlace(sumPath, &message))) {
+      (!IsFreePlace(places->zip, &message) || !IsFreePlace(places->sum, &message))) {
     message += "; nothing exported";
     status = ExitFailed;
   }
-  if (status != ExitOk) {
-    std::fprintf(stderr, "nolpkit export: %s\n", message.c_str());
-    return status;
-  }
-  // What an export that was killed left beside OUT: noted, never removed, for it is
-  // not this run's (it may even be another export's, still running).
-  std::vector<std::string> leftovers = LeftoversBeside(out, false);
-  // (OUT.zip.sha256 has the form of libzip's leftovers, OUT.zip.XXXXXX, but is none.)
-  for (const std::string& name : LeftoversBeside(zipPath, true))
-    if (std::find(leftovers.begin(), leftovers.end(), name) == leftovers.end() &&
-        name != sumPath.filename())
-      leftovers.push_back(name);
-  if (!leftovers.empty()) {
-    std::string names;
-    for (const std::string& name : leftovers) names += (names.empty() ? "" : ", ") + name;
-    std::printf(
-        "export: note: beside %s: %s, left by an export that was killed or is still running; "
-        "nolpkit removes only what it made in this run, so remove %s when no export runs\n",
-        out.c_str(), names.c_str(), leftovers.size() == 1 ? "it" : "them");
-  }
+  if (status != ExitOk) std::fprintf(stderr, "nolpkit export: %s\n", message.c_str());
+  return status;
+}
 
-  // The options and the catalogue, before the set is made again and the solutions run.
-  GatherOptions gather;
-  gather.dir = dir;
-  gather.extra = !options.noExtra;
-  if (!options.extra.empty()) gather.extraDir = fs::path(options.extra);
-  gather.jobs = options.jobs;
-  gather.crlf = options.crlf;
-  gather.unsafe = options.unsafe;
-  gather.metadata.name = options.name;
-  gather.metadata.author = options.author;
-  gather.metadata.source = options.source;
-  gather.metadata.license = options.license;
-  gather.metadata.rightsOwner = options.rightsOwner;
-  if (options.timeLimit > 0) gather.metadata.timeLimit = options.timeLimit;
-  gather.metadata.memoryMiB = options.memory;
-  gather.metadata.uuid = options.uuid;
-  PackageContent content;
-  GatherReport report;
-  std::vector<PackageFile> files;
-  status = ParsePackageFormat(options.format, &gather.format) ? ExitOk : ExitUsage;
+// What an export that was killed left beside OUT: noted, never removed, for it is
+// not this run's (it may even be another export's, still running).
+void NoteLeftovers(const Places& places) {
+  std::vector<std::string> leftovers = LeftoversBeside(places.out, false);
+  // (OUT.zip.sha256 has the form of libzip's leftovers, OUT.zip.XXXXXX, but is none.)
+  for (const std::string& name : LeftoversBeside(places.zip, true))
+    if (std::find(leftovers.begin(), leftovers.end(), name) == leftovers.end() &&
+        name != places.sum.filename())
+      leftovers.push_back(name);
+  if (leftovers.empty()) return;
+  std::string names;
+  for (const std::string& name : leftovers) names += (names.empty() ? "" : ", ") + name;
+  std::printf(
+      "export: note: beside %s: %s, left by an export that was killed or is still running; "
+      "nolpkit removes only what it made in this run, so remove %s when no export runs\n",
+      places.out.c_str(), names.c_str(), leftovers.size() == 1 ? "it" : "them");
+}
+
+// The options and the catalogue, before the set is made again and the solutions run;
+// ExitOk to go on, otherwise the exit status, the refusal said.
+int ReadOptions(const ExportOptions& options, const Context& context, const Places& places,
+                GatherOptions* gather, PackageContent* content) {
+  gather->dir = options.dir;
+  gather->extra = !options.noExtra;
+  if (!options.extra.empty()) gather->extraDir = fs::path(options.extra);
+  gather->jobs = options.jobs;
+  gather->crlf = options.crlf;
+  gather->unsafe = options.unsafe;
+  gather->metadata.name = options.name;
+  gather->metadata.author = options.author;
+  gather->metadata.source = options.source;
+  gather->metadata.license = options.license;
+  gather->metadata.rightsOwner = options.rightsOwner;
+  if (options.timeLimit > 0) gather->metadata.timeLimit = options.timeLimit;
+  gather->metadata.memoryMiB = options.memory;
+  gather->metadata.uuid = options.uuid;
+  std::string message;
+  int status = ParsePackageFormat(options.format, &gather->format) ? ExitOk : ExitUsage;
   if (status != ExitOk) message = "--format " + options.format + ": legacy, 2023-07 or 2025-09";
-  const std::string problemId = out.filename().string();
+  const std::string problemId = places.out.filename().string();
   if (status == ExitOk && !IsProblemId(problemId)) {
     message = "the package's folder \"" + problemId +
               "\" is no problem id: the format takes a-z and 0-9 alone";
@@ -312,115 +317,141 @@ int RunExport(const ExportOptions& options, const Context& context) {
     message = "--time-limit " + std::to_string(options.timeLimit) + ": 1 second at least";
     status = ExitUsage;
   }
-  content.format = gather.format;
-  content.metadata = gather.metadata;
-  content.crlf = gather.crlf;
-  if (status == ExitOk && !CheckMetadata(content, &message)) status = ExitUsage;
-  if (status == ExitOk && !FindCatalogue(context, &gather.catalogue, &message)) status = ExitUsage;
-  if (status != ExitOk) {
+  content->format = gather->format;
+  content->metadata = gather->metadata;
+  content->crlf = gather->crlf;
+  if (status == ExitOk && !CheckMetadata(*content, &message)) status = ExitUsage;
+  if (status == ExitOk && !FindCatalogue(context, &gather->catalogue, &message)) status = ExitUsage;
+  if (status != ExitOk)
     std::fprintf(stderr, "nolpkit export: %s; nothing exported\n", message.c_str());
-    return status;
-  }
+  return status;
+}
 
-  // Only the set that verify accepts.
-  {
-    TempFolder fresh;
-    fs::path generator;
-    if (!MakeFreshSet(context.self, &fresh, &generator, &message)) {
-      fresh.Remove();
-      if (PendingSignal() != 0) RaisePendingSignal();
-      std::fprintf(stderr, "nolpkit export: %s", message.c_str());
-      if (message.empty() || message.back() != '\n') std::fputc('\n', stderr);
-      return ExitUsage;
-    }
-    status = CompareSets(fresh.path(), dir, stdout, &message);
+// Only the set that verify accepts: ExitOk when dir holds what a fresh run of the
+// generator writes, otherwise the exit status, the refusal said.
+int CheckFreshSet(const Context& context, const fs::path& dir) {
+  TempFolder fresh;
+  fs::path generator;
+  std::string message;
+  if (!MakeFreshSet(context.self, &fresh, &generator, &message)) {
     fresh.Remove();
     if (PendingSignal() != 0) RaisePendingSignal();
-    if (status == ExitFailed) {
-      std::fprintf(stderr,
-                   "nolpkit export: the set in %s is not the one %s writes; nothing exported\n",
-                   dir.c_str(), generator.c_str());
-      return ExitFailed;
-    }
-    if (status != ExitOk) {
-      std::fprintf(stderr, "nolpkit export: %s\n", message.c_str());
-      return status;
-    }
+    std::fprintf(stderr, "nolpkit export: %s", message.c_str());
+    if (message.empty() || message.back() != '\n') std::fputc('\n', stderr);
+    return ExitUsage;
   }
-
-  // What the package holds: the tests, the submissions the packaged data judge as
-  // their folders say, the time limit from the accepted ones' runs.
-  status = GatherPackage(gather, &content, &report, &message);
+  const int status = CompareSets(fresh.path(), dir, stdout, &message);
+  fresh.Remove();
   if (PendingSignal() != 0) RaisePendingSignal();
-  if (status == ExitOk && !LayOutPackage(content, &files, &message)) status = ExitUsage;
-  if (status != ExitOk) {
-    std::fprintf(stderr, "nolpkit export: %s; nothing exported\n", message.c_str());
-    return status;
+  if (status == ExitFailed) {
+    std::fprintf(stderr,
+                 "nolpkit export: the set in %s is not the one %s writes; nothing exported\n",
+                 dir.c_str(), generator.c_str());
+    return ExitFailed;
   }
+  if (status != ExitOk) std::fprintf(stderr, "nolpkit export: %s\n", message.c_str());
+  return status;
+}
 
+// OUT.zip and its SHA-256 as made in their private folder beside OUT.zip, and which of
+// them has claimed its place.
+struct Archive {
   fs::path staging;
-  if (!MakeStagingFolder(out, &staging, &message)) {
+  fs::path zipMade;
+  fs::path sumMade;
+  bool zipped = false;
+  bool summed = false;
+};
+
+// OUT.zip is written whole in a private folder beside its place, then linked into
+// it, which fails where anything stands (another export's archive): so that this run
+// never takes the place of what it did not make, nor removes it. Its SHA-256 is made
+// in the same private folder, and claims its place the same way. Each step waits
+// for no pending signal; ExitOk when none failed.
+int WriteArchive(const Package& package, const Places& places, Archive* archive,
+                 std::string* message) {
+  if (!MakeStagingFolder(places.zip, &archive->staging, message)) return ExitUsage;
+  archive->zipMade = archive->staging / places.zip.filename();
+  if (!WriteZip(archive->zipMade, package, message)) return ExitUsage;
+  if (PendingSignal() != 0) return ExitOk;
+  archive->sumMade = archive->staging / places.sum.filename();
+  std::string sum;
+  if (!ZipSum(archive->zipMade, &sum, message) || !WriteNewFile(archive->sumMade, sum, message))
+    return ExitUsage;
+  if (PendingSignal() != 0) return ExitOk;
+  int status = ExitOfClaim(ClaimPlace(archive->zipMade, places.zip, message));
+  archive->zipped = status == ExitOk;
+  if (status != ExitOk || PendingSignal() != 0) return status;
+  status = ExitOfClaim(ClaimPlace(archive->sumMade, places.sum, message));
+  archive->summed = status == ExitOk;
+  return status;
+}
+
+// Removes the archive's private folder, if one was made; false when it stays.
+bool RemoveArchiveFolder(const Archive& archive) {
+  if (archive.staging.empty()) return true;
+  std::error_code ec;
+  fs::remove_all(archive.staging, ec);
+  return !ec;
+}
+
+// A package that did not take its place: what this run made of it is removed, the
+// reason said (a pending signal ends the process here); the exit status.
+int Undo(const fs::path& staging, const Places& places, const Archive& archive, int status,
+         std::string message) {
+  bool clean = true;
+  if (archive.zipped && !UnclaimPlace(archive.zipMade, places.zip)) clean = false;
+  if (archive.summed && !UnclaimPlace(archive.sumMade, places.sum)) clean = false;
+  std::error_code ec;
+  fs::remove_all(staging, ec);
+  if (ec) clean = false;
+  if (!RemoveArchiveFolder(archive)) clean = false;
+  if (!clean)
+    std::fprintf(stderr, "nolpkit export: could not remove %s%s%s; it is no finished package\n",
+                 staging.c_str(), archive.zipped ? " or " : "",
+                 archive.zipped ? places.zip.c_str() : "");
+  if (PendingSignal() != 0) RaisePendingSignal();
+  if (status == ExitFailed) message += "; nothing exported";
+  std::fprintf(stderr, "nolpkit export: %s\n", message.c_str());
+  if (clean && status != ExitFailed) std::fprintf(stderr, "nolpkit export: nothing exported\n");
+  return status;
+}
+
+// Writes the package into a private folder beside OUT and renames it into place, with
+// OUT.zip and its sum first when asked; ExitOk when it is in place (written the
+// number of its files, zipped whether OUT.zip is), otherwise the exit status, what was
+// made removed and the reason said.
+int WritePackage(const ExportOptions& options, const Places& places,
+                 const std::vector<PackageFile>& files, std::size_t* written, bool* zipped) {
+  fs::path staging;
+  std::string message;
+  if (!MakeStagingFolder(places.out, &staging, &message)) {
     std::fprintf(stderr, "nolpkit export: %s\n", message.c_str());
     return ExitUsage;
   }
   Package package(staging);
-  status = Build(files, options.crlf, &package, &message);
-  // OUT.zip is written whole in a private folder beside its place, then linked into
-  // it, which fails where anything stands (another export's archive): so that this run
-  // never takes the place of what it did not make, nor removes it.
-  fs::path zipStaging, zipMade;
-  if (status == ExitOk && PendingSignal() == 0 && options.zip) {
-    if (!MakeStagingFolder(zipPath, &zipStaging, &message)) {
-      status = ExitUsage;
-    } else {
-      zipMade = zipStaging / zipPath.filename();
-      if (!WriteZip(zipMade, package, &message)) status = ExitUsage;
-    }
-  }
-  // Its SHA-256 is made in the same private folder, and claims its place the same way.
-  fs::path sumMade;
-  if (status == ExitOk && PendingSignal() == 0 && options.zip) {
-    sumMade = zipStaging / sumPath.filename();
-    std::string sum;
-    if (!ZipSum(zipMade, &sum, &message) || !WriteNewFile(sumMade, sum, &message))
-      status = ExitUsage;
-  }
-  bool zipped = false;
-  bool summed = false;
-  if (status == ExitOk && PendingSignal() == 0 && options.zip) {
-    status = ExitOfClaim(ClaimPlace(zipMade, zipPath, &message));
-    zipped = status == ExitOk;
-  }
-  if (status == ExitOk && PendingSignal() == 0 && options.zip) {
-    status = ExitOfClaim(ClaimPlace(sumMade, sumPath, &message));
-    summed = status == ExitOk;
-  }
+  int status = Build(files, options.crlf, &package, &message);
+  Archive archive;
+  if (status == ExitOk && PendingSignal() == 0 && options.zip)
+    status = WriteArchive(package, places, &archive, &message);
   bool placed = false;
   if (status == ExitOk && PendingSignal() == 0) {
     // The last step: once the folder is in place, the package is whole, and an
     // interrupt from here on comes too late to undo it.
-    status = ExitOfClaim(PlaceFolder(staging, out, &message));
+    status = ExitOfClaim(PlaceFolder(staging, places.out, &message));
     placed = status == ExitOk;
   }
-  bool clean = true;
-  if (!placed && zipped && !UnclaimPlace(zipMade, zipPath)) clean = false;
-  if (!placed && summed && !UnclaimPlace(sumMade, sumPath)) clean = false;
-  if (!placed) fs::remove_all(staging, ec);
-  if (ec) clean = false;
-  if (!zipStaging.empty()) {
-    fs::remove_all(zipStaging, ec);
-    if (ec) clean = false;
-  }
-  if (!placed) {
-    if (!clean)
-      std::fprintf(stderr, "nolpkit export: could not remove %s%s%s; it is no finished package\n",
-                   staging.c_str(), zipped ? " or " : "", zipped ? zipPath.c_str() : "");
-    if (PendingSignal() != 0) RaisePendingSignal();
-    if (status == ExitFailed) message += "; nothing exported";
-    std::fprintf(stderr, "nolpkit export: %s\n", message.c_str());
-    if (clean && status != ExitFailed) std::fprintf(stderr, "nolpkit export: nothing exported\n");
-    return status;
-  }
+  if (!placed) return Undo(staging, places, archive, status, message);
+  RemoveArchiveFolder(archive);
+  *written = package.files().size();
+  *zipped = archive.zipped;
+  return ExitOk;
+}
+
+// The closing message: what was written, the time limit and where it came from.
+void TellWritten(const ExportOptions& options, const Places& places, const PackageContent& content,
+                 const GatherReport& report, const std::vector<PackageFile>& files,
+                 std::size_t written, bool zipped) {
   std::size_t bytes = 0;
   for (const PackageFile& f : files) bytes += f.bytes.size();
   const int extra = report.extraTests;
@@ -428,7 +459,7 @@ int RunExport(const ExportOptions& options, const Context& context) {
       "export: wrote %s (%s package, %zu files, %s bytes): problem.yaml, the statement, %zu "
       "samples, %d tests in data/secret/ (%d of the set%s), the validator, %zu submissions, "
       "SHA256SUMS; %s\n",
-      out.c_str(), PackageFormatName(content.format), package.files().size(),
+      places.out.c_str(), PackageFormatName(content.format), written,
       WithThousands(static_cast<std::int64_t>(bytes)).c_str(), content.samples.size(),
       TestCount + extra, TestCount,
       extra > 0 ? (" and " + std::to_string(extra) + " supplementary").c_str() : "",
@@ -438,7 +469,7 @@ int RunExport(const ExportOptions& options, const Context& context) {
     std::printf(
         "export: wrote %s, the same files at its root (the same bytes for the same set), and "
         "its SHA-256 in %s\n",
-        zipPath.c_str(), sumPath.filename().c_str());
+        places.zip.c_str(), places.sum.filename().c_str());
   if (report.limitGiven) {
     std::printf(
         "export: time limit %d s, as --time-limit gave it (the slowest accepted run: %s, %s "
@@ -451,6 +482,11 @@ int RunExport(const ExportOptions& options, const Context& context) {
         report.timeLimit, report.limitFrom.c_str(), Seconds(report.slowestSeconds).c_str(),
         PackageFormatName(content.format));
   }
+}
+
+// The closing message's rest: the wrong solutions kept and left out, and the notes.
+void TellKept(const ExportOptions& options, const PackageContent& content,
+              const GatherReport& report) {
   std::printf("export: %d of the wrong solutions kept: the packaged data reject them\n",
               report.wrongKept);
   for (const std::string& left : report.leftOut)
@@ -459,7 +495,7 @@ int RunExport(const ExportOptions& options, const Context& context) {
     std::printf(
         "export: note: a judging system accepts what the packaged data do not reject, and its "
         "verifier refuses a wrong_answer/ submission it accepts: so those are left out\n");
-  if (!report.leftOut.empty() && extra == 0)
+  if (!report.leftOut.empty() && report.extraTests == 0)
     std::printf(
         "export: note: the supplementary tests reject more of them: export without "
         "--no-extra to add them\n");
@@ -472,6 +508,41 @@ int RunExport(const ExportOptions& options, const Context& context) {
         "export: note: the data keep CR LF line ends: the judging systems' verifier warns "
         "about every file's line breaks\n");
   std::printf("export: the statement is a draft from the task's facts: the setter's to edit\n");
+}
+
+}  // namespace
+
+int RunExport(const ExportOptions& options, const Context& context) {
+  SignalGuard guard;
+  const fs::path dir = options.dir;
+  Places places;
+  int status = CheckPlaces(options, dir, &places);
+  if (status != ExitOk) return status;
+  NoteLeftovers(places);
+  GatherOptions gather;
+  PackageContent content;
+  status = ReadOptions(options, context, places, &gather, &content);
+  if (status == ExitOk) status = CheckFreshSet(context, dir);
+  if (status != ExitOk) return status;
+
+  // What the package holds: the tests, the submissions the packaged data judge as
+  // their folders say, the time limit from the accepted ones' runs.
+  GatherReport report;
+  std::vector<PackageFile> files;
+  std::string message;
+  status = GatherPackage(gather, &content, &report, &message);
+  if (PendingSignal() != 0) RaisePendingSignal();
+  if (status == ExitOk && !LayOutPackage(content, &files, &message)) status = ExitUsage;
+  if (status != ExitOk) {
+    std::fprintf(stderr, "nolpkit export: %s; nothing exported\n", message.c_str());
+    return status;
+  }
+  std::size_t written = 0;
+  bool zipped = false;
+  status = WritePackage(options, places, files, &written, &zipped);
+  if (status != ExitOk) return status;
+  TellWritten(options, places, content, report, files, written, zipped);
+  TellKept(options, content, report);
   return ExitOk;
 }
 

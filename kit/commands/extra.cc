@@ -7,11 +7,11 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <system_error>
 #include <vector>
 
+#include "base/messages.h"
 #include "base/program_run.h"
 #include "base/safe_write.h"
 #include "exit_status.h"
@@ -39,7 +39,7 @@ int CheckOut(const fs::path& out, std::string* message) {
     std::error_code ec;
     if (error == ENOENT && fs::is_directory(parent, ec)) return ExitOk;
     *message = error == ENOENT ? parent.string() + ": not a folder (OUT goes into it)"
-                               : out.string() + ": " + std::strerror(error);
+                               : ErrnoText(out, error);
     return ExitUsage;
   }
   std::error_code ec;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/messages.h"
 #include "base/safe_write.h"
 #include "base/temp_folder.h"
 #include "exit_status.h"
@@ -27,12 +28,7 @@ namespace {
 constexpr double ShrinkSeconds = 120;
 
 std::string Figure(std::uint64_t n) {
-  std::string digits = std::to_string(n), out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
+  return WithThousands(static_cast<std::int64_t>(n));
 }
 
 std::string Size(const HackInput& in) {
@@ -48,13 +44,109 @@ fs::path OutFor(const fs::path& out, const fs::path& solution, std::size_t count
   return out.parent_path() / name;
 }
 
+// What a hack found and what it shrank that to.
+struct Hacked {
+  HackFound found;
+  HackInput input;
+  HackOutcome outcome;
+  std::uint64_t shrinkRuns = 0;
+};
+
+// The search's progress on a terminal, over and over on one line.
+void ShowProgress(const fs::path& solution, const HackFound& f) {
+  std::fprintf(
+      stderr, "\r\x1b[Khack %s: %s cases, %.0f/s, %.0f s, strategy %s", solution.filename().c_str(),
+      Figure(f.casesTried).c_str(), f.seconds > 0 ? f.casesTried / f.seconds : 0.0, f.seconds,
+      HackStrategies()[static_cast<std::size_t>((f.index + 1) % HackStrategies().size())].name);
+}
+
+// The search and the shrinking on bench; ExitOk with hacked->found.found when a
+// counterexample was found and shrunk, ExitOk without when none was (said), ExitUsage
+// when either failed (said).
+int SearchAndShrink(const HackOptions& options, const fs::path& solution, const std::string& who,
+                    const HackBench& bench, Hacked* hacked) {
+  std::string message;
+  const bool terminal = options.progress && isatty(STDERR_FILENO);
+  auto status = [&](const HackFound& f) {
+    if (terminal) ShowProgress(solution, f);
+  };
+  HackFound& found = hacked->found;
+  bool ok = HackSearch(bench, options.seed, options.seconds, status, &found, &message);
+  if (terminal) std::fprintf(stderr, "\r\x1b[K");
+  if (!ok) {
+    std::fprintf(stderr, "%s: %s\n", who.c_str(), message.c_str());
+    return ExitUsage;
+  }
+  if (!found.found) {
+    std::printf(
+        "hack: %s: no counterexample in %.1f s: %s cases tried (%s a second) by %zu "
+        "strategies, seed %llu\n",
+        solution.c_str(), found.seconds, Figure(found.casesTried).c_str(),
+        Figure(static_cast<std::uint64_t>(found.seconds > 0 ? found.casesTried / found.seconds : 0))
+            .c_str(),
+        HackStrategies().size(), static_cast<unsigned long long>(options.seed));
+    return ExitOk;
+  }
+  if (terminal)
+    std::fprintf(stderr, "\r\x1b[Khack %s: found by %s after %s cases; shrinking %s ...",
+                 solution.filename().c_str(), HackStrategies()[found.strategy].name,
+                 Figure(found.casesTried).c_str(), Size(found.input).c_str());
+  hacked->input = found.input;
+  ok = HackShrink(bench, std::max(ShrinkSeconds, options.seconds), &hacked->input, &hacked->outcome,
+                  &hacked->shrinkRuns, &message);
+  if (terminal) std::fprintf(stderr, "\r\x1b[K");
+  if (!ok) {
+    std::fprintf(stderr, "%s: %s\n", who.c_str(), message.c_str());
+    return ExitUsage;
+  }
+  return ExitOk;
+}
+
+// The solution compiled once, and searched and shrunk in a private folder of the runs'
+// kind; as SearchAndShrink.
+int Hack(const HackOptions& options, const fs::path& solution, const std::string& who,
+         Hacked* hacked) {
+  std::string message;
+  PreparedSolution prepared;
+  if (!prepared.Prepare(options.run, solution, &message)) {
+    std::fprintf(stderr, "%s: %s\n", who.c_str(), message.c_str());
+    return ExitUsage;
+  }
+  if (prepared.compileError()) {
+    std::fprintf(stderr, "%s: compile error (CE):\n%s", who.c_str(),
+                 prepared.compilerLines().c_str());
+    return ExitUsage;
+  }
+  TempFolder folder;
+  std::string tried;
+  if (!folder.MakeOfKind("nolpkit-run-", &tried)) {
+    std::fprintf(stderr, "%s: %s: cannot be made\n", who.c_str(), tried.c_str());
+    return ExitUsage;
+  }
+  HackBench bench;
+  bench.solution = &prepared;
+  // As run's: no more than 256 at once (the runs' own user ids).
+  bench.jobs = std::min(256u, options.run.jobs ? options.run.jobs : UsableProcessors());
+  bench.folder = folder.path();
+  return SearchAndShrink(options, solution, who, bench, hacked);
+}
+
+// How the shrunk counterexample fails the solution, in words.
+std::string Said(const HackOutcome& outcome, const std::vector<bool>& answers) {
+  if (outcome.verdict != Verdict::AC)
+    return std::string("the solution gets ") + VerdictName(outcome.verdict) + " (" +
+           outcome.detail + ")";
+  if (outcome.wrongCase < answers.size())
+    return "case " + std::to_string(outcome.wrongCase + 1) + ": the solution answers " +
+           outcome.given + ", the judge says " + (outcome.expected ? "YES" : "NO");
+  return "the solution gives " + std::to_string(outcome.answers) + " answers to " +
+         std::to_string(answers.size()) + " cases";
+}
+
 // One solution: 1 found, 0 none, 2 an error.
 int HackOne(const HackOptions& options, const fs::path& solution, const fs::path& out) {
   const std::string who = "nolpkit hack: " + solution.string();
   auto started = std::chrono::steady_clock::now();
-  auto elapsed = [&] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  };
   std::string message;
   // Checked before the long work: a place that may not be written is known now.
   const fs::path answer = HackAnswerPath(out);
@@ -63,81 +155,10 @@ int HackOne(const HackOptions& options, const fs::path& solution, const fs::path
     std::fprintf(stderr, "%s\n", ("nolpkit hack: " + message).c_str());
     return ExitUsage;
   }
-  HackFound found;
-  HackInput input;
-  HackOutcome outcome;
-  std::uint64_t shrinkRuns = 0;
-  {
-    PreparedSolution prepared;
-    if (!prepared.Prepare(options.run, solution, &message)) {
-      std::fprintf(stderr, "%s: %s\n", who.c_str(), message.c_str());
-      return ExitUsage;
-    }
-    if (prepared.compileError()) {
-      std::fprintf(stderr, "%s: compile error (CE):\n%s", who.c_str(),
-                   prepared.compilerLines().c_str());
-      return ExitUsage;
-    }
-    fs::path folder;
-    {
-      std::string pattern = TempFolderPattern("nolpkit-run-");
-      if (!mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "%s: %s: cannot be made\n", who.c_str(), pattern.c_str());
-        return ExitUsage;
-      }
-      folder = pattern;
-    }
-    struct Guard {
-      fs::path& p;
-      ~Guard() {
-        std::error_code ec;
-        fs::remove_all(p, ec);
-      }
-    } guard{folder};
-    HackBench bench;
-    bench.solution = &prepared;
-    // As run's: no more than 256 at once (the runs' own user ids).
-    bench.jobs = std::min(256u, options.run.jobs ? options.run.jobs : UsableProcessors());
-    bench.folder = folder;
-    const bool terminal = options.progress && isatty(STDERR_FILENO);
-    auto status = [&](const HackFound& f) {
-      if (!terminal) return;
-      std::fprintf(
-          stderr, "\r\x1b[Khack %s: %s cases, %.0f/s, %.0f s, strategy %s",
-          solution.filename().c_str(), Figure(f.casesTried).c_str(),
-          f.seconds > 0 ? f.casesTried / f.seconds : 0.0, f.seconds,
-          HackStrategies()[static_cast<std::size_t>((f.index + 1) % HackStrategies().size())].name);
-    };
-    bool ok = HackSearch(bench, options.seed, options.seconds, status, &found, &message);
-    if (terminal) std::fprintf(stderr, "\r\x1b[K");
-    if (!ok) {
-      std::fprintf(stderr, "%s: %s\n", who.c_str(), message.c_str());
-      return ExitUsage;
-    }
-    if (!found.found) {
-      std::printf(
-          "hack: %s: no counterexample in %.1f s: %s cases tried (%s a second) by %zu "
-          "strategies, seed %llu\n",
-          solution.c_str(), found.seconds, Figure(found.casesTried).c_str(),
-          Figure(
-              static_cast<std::uint64_t>(found.seconds > 0 ? found.casesTried / found.seconds : 0))
-              .c_str(),
-          HackStrategies().size(), static_cast<unsigned long long>(options.seed));
-      return ExitOk;
-    }
-    if (terminal)
-      std::fprintf(stderr, "\r\x1b[Khack %s: found by %s after %s cases; shrinking %s ...",
-                   solution.filename().c_str(), HackStrategies()[found.strategy].name,
-                   Figure(found.casesTried).c_str(), Size(found.input).c_str());
-    input = found.input;
-    ok = HackShrink(bench, std::max(ShrinkSeconds, options.seconds), &input, &outcome, &shrinkRuns,
-                    &message);
-    if (terminal) std::fprintf(stderr, "\r\x1b[K");
-    if (!ok) {
-      std::fprintf(stderr, "%s: %s\n", who.c_str(), message.c_str());
-      return ExitUsage;
-    }
-  }
+  Hacked hacked;
+  const int status = Hack(options, solution, who, &hacked);
+  if (status != ExitOk || !hacked.found.found) return status;
+  const HackInput& input = hacked.input;
   const std::string text = HackInputText(input);
   const std::vector<bool> answers = HackAnswers(input);
   InputStats stats;
@@ -150,24 +171,16 @@ int HackOne(const HackOptions& options, const fs::path& solution, const fs::path
     std::fprintf(stderr, "nolpkit hack: %s\n", message.c_str());
     return ExitUsage;
   }
-  std::string said;
-  if (outcome.verdict != Verdict::AC) {
-    said = std::string("the solution gets ") + VerdictName(outcome.verdict) + " (" +
-           outcome.detail + ")";
-  } else if (outcome.wrongCase < answers.size()) {
-    said = "case " + std::to_string(outcome.wrongCase + 1) + ": the solution answers " +
-           outcome.given + ", the judge says " + (outcome.expected ? "YES" : "NO");
-  } else {
-    said = "the solution gives " + std::to_string(outcome.answers) + " answers to " +
-           std::to_string(answers.size()) + " cases";
-  }
-  const double total = elapsed();
+  const HackFound& found = hacked.found;
+  const double total =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf(
       "hack: %s: counterexample by %s, %s shrunk to %s; %s; found in %.1f s (%s cases "
       "tried), shrunk in %.1f s (%s runs), %.1f s in all; wrote %s and %s\n",
       solution.c_str(), HackStrategies()[found.strategy].name, Size(found.input).c_str(),
-      Size(input).c_str(), said.c_str(), found.seconds, Figure(found.casesTried).c_str(),
-      total - found.seconds, Figure(shrinkRuns).c_str(), total, out.c_str(), answer.c_str());
+      Size(input).c_str(), Said(hacked.outcome, answers).c_str(), found.seconds,
+      Figure(found.casesTried).c_str(), total - found.seconds, Figure(hacked.shrinkRuns).c_str(),
+      total, out.c_str(), answer.c_str());
   return ExitFailed;
 }
 

@@ -202,12 +202,10 @@ bool AddSubmission(const fs::path& solution, PackageContent* content, std::strin
   return true;
 }
 
-}  // namespace
-
-int GatherPackage(const GatherOptions& options, PackageContent* content, GatherReport* report,
-                  std::string* message) {
-  *content = PackageContent{};
-  *report = GatherReport{};
+// The content's start: the options' facts, the validator's source, the set's tests
+// and the supplementary ones; ExitOk, or the exit status with message set.
+int ReadTests(const GatherOptions& options, PackageContent* content, GatherReport* report,
+              std::string* message) {
   content->format = options.format;
   content->crlf = options.crlf;
   content->metadata = options.metadata;
@@ -225,23 +223,15 @@ int GatherPackage(const GatherOptions& options, PackageContent* content, GatherR
       content->tests.push_back({e.input, e.answer, e.description});
     report->extraTests = static_cast<int>(content->tests.size()) - TestCount;
   }
-  if (status != ExitOk) return status;
+  return status;
+}
 
-  std::vector<fs::path> accepted, wrong, others;
-  for (const fs::path& s : CatalogueSolutions(options.catalogue)) {
-    const std::string kind = CatalogueKind(s);
-    (kind == "accepted" ? accepted : kind == "wrong_answer" ? wrong : others).push_back(s);
-  }
-  if (accepted.empty()) {
-    *message = options.catalogue.string() + ": no accepted solution to measure the time limit by";
-    return ExitUsage;
-  }
-
-  TempFolder data;
-  if (!data.Make(message)) return ExitUsage;
-  std::vector<TestPair> tests;
-  if (!WritePackagedTests(*content, data.path(), &tests, message)) return ExitUsage;
-
+// The accepted solutions run on the packaged tests, each of which must accept them;
+// the time limit is the one given or the format's rule on the slowest run. ExitOk, or
+// the exit status with message set.
+int MeasureLimit(const GatherOptions& options, const std::vector<fs::path>& accepted,
+                 const std::vector<TestPair>& tests, PackageContent* content, GatherReport* report,
+                 std::string* message) {
   Trial trial;
   if (!RunTrial(Runs(options, accepted, MeasuringLimitSeconds), tests, &trial, message))
     return ExitUsage;
@@ -266,18 +256,22 @@ int GatherPackage(const GatherOptions& options, PackageContent* content, GatherR
     report->timeLimit = PackageTimeLimit(report->slowestSeconds, options.format);
     content->metadata.timeLimit = report->timeLimit;
   }
+  return ExitOk;
+}
 
-  // The wrong solutions judged with the package's own limit: kept when they get the
-  // verdict of their folder.
+// The wrong solutions judged with the package's own limit: kept when they get the
+// verdict of their folder. kept (the accepted ones) gains them; false with message
+// set when they cannot be run.
+bool JudgeWrong(const GatherOptions& options, const std::vector<fs::path>& wrong,
+                const std::vector<TestPair>& tests, std::vector<fs::path>* kept,
+                GatherReport* report, std::string* message) {
   Trial wrongTrial;
-  if (!RunTrial(Runs(options, wrong, report->timeLimit), tests, &wrongTrial, message))
-    return ExitUsage;
-  std::vector<fs::path> kept = accepted;
+  if (!RunTrial(Runs(options, wrong, report->timeLimit), tests, &wrongTrial, message)) return false;
   for (std::size_t i = 0; i < wrong.size(); ++i) {
     const TrialSolution& s = wrongTrial.solutions[i];
     const std::string name = wrong[i].filename().string();
     if (s.verdict == Verdict::WA) {
-      kept.push_back(wrong[i]);
+      kept->push_back(wrong[i]);
       ++report->wrongKept;
     } else if (s.verdict == Verdict::AC) {
       report->leftOut.push_back(name + ": right on every packaged test");
@@ -286,6 +280,36 @@ int GatherPackage(const GatherOptions& options, PackageContent* content, GatherR
                                 " on the packaged tests, not the wrong answer of its folder");
     }
   }
+  return true;
+}
+
+}  // namespace
+
+int GatherPackage(const GatherOptions& options, PackageContent* content, GatherReport* report,
+                  std::string* message) {
+  *content = PackageContent{};
+  *report = GatherReport{};
+  int status = ReadTests(options, content, report, message);
+  if (status != ExitOk) return status;
+
+  std::vector<fs::path> accepted, wrong, others;
+  for (const fs::path& s : CatalogueSolutions(options.catalogue)) {
+    const std::string kind = CatalogueKind(s);
+    (kind == "accepted" ? accepted : kind == "wrong_answer" ? wrong : others).push_back(s);
+  }
+  if (accepted.empty()) {
+    *message = options.catalogue.string() + ": no accepted solution to measure the time limit by";
+    return ExitUsage;
+  }
+
+  TempFolder data;
+  if (!data.Make(message)) return ExitUsage;
+  std::vector<TestPair> tests;
+  if (!WritePackagedTests(*content, data.path(), &tests, message)) return ExitUsage;
+  status = MeasureLimit(options, accepted, tests, content, report, message);
+  if (status != ExitOk) return status;
+  std::vector<fs::path> kept = accepted;
+  if (!JudgeWrong(options, wrong, tests, &kept, report, message)) return ExitUsage;
   kept.insert(kept.end(), others.begin(), others.end());
   std::sort(kept.begin(), kept.end());
   for (const fs::path& s : kept)

@@ -101,8 +101,9 @@ std::string ExtraName(Extra extra) {
 }
 
 // The catalogue's names of a folder that the package must hold, and the check that
-// the wrong ones it leaves out are those the closing message names: 12 of 15 survive
-// the 48, none the supplementary tests. The lower-case answerer is always there.
+// the wrong ones it leaves out are those the closing message names: all but the 3 that
+// the 48 reject survive the 48, none the supplementary tests. The lower-case answerer is
+// always there.
 std::set<std::string> Expected(const char* folder, const Case& c, const std::string& exportOut,
                                const fs::path& package) {
   std::set<std::string> expected = Catalogue(folder);
@@ -116,7 +117,7 @@ std::set<std::string> Expected(const char* folder, const Case& c, const std::str
                 std::string::npos)
           << name;
     }
-  EXPECT_EQ(leftOut.size(), c.extra == Extra::None ? 12u : 0u);
+  EXPECT_EQ(leftOut.size(), c.extra == Extra::None ? expected.size() - 3 : 0u);
   for (const std::string& name : leftOut) expected.erase(name);
   expected.insert("lowercase.py");
   return expected;

@@ -10,6 +10,7 @@
 #include "base/descriptor.h"
 #include "base/messages.h"
 #include "base/read_open.h"
+#include "base/retry.h"
 
 namespace nolpkit {
 
@@ -21,8 +22,7 @@ namespace {
 ssize_t ReadFull(int fd, char* buffer, std::size_t size) {
   std::size_t got = 0;
   while (got < size) {
-    ssize_t n = read(fd, buffer + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = Retried([&] { return read(fd, buffer + got, size - got); });
     if (n < 0) return -1;
     if (n == 0) break;
     got += static_cast<std::size_t>(n);

@@ -11,6 +11,7 @@
 
 #include "base/messages.h"
 #include "base/read_open.h"
+#include "base/retry.h"
 
 namespace nolpkit {
 
@@ -31,8 +32,7 @@ bool FileDigest(const std::filesystem::path& path, DigestKind kind, std::string*
   char chunk[1 << 16];
   bool ok = true;
   for (;;) {
-    ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = Retried([&] { return read(fd, chunk, sizeof chunk); });
     if (got < 0) {
       *message = ErrnoText(path, errno);
       ok = false;

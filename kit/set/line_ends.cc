@@ -9,6 +9,7 @@
 
 #include "base/descriptor.h"
 #include "base/read_open.h"
+#include "base/retry.h"
 #include "set/set_files.h"
 
 namespace nolpkit {
@@ -22,8 +23,8 @@ bool LooksConvertedToLf(const fs::path& path) {
   std::vector<char> bytes(64 * 1024);
   std::size_t got = 0;
   while (got < bytes.size()) {
-    ssize_t n = read(file.fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n =
+        Retried([&] { return read(file.fd, bytes.data() + got, bytes.size() - got); });
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }

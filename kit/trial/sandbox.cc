@@ -102,6 +102,15 @@ bool CopyInput(const std::filesystem::path& input, Fd* copy, std::string* messag
   return true;
 }
 
+// A private folder of the kit's for a run; false with message "NAME: why" when it
+// cannot be made.
+bool MakeRunFolder(TempFolder* folder, std::string* message) {
+  std::string tried;
+  if (folder->MakeOfKind(RunFolderKind, &tried)) return true;
+  *message = ErrnoText(tried, errno);
+  return false;
+}
+
 // Without the sandbox: the files of the solution's folder copied into the run's working
 // folder, readable (and the programs runnable) by the run's user.
 bool CopyFolderFiles(const std::filesystem::path& folder, const std::filesystem::path& work,
@@ -914,7 +923,7 @@ bool PlanLaunch(const SandboxOptions& options, const SandboxJob& job, const Fold
 // run's user with the folder's files copied in; with it, the folder's files opened.
 bool PrepareFolders(const SandboxOptions& options, const SandboxJob& job, TempFolder* work,
                     FolderCopy* folder, std::string* message) {
-  if (options.unsafe) return work->Make(message, RunFolderKind);
+  if (options.unsafe) return MakeRunFolder(work, message);
   return job.folder.empty() || OpenFolderFiles(job.folder, folder, message);
 }
 
@@ -1095,7 +1104,7 @@ bool SandboxAvailable(const SandboxOptions& options, std::string* why,
   std::error_code ec;
   TempFolder scratchFolder;
   std::string message;
-  if (!scratchFolder.Make(&message, RunFolderKind)) {
+  if (!MakeRunFolder(&scratchFolder, &message)) {
     *why = message;
     return false;
   }

@@ -143,7 +143,11 @@ bool ListSolutions(const RunOptions& options, Expect common, std::vector<Solutio
 // A private folder for runs (nolpkit-run-PID-START.XXXXXX, which a later kit tells as
 // a leftover once we are gone), reachable by the runs' own user.
 bool MakeRunRoot(TempFolder* root, std::string* message) {
-  if (!root->Make(message, "nolpkit-run-")) return false;
+  std::string tried;
+  if (!root->MakeOfKind("nolpkit-run-", &tried)) {
+    *message = ErrnoText(tried, errno);
+    return false;
+  }
   std::error_code ec;
   std::filesystem::permissions(root->path(), std::filesystem::perms(0711), ec);
   return true;
