@@ -7,11 +7,15 @@ namespace nolpkit {
 
 struct Fd {
   int fd = -1;
+  Fd() = default;
   explicit Fd(int f) : fd(f) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
-  ~Fd() {
+  ~Fd() { Close(); }
+  // Closes it now; the object then holds none.
+  void Close() {
     if (fd >= 0) close(fd);
+    fd = -1;
   }
 };
 

@@ -247,6 +247,178 @@ bool HackSearch(const HackBench& bench, std::uint64_t seed, double seconds,
   return true;
 }
 
+namespace {
+
+// One step of the shrinking: the cases kept that still fail.
+bool ShrinkCases(const HackBench& bench, HackInput* input, HackOutcome* outcome,
+                 std::uint64_t* runs, Clock::time_point deadline, bool* changed,
+                 std::string* message) {
+  std::vector<std::size_t> kept;
+  HackInput base = *input;
+  auto withCases = [&](const std::vector<std::size_t>& keep) {
+    HackInput c;
+    for (std::size_t i : keep) c.cases.push_back(base.cases[i]);
+    return c;
+  };
+  bool step = false;
+  if (!ShrinkList(bench, base.cases.size(), withCases, &kept, outcome, runs, deadline, &step,
+                  message))
+    return false;
+  if (step) *input = withCases(kept);
+  *changed = *changed || step;
+  return true;
+}
+
+// One step of the shrinking: the points of each case, mirror pairs first, then ever
+// smaller chunks down to one.
+bool ShrinkPoints(const HackBench& bench, HackInput* input, HackOutcome* outcome,
+                  std::uint64_t* runs, Clock::time_point deadline, bool* changed,
+                  std::string* message) {
+  std::vector<std::size_t> kept;
+  bool step = false;
+  for (std::size_t t = 0; t < input->cases.size() && Clock::now() < deadline; ++t) {
+    const HackCase& c = input->cases[t];
+    std::vector<HackInput> pairs;
+    if (c.size() > 2)
+      for (auto [i, j] : MirrorPairs(c)) {
+        HackInput cand = *input;
+        HackCase& k = cand.cases[t];
+        k.erase(k.begin() + static_cast<std::ptrdiff_t>(j));
+        k.erase(k.begin() + static_cast<std::ptrdiff_t>(i));
+        pairs.push_back(cand);
+      }
+    long first = -1;
+    HackOutcome o;
+    if (!FirstFailing(bench, pairs, &first, &o, runs, message)) return false;
+    if (first >= 0) {
+      *input = pairs[static_cast<std::size_t>(first)];
+      *outcome = o;
+      *changed = true;
+      --t;  // again on the same case
+      continue;
+    }
+    HackInput whole = *input;
+    auto withPoints = [&](const std::vector<std::size_t>& keep) {
+      HackInput cand = whole;
+      HackCase k;
+      for (std::size_t i : keep) k.push_back(whole.cases[t][i]);
+      cand.cases[t] = k;
+      return cand;
+    };
+    step = false;
+    if (!ShrinkList(bench, whole.cases[t].size(), withPoints, &kept, outcome, runs, deadline, &step,
+                    message))
+      return false;
+    if (step) *input = withPoints(kept);
+    *changed = *changed || step;
+  }
+  return true;
+}
+
+// The moves of case t of input that bring its coordinates nearer 0 (or, a mirror pair
+// moved toward each other, no farther), each as a candidate input.
+std::vector<HackInput> CoordinateMoves(const HackInput& input, std::size_t t) {
+  const HackCase c = input.cases[t];
+  std::int64_t weight = Weight(c);
+  std::vector<HackInput> cands;
+  // A move is kept only when it brings the coordinates nearer 0, or (a mirror
+  // pair moved toward each other) no farther: the shrinking ends.
+  auto offer = [&](const HackCase& k, bool level = false) {
+    std::int64_t w = Weight(k);
+    if (w > weight || (w == weight && !level) || !Distinct(k)) return;
+    HackInput cand = input;
+    cand.cases[t] = k;
+    cands.push_back(cand);
+  };
+  // The whole case: halved toward its least corner, moved toward the origin.
+  HackPoint lo = c[0], hi = c[0];
+  for (const HackPoint& p : c)
+    for (int k = 0; k < 3; ++k) {
+      HackPoint q = p;
+      Coord(lo, k) = std::min(Coord(lo, k), Coord(q, k));
+      Coord(hi, k) = std::max(Coord(hi, k), Coord(q, k));
+    }
+  {
+    HackCase half = c, shift = c;
+    for (HackPoint& p : half)
+      for (int k = 0; k < 3; ++k) {
+        std::int32_t l = Coord(lo, k);
+        Coord(p, k) = l + (Coord(p, k) - l) / 2;
+      }
+    offer(half);
+    for (HackPoint& p : shift)
+      for (int k = 0; k < 3; ++k) {
+        std::int32_t l = Coord(lo, k), h = Coord(hi, k);
+        Coord(p, k) -= l > 0 ? l : h < 0 ? h : 0;
+      }
+    offer(shift);
+  }
+  if (c.size() <= 64) {
+    // Mirror pairs about the centroid moved toward each other, the pair kept.
+    for (auto [i, j] : MirrorPairs(c)) {
+      HackPoint a = c[i], b = c[j];
+      for (int k = 0; k < 3; ++k) {
+        std::int32_t gap = Coord(b, k) - Coord(a, k);
+        std::vector<std::int32_t> steps = {gap / 4};
+        if (c.size() <= 8)
+          for (std::int32_t d = gap / 8; d != 0; d /= 2) steps.push_back(d);
+        steps.push_back(gap > 0 ? 1 : -1);
+        for (std::int32_t step : steps) {
+          if (step == 0 || 2 * std::abs(step) > std::abs(gap)) continue;
+          HackCase m = c;
+          Coord(m[i], k) += step;
+          Coord(m[j], k) -= step;
+          offer(m, true);
+        }
+      }
+    }
+    for (std::size_t i = 0; i < c.size(); ++i)
+      for (int k = 0; k < 3; ++k) {
+        HackPoint p = c[i];
+        std::int32_t v = Coord(p, k);
+        if (v == 0) continue;
+        // The longest steps first: the first that still fails is taken, so
+        // that a coordinate comes down in halvings, not unit by unit.
+        std::vector<std::int32_t> steps = {std::abs(v), std::abs(v) / 2};
+        if (c.size() <= 8)
+          for (std::int32_t d = std::abs(v) / 4; d > 1; d /= 2) steps.push_back(d);
+        steps.push_back(1);
+        for (std::int32_t d : steps) {
+          if (d <= 0) continue;
+          HackCase m = c;
+          Coord(m[i], k) = v > 0 ? v - d : v + d;
+          offer(m);
+        }
+      }
+  }
+  return cands;
+}
+
+// One step of the shrinking: coordinates toward 0, and the whole case toward the
+// origin and toward itself.
+bool MoveCoordinates(const HackBench& bench, HackInput* input, HackOutcome* outcome,
+                     std::uint64_t* runs, Clock::time_point deadline, bool* changed,
+                     std::string* message) {
+  for (std::size_t t = 0; t < input->cases.size() && Clock::now() < deadline; ++t) {
+    for (bool moved = true; moved && Clock::now() < deadline;) {
+      moved = false;
+      std::vector<HackInput> cands = CoordinateMoves(*input, t);
+      long first = -1;
+      HackOutcome o;
+      if (!FirstFailing(bench, cands, &first, &o, runs, message)) return false;
+      if (first >= 0) {
+        *input = cands[static_cast<std::size_t>(first)];
+        *outcome = o;
+        moved = true;
+        *changed = true;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool HackShrink(const HackBench& bench, double seconds, HackInput* input, HackOutcome* outcome,
                 std::uint64_t* runs, std::string* message) {
   auto deadline =
@@ -272,145 +444,10 @@ bool HackShrink(const HackBench& bench, double seconds, HackInput* input, HackOu
   }
   for (bool changed = true; changed && Clock::now() < deadline;) {
     changed = false;
-    // Cases.
-    std::vector<std::size_t> kept;
-    HackInput base = *input;
-    auto withCases = [&](const std::vector<std::size_t>& keep) {
-      HackInput c;
-      for (std::size_t i : keep) c.cases.push_back(base.cases[i]);
-      return c;
-    };
-    bool step = false;
-    if (!ShrinkList(bench, base.cases.size(), withCases, &kept, outcome, runs, deadline, &step,
-                    message))
+    if (!ShrinkCases(bench, input, outcome, runs, deadline, &changed, message) ||
+        !ShrinkPoints(bench, input, outcome, runs, deadline, &changed, message) ||
+        !MoveCoordinates(bench, input, outcome, runs, deadline, &changed, message))
       return false;
-    if (step) *input = withCases(kept);
-    changed = changed || step;
-    // Points of each case: mirror pairs first, then ever smaller chunks down to one.
-    for (std::size_t t = 0; t < input->cases.size() && Clock::now() < deadline; ++t) {
-      const HackCase& c = input->cases[t];
-      std::vector<HackInput> pairs;
-      if (c.size() > 2)
-        for (auto [i, j] : MirrorPairs(c)) {
-          HackInput cand = *input;
-          HackCase& k = cand.cases[t];
-          k.erase(k.begin() + static_cast<std::ptrdiff_t>(j));
-          k.erase(k.begin() + static_cast<std::ptrdiff_t>(i));
-          pairs.push_back(cand);
-        }
-      long first = -1;
-      HackOutcome o;
-      if (!FirstFailing(bench, pairs, &first, &o, runs, message)) return false;
-      if (first >= 0) {
-        *input = pairs[static_cast<std::size_t>(first)];
-        *outcome = o;
-        changed = true;
-        --t;  // again on the same case
-        continue;
-      }
-      HackInput whole = *input;
-      auto withPoints = [&](const std::vector<std::size_t>& keep) {
-        HackInput cand = whole;
-        HackCase k;
-        for (std::size_t i : keep) k.push_back(whole.cases[t][i]);
-        cand.cases[t] = k;
-        return cand;
-      };
-      step = false;
-      if (!ShrinkList(bench, whole.cases[t].size(), withPoints, &kept, outcome, runs, deadline,
-                      &step, message))
-        return false;
-      if (step) *input = withPoints(kept);
-      changed = changed || step;
-    }
-    // Coordinates toward 0, and the whole case toward the origin and toward itself.
-    for (std::size_t t = 0; t < input->cases.size() && Clock::now() < deadline; ++t) {
-      for (bool moved = true; moved && Clock::now() < deadline;) {
-        moved = false;
-        const HackCase c = input->cases[t];
-        std::int64_t weight = Weight(c);
-        std::vector<HackInput> cands;
-        // A move is kept only when it brings the coordinates nearer 0, or (a mirror
-        // pair moved toward each other) no farther: the shrinking ends.
-        auto offer = [&](const HackCase& k, bool level = false) {
-          std::int64_t w = Weight(k);
-          if (w > weight || (w == weight && !level) || !Distinct(k)) return;
-          HackInput cand = *input;
-          cand.cases[t] = k;
-          cands.push_back(cand);
-        };
-        // The whole case: halved toward its least corner, moved toward the origin.
-        HackPoint lo = c[0], hi = c[0];
-        for (const HackPoint& p : c)
-          for (int k = 0; k < 3; ++k) {
-            HackPoint q = p;
-            Coord(lo, k) = std::min(Coord(lo, k), Coord(q, k));
-            Coord(hi, k) = std::max(Coord(hi, k), Coord(q, k));
-          }
-        {
-          HackCase half = c, shift = c;
-          for (HackPoint& p : half)
-            for (int k = 0; k < 3; ++k) {
-              std::int32_t l = Coord(lo, k);
-              Coord(p, k) = l + (Coord(p, k) - l) / 2;
-            }
-          offer(half);
-          for (HackPoint& p : shift)
-            for (int k = 0; k < 3; ++k) {
-              std::int32_t l = Coord(lo, k), h = Coord(hi, k);
-              Coord(p, k) -= l > 0 ? l : h < 0 ? h : 0;
-            }
-          offer(shift);
-        }
-        if (c.size() <= 64) {
-          // Mirror pairs about the centroid moved toward each other, the pair kept.
-          for (auto [i, j] : MirrorPairs(c)) {
-            HackPoint a = c[i], b = c[j];
-            for (int k = 0; k < 3; ++k) {
-              std::int32_t gap = Coord(b, k) - Coord(a, k);
-              std::vector<std::int32_t> steps = {gap / 4};
-              if (c.size() <= 8)
-                for (std::int32_t d = gap / 8; d != 0; d /= 2) steps.push_back(d);
-              steps.push_back(gap > 0 ? 1 : -1);
-              for (std::int32_t step : steps) {
-                if (step == 0 || 2 * std::abs(step) > std::abs(gap)) continue;
-                HackCase m = c;
-                Coord(m[i], k) += step;
-                Coord(m[j], k) -= step;
-                offer(m, true);
-              }
-            }
-          }
-          for (std::size_t i = 0; i < c.size(); ++i)
-            for (int k = 0; k < 3; ++k) {
-              HackPoint p = c[i];
-              std::int32_t v = Coord(p, k);
-              if (v == 0) continue;
-              // The longest steps first: the first that still fails is taken, so
-              // that a coordinate comes down in halvings, not unit by unit.
-              std::vector<std::int32_t> steps = {std::abs(v), std::abs(v) / 2};
-              if (c.size() <= 8)
-                for (std::int32_t d = std::abs(v) / 4; d > 1; d /= 2) steps.push_back(d);
-              steps.push_back(1);
-              for (std::int32_t d : steps) {
-                if (d <= 0) continue;
-                HackCase m = c;
-                Coord(m[i], k) = v > 0 ? v - d : v + d;
-                offer(m);
-              }
-            }
-        }
-        long first = -1;
-        HackOutcome o;
-        if (!FirstFailing(bench, cands, &first, &o, runs, message)) return false;
-        if (first >= 0) {
-          *input = cands[static_cast<std::size_t>(first)];
-          *outcome = o;
-          moved = true;
-          changed = true;
-        }
-      }
-    }
   }
   return true;
 }

@@ -26,11 +26,19 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/descriptor.h"
+#include "base/messages.h"
+#include "base/retry.h"
+#include "base/temp_folder.h"
+
 namespace nolpkit {
 namespace {
 
 constexpr const char* SandboxPath = "/usr/local/bin:/usr/bin:/bin";
 constexpr const char* SandboxFolder = "/solution";
+// The kind of the kit's private folders that runs of solutions use (TempFolderPattern),
+// which a later kit tells as leftovers once their owner is gone.
+constexpr const char* RunFolderKind = "nolpkit-run-";
 constexpr const char* KeeperInSandbox = "/.nolpkit-keeper";  // the kit's executable
 // Runs as root take a user id of their own, above those of accounts: RunUidBase +
 // 256 * our pid + a count of our runs, so that no two live runs share one while a kit
@@ -41,24 +49,6 @@ constexpr uid_t RunsPerProcess = 256;
 uid_t RunUid() {
   static std::atomic<std::uint32_t> count{0};
   return RunUidBase + static_cast<uid_t>(getpid()) * RunsPerProcess + count++ % RunsPerProcess;
-}
-
-// A descriptor closed when it goes.
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { Close(); }
-  void Close() {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
-};
-
-std::string Errno(const std::string& what) {
-  return what + ": " + std::strerror(errno);
 }
 
 // The file name resolves against path as execvp would, done before fork: a child of a
@@ -82,28 +72,26 @@ std::string Resolve(const std::string& name, const char* path) {
 bool CopyInput(const std::filesystem::path& input, Fd* copy, std::string* message) {
   Fd in(open(input.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.fd < 0) {
-    *message = Errno(input.string());
+    *message = ErrnoText(input, errno);
     return false;
   }
   copy->fd = memfd_create("input", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (copy->fd < 0) {
-    *message = Errno("memfd_create");
+    *message = ErrnoText("memfd_create", errno);
     return false;
   }
   char buffer[1 << 16];
   for (;;) {
-    ssize_t got = read(in.fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
+    ssize_t got = Retried([&] { return read(in.fd, buffer, sizeof buffer); });
     if (got < 0) {
-      *message = Errno(input.string());
+      *message = ErrnoText(input, errno);
       return false;
     }
     if (got == 0) break;
     for (ssize_t done = 0; done < got;) {
-      ssize_t put = write(copy->fd, buffer + done, got - done);
-      if (put < 0 && errno == EINTR) continue;
+      ssize_t put = Retried([&] { return write(copy->fd, buffer + done, got - done); });
       if (put < 0) {
-        *message = Errno("input copy");
+        *message = ErrnoText("input copy", errno);
         return false;
       }
       done += put;
@@ -114,15 +102,13 @@ bool CopyInput(const std::filesystem::path& input, Fd* copy, std::string* messag
   return true;
 }
 
-bool MakeWorkFolder(std::filesystem::path* folder, std::string* message) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/nolpkit-work-XXXXXX";
-  if (!mkdtemp(pattern.data())) {
-    *message = Errno(pattern);
-    return false;
-  }
-  *folder = pattern;
-  return true;
+// A private folder of the kit's for a run; false with message "NAME: why" when it
+// cannot be made.
+bool MakeRunFolder(TempFolder* folder, std::string* message) {
+  std::string tried;
+  if (folder->MakeOfKind(RunFolderKind, &tried)) return true;
+  *message = ErrnoText(tried, errno);
+  return false;
 }
 
 // Without the sandbox: the files of the solution's folder copied into the run's working
@@ -247,7 +233,7 @@ bool OpenFolderFiles(const std::filesystem::path& folder, FolderCopy* copy, std:
     if (ec || !std::filesystem::is_regular_file(status)) continue;
     int fd = open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-      *message = Errno(it->path().string());
+      *message = ErrnoText(it->path(), errno);
       return false;
     }
     copy->fds.push_back(fd);
@@ -553,13 +539,36 @@ void FreeSlot(int slot) {
   liveKeepers[slot] = 0;
 }
 
+// Where the child stopped when it could not exec the program.
+enum class ChildStage : int { User, Limits, Folder, Exec, Group, Streams };
+
+// The words before the program's name in the kit's message for a child that stopped at
+// stage.
+const char* StageText(ChildStage stage) {
+  switch (stage) {
+    case ChildStage::User:
+      return "cannot take the run's user id";
+    case ChildStage::Limits:
+      return "cannot set the limits";
+    case ChildStage::Folder:
+      return "cannot enter the working folder";
+    case ChildStage::Exec:
+      break;
+    case ChildStage::Group:
+      return "cannot join the run's control group for";
+    case ChildStage::Streams:
+      return "cannot give the standard streams to";
+  }
+  return "cannot run";
+}
+
 // What the child reports through its error pipe when it cannot exec.
 struct ChildError {
-  int stage;  // 0 uid, 1 limits, 2 folder, 3 exec
+  ChildStage stage;
   int error;
 };
 
-[[noreturn]] void ChildFail(int pipe, int stage) {
+[[noreturn]] void ChildFail(int pipe, ChildStage stage) {
   ChildError e{stage, errno};
   ssize_t ignored = write(pipe, &e, sizeof e);
   (void)ignored;
@@ -582,22 +591,23 @@ struct ChildPlan {
 
 [[noreturn]] void RunChild(const ChildPlan& p) {
   setpgid(0, 0);
-  if (dup2(p.input, 0) < 0 || dup2(p.output, 1) < 0 || dup2(p.error, 2) < 0) ChildFail(p.report, 3);
+  if (dup2(p.input, 0) < 0 || dup2(p.output, 1) < 0 || dup2(p.error, 2) < 0)
+    ChildFail(p.report, ChildStage::Streams);
   close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
   // Before the change of user: the working folder is the run's own, but the folders
   // above it need not be open to the run's user.
-  if (p.workFolder && chdir(p.workFolder) != 0) ChildFail(p.report, 2);
+  if (p.workFolder && chdir(p.workFolder) != 0) ChildFail(p.report, ChildStage::Folder);
   for (std::size_t i = 0; i < p.inheritedCount; ++i)
-    if (fcntl(p.inherited[i], F_SETFD, 0) != 0) ChildFail(p.report, 3);
+    if (fcntl(p.inherited[i], F_SETFD, 0) != 0) ChildFail(p.report, ChildStage::Exec);
   if (p.user != 0) {
     if (setgroups(0, nullptr) != 0 || setgid(p.user) != 0 || setuid(p.user) != 0)
-      ChildFail(p.report, 0);
+      ChildFail(p.report, ChildStage::User);
   }
   // After the change of user, which clears it.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() == 1) _exit(127);
   execve(p.program, p.argv, p.envp);
-  ChildFail(p.report, 3);
+  ChildFail(p.report, ChildStage::Exec);
 }
 
 // Kills every process of the run's user: a process of that user may signal all of
@@ -608,10 +618,7 @@ void KillRunUser(uid_t uid) {
     if (setgroups(0, nullptr) == 0 && setgid(uid) == 0 && setuid(uid) == 0) kill(-1, SIGKILL);
     _exit(0);
   }
-  if (killer > 0) {
-    while (waitpid(killer, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (killer > 0) Retried([&] { return waitpid(killer, nullptr, 0); });
 }
 
 // The run's first process: a subreaper that starts the program (or bubblewrap) and
@@ -624,11 +631,11 @@ void KillRunUser(uid_t uid) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   for (std::size_t i = 0; i < p.groupCount; ++i) {
     int fd = open(p.groups[i], O_WRONLY | O_CLOEXEC);
-    if (fd < 0 || write(fd, "0", 1) != 1) ChildFail(p.report, 4);
+    if (fd < 0 || write(fd, "0", 1) != 1) ChildFail(p.report, ChildStage::Group);
     close(fd);
   }
   pid_t main = fork();
-  if (main < 0) ChildFail(p.report, 3);
+  if (main < 0) ChildFail(p.report, ChildStage::Exec);
   if (main == 0) RunChild(p);
   // Only the status pipe stays: descriptors of other runs, inherited from the kit's
   // other threads, would keep their pipes open for as long as this run lasts.
@@ -639,8 +646,7 @@ void KillRunUser(uid_t uid) {
   bool mainDone = false;
   for (int waits = 0;;) {
     int status = 0;
-    pid_t pid = waitpid(-1, &status, mainDone ? WNOHANG : 0);
-    if (pid < 0 && errno == EINTR) continue;
+    pid_t pid = Retried([&] { return waitpid(-1, &status, mainDone ? WNOHANG : 0); });
     if (pid < 0) break;  // no child left
     if (pid == 0) {
       if (++waits > 1000) break;  // a second for the last ones to die
@@ -824,6 +830,217 @@ bool RunsStopped() {
   return runsStopped;
 }
 
+namespace {
+
+// The descriptors of one run: the program's input and output, and the pipes of its
+// standard error, of the child's failure, of the keeper's report and of its status.
+struct RunStreams {
+  Fd input, output;
+  Fd errorsRead, errorsWrite, reportRead, reportWrite, keeperRead, keeperWrite;
+  Fd statusRead, statusWrite;
+};
+
+bool OpenPipe(Fd* read, Fd* write, std::string* message) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    *message = ErrnoText("pipe", errno);
+    return false;
+  }
+  read->fd = ends[0];
+  write->fd = ends[1];
+  return true;
+}
+
+bool OpenStreams(const SandboxJob& job, RunStreams* s, std::string* message) {
+  if (!CopyInput(job.input, &s->input, message)) return false;
+  s->output.fd =
+      job.output.empty()
+          ? memfd_create("output", MFD_CLOEXEC)
+          : open(job.output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (s->output.fd < 0) {
+    *message = job.output.empty() ? ErrnoText("memfd_create", errno) : ErrnoText(job.output, errno);
+    return false;
+  }
+  return OpenPipe(&s->errorsRead, &s->errorsWrite, message) &&
+         OpenPipe(&s->reportRead, &s->reportWrite, message) &&
+         OpenPipe(&s->keeperRead, &s->keeperWrite, message);
+}
+
+// What the first process is started with, and the words its plan points into.
+struct Launch {
+  std::vector<std::string> args, env;
+  std::vector<int> inherited;
+  std::string program;
+  std::vector<char*> argv, envp;
+  ChildPlan plan{};
+};
+
+// The command line, environment and plan of the run's first process: bubblewrap with
+// the keeper inside, or the keeper alone.
+bool PlanLaunch(const SandboxOptions& options, const SandboxJob& job, const FolderCopy& folder,
+                const RunGroup& group, bool grouped, const std::filesystem::path& work,
+                const RunStreams& s, Launch* l, std::string* message) {
+  bool sandboxed = !options.unsafe;
+  if (sandboxed) {
+    if (KitExecutable() < 0) {
+      *message = ErrnoText("/proc/self/exe", errno);
+      return false;
+    }
+    l->args = BwrapArgs(options, job, folder, s.keeperWrite.fd, grouped);
+  } else {
+    AddKeeper("/proc/self/exe", s.keeperWrite.fd, LimitsOf(job.limits, grouped), job.argv,
+              &l->args);
+  }
+  // What the first process passes on: the folder's files, the keeper's pipe and the
+  // kit's executable.
+  l->inherited = folder.fds;
+  l->inherited.push_back(s.keeperWrite.fd);
+  if (sandboxed) l->inherited.push_back(KitExecutable());
+  l->env = {std::string("PATH=") + SandboxPath,
+            "HOME=" + (sandboxed ? std::string("/tmp") : work.string())};
+  if (!sandboxed) l->env.push_back("TMPDIR=" + work.string());  // a compiler's temporary files
+  const char* hostPath = std::getenv("PATH");
+  l->program = Resolve(l->args[0], sandboxed && hostPath ? hostPath : SandboxPath);
+  l->argv = Pointers(l->args);
+  l->envp = Pointers(l->env);
+  l->plan = ChildPlan{s.input.fd,
+                      s.output.fd,
+                      s.errorsWrite.fd,
+                      s.reportWrite.fd,
+                      l->inherited.data(),
+                      l->inherited.size(),
+                      group.procs().data(),
+                      group.procs().size(),
+                      geteuid() == 0 ? RunUid() : 0,
+                      work.empty() ? nullptr : work.c_str(),
+                      l->program.c_str(),
+                      l->argv.data(),
+                      l->envp.data()};
+  return true;
+}
+
+// Gets the run's folders ready: without the sandbox, the working folder owned by the
+// run's user with the folder's files copied in; with it, the folder's files opened.
+bool PrepareFolders(const SandboxOptions& options, const SandboxJob& job, TempFolder* work,
+                    FolderCopy* folder, std::string* message) {
+  if (options.unsafe) return MakeRunFolder(work, message);
+  return job.folder.empty() || OpenFolderFiles(job.folder, folder, message);
+}
+
+bool ShareWorkFolder(const SandboxJob& job, const Launch& l, const std::filesystem::path& work,
+                     std::string* message) {
+  if (work.empty()) return true;
+  if (l.plan.user != 0 && chown(work.c_str(), l.plan.user, l.plan.user) != 0) {
+    *message = ErrnoText(work, errno);
+    return false;
+  }
+  return job.folder.empty() || CopyFolderFiles(job.folder, work, message);
+}
+
+// A started run: its keeper, the program's pid (the group it leads) and the keeper's
+// slot among the live ones.
+struct Started {
+  pid_t keeper = -1;
+  pid_t main = -1;
+  int slot = -1;
+  std::chrono::steady_clock::time_point start;
+};
+
+// Forks the keeper and reads what it tells first: the program's pid, or the stage
+// at which its child failed (then false with message set, the keeper reaped).
+bool StartKeeper(const Launch& l, RunStreams* s, Started* run, std::string* message) {
+  run->start = std::chrono::steady_clock::now();
+  run->keeper = fork();
+  if (run->keeper < 0) {
+    *message = ErrnoText("fork", errno);
+    return false;
+  }
+  if (run->keeper == 0) Keeper(l.plan, s->statusWrite.fd);
+  run->slot = TakeSlot(run->keeper);
+  // A stop that came as the run started: the run is killed with the others.
+  if (runsStopped) kill(run->keeper, SIGKILL);
+  s->errorsWrite.Close();
+  s->reportWrite.Close();
+  s->statusWrite.Close();
+  s->keeperWrite.Close();
+  pid_t main = -1;
+  ssize_t got = Retried([&] { return read(s->statusRead.fd, &main, sizeof main); });
+  run->main = got == sizeof main ? main : -1;
+  if (run->slot >= 0 && run->main > 0) liveGroups[run->slot] = run->main;
+  if (runsStopped && run->main > 0) kill(-run->main, SIGKILL);
+
+  ChildError failure{};
+  got = Retried([&] { return read(s->reportRead.fd, &failure, sizeof failure); });
+  if (got != sizeof failure) return true;
+  FreeSlot(run->slot);
+  Retried([&] { return waitpid(run->keeper, nullptr, 0); });
+  *message = ErrnoText(std::string(StageText(failure.stage)) + " " + l.program, failure.error);
+  return false;
+}
+
+// Watches the run to its end, killing it at the wall-clock limit (or, with the group,
+// past the processor time), and reaps the keeper; the program's report from the
+// keeper inside (a keeper that could not tell was killed).
+KeeperReport AwaitRun(const SandboxJob& job, const Started& run, const RunStreams& s,
+                      RunGroup* group, std::ptrdiff_t keep, SandboxResult* result,
+                      struct rusage* usage, bool* cpuKilled) {
+  Fd pidfd(static_cast<int>(syscall(SYS_pidfd_open, run.keeper, 0)));
+  const SandboxLimits& l = job.limits;
+  double wall = l.wallSeconds > 0 ? l.wallSeconds : 2 * l.cpuSeconds + 1;
+  if (Watch(run.keeper, pidfd.fd, s.errorsRead.fd, wall, keep, result, group, l.cpuSeconds,
+            cpuKilled)) {
+    // The program's group: bubblewrap and the sandbox with it, or the program and its
+    // children; the keeper then reaps them and ends.
+    result->wallKilled = true;
+    if (run.main > 0) kill(-run.main, SIGKILL);
+    group->KillAll();
+    if (Watch(run.keeper, pidfd.fd, s.errorsRead.fd, 2, keep, result)) kill(run.keeper, SIGKILL);
+  }
+  // The keeper has ended, or been killed: its pid is not reused before it is reaped.
+  FreeSlot(run.slot);
+  int keeperStatus = 0;
+  Retried([&] { return wait4(run.keeper, &keeperStatus, 0, usage); });
+  result->wallSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - run.start).count();
+  // The outer keeper's word is only that bubblewrap has ended; the program's own
+  // status comes from the keeper that started it.
+  int outerStatus = 0;
+  Retried([&] { return read(s.statusRead.fd, &outerStatus, sizeof outerStatus); });
+  KeeperReport report{SIGKILL, 0, 0};
+  fcntl(s.keeperRead.fd, F_SETFL, O_NONBLOCK);
+  KeeperReport told{};
+  ssize_t got = Retried([&] { return read(s.keeperRead.fd, &told, sizeof told); });
+  if (got == sizeof told) report = told;
+  return report;
+}
+
+// The run's standard output: its length, and the file in memory handed on.
+void TakeOutput(const SandboxJob& job, RunStreams* s, SandboxResult* result) {
+  struct stat st {};
+  if (fstat(s->output.fd, &st) == 0) result->outputBytes = static_cast<std::uint64_t>(st.st_size);
+  if (!job.output.empty()) return;
+  lseek(s->output.fd, 0, SEEK_SET);
+  result->output = std::shared_ptr<int>(new int(s->output.fd), [](int* fd) {
+    close(*fd);
+    delete fd;
+  });
+  s->output.fd = -1;
+}
+
+// The group's figures, over every process of the run, in place of the keeper's.
+void TakeGroupFigures(const SandboxLimits& l, RunGroup& group, bool cpuKilled,
+                      SandboxResult* result) {
+  result->cpuSeconds = group.CpuSeconds();
+  result->peakKib = group.PeakBytes() / 1024;
+  result->timeLimitHit = result->wallKilled || cpuKilled || result->cpuSeconds > l.cpuSeconds ||
+                         result->signal == SIGXCPU;
+  bool failed = !result->exited || result->exitCode != 0;
+  result->memoryLimitHit =
+      !result->timeLimitHit && (group.OomKills() > 0 || (failed && group.LimitMet() > 0));
+}
+
+}  // namespace
+
 bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxResult* result,
                   std::string* message) {
   *result = SandboxResult();
@@ -835,197 +1052,34 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
     *message = "no program to run";
     return false;
   }
-  Fd input;
-  if (!CopyInput(job.input, &input, message)) return false;
-  Fd output(job.output.empty() ? memfd_create("output", MFD_CLOEXEC)
-                               : open(job.output.c_str(),
-                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (output.fd < 0) {
-    *message = job.output.empty() ? Errno("memfd_create") : Errno(job.output.string());
-    return false;
-  }
-  int errorPipe[2], reportPipe[2];
-  if (pipe2(errorPipe, O_CLOEXEC) != 0) {
-    *message = Errno("pipe");
-    return false;
-  }
-  Fd errorsRead(errorPipe[0]), errorsWrite(errorPipe[1]);
-  if (pipe2(reportPipe, O_CLOEXEC) != 0) {
-    *message = Errno("pipe");
-    return false;
-  }
-  Fd reportRead(reportPipe[0]), reportWrite(reportPipe[1]);
-  int keeperPipe[2];
-  if (pipe2(keeperPipe, O_CLOEXEC) != 0) {
-    *message = Errno("pipe");
-    return false;
-  }
-  Fd keeperRead(keeperPipe[0]), keeperWrite(keeperPipe[1]);
-
-  bool root = geteuid() == 0;
-  bool sandboxed = !options.unsafe;
-  std::filesystem::path work;  // without the sandbox, a private working folder
-  if (!sandboxed) {
-    if (!MakeWorkFolder(&work, message)) return false;
-  }
-  struct WorkGuard {
-    std::filesystem::path& path;
-    ~WorkGuard() {
-      std::error_code ec;
-      if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-  } workGuard{work};
-
+  RunStreams streams;
+  if (!OpenStreams(job, &streams, message)) return false;
+  TempFolder work;  // without the sandbox, the run's private working folder
   FolderCopy folder;
-  if (sandboxed && !job.folder.empty() && !OpenFolderFiles(job.folder, &folder, message))
-    return false;
+  if (!PrepareFolders(options, job, &work, &folder, message)) return false;
   RunGroup group;
   bool grouped = group.Make(job.limits);
-  std::vector<std::string> args;
-  if (sandboxed) {
-    if (KitExecutable() < 0) {
-      *message = Errno("/proc/self/exe");
-      return false;
-    }
-    args = BwrapArgs(options, job, folder, keeperWrite.fd, grouped);
-  } else {
-    AddKeeper("/proc/self/exe", keeperWrite.fd, LimitsOf(job.limits, grouped), job.argv, &args);
-  }
-  // What the first process passes on: the folder's files, the keeper's pipe and the
-  // kit's executable.
-  std::vector<int> inherited = folder.fds;
-  inherited.push_back(keeperWrite.fd);
-  if (sandboxed) inherited.push_back(KitExecutable());
-  std::vector<std::string> env = {std::string("PATH=") + SandboxPath,
-                                  "HOME=" + (sandboxed ? std::string("/tmp") : work.string())};
-  if (!sandboxed) env.push_back("TMPDIR=" + work.string());  // a compiler's temporary files
-  const char* hostPath = std::getenv("PATH");
-  std::string program = Resolve(args[0], sandboxed && hostPath ? hostPath : SandboxPath);
-  std::vector<char*> argv = Pointers(args), envp = Pointers(env);
-  ChildPlan plan{input.fd,
-                 output.fd,
-                 errorsWrite.fd,
-                 reportWrite.fd,
-                 inherited.data(),
-                 inherited.size(),
-                 group.procs().data(),
-                 group.procs().size(),
-                 root ? RunUid() : 0,
-                 work.empty() ? nullptr : work.c_str(),
-                 program.c_str(),
-                 argv.data(),
-                 envp.data()};
-
-  if (plan.user != 0 && !work.empty() && chown(work.c_str(), plan.user, plan.user) != 0) {
-    *message = Errno(work.string());
+  Launch launch;
+  if (!PlanLaunch(options, job, folder, group, grouped, work.path(), streams, &launch, message) ||
+      !ShareWorkFolder(job, launch, work.path(), message) ||
+      !OpenPipe(&streams.statusRead, &streams.statusWrite, message))
     return false;
-  }
-  if (!sandboxed && !job.folder.empty() && !CopyFolderFiles(job.folder, work, message))
-    return false;
-  int statusPipe[2];
-  if (pipe2(statusPipe, O_CLOEXEC) != 0) {
-    *message = Errno("pipe");
-    return false;
-  }
-  Fd statusRead(statusPipe[0]), statusWrite(statusPipe[1]);
-  auto start = std::chrono::steady_clock::now();
-  pid_t keeper = fork();
-  if (keeper < 0) {
-    *message = Errno("fork");
-    return false;
-  }
-  if (keeper == 0) Keeper(plan, statusWrite.fd);
-  int slot = TakeSlot(keeper);
-  // A stop that came as the run started: the run is killed with the others.
-  if (runsStopped) kill(keeper, SIGKILL);
-  errorsWrite.Close();
-  reportWrite.Close();
-  statusWrite.Close();
-  keeperWrite.Close();
-  Fd pidfd(static_cast<int>(syscall(SYS_pidfd_open, keeper, 0)));
-  pid_t main = -1;
-  ssize_t got;
-  do got = read(statusRead.fd, &main, sizeof main);
-  while (got < 0 && errno == EINTR);
-  if (got != sizeof main) main = -1;
-  if (slot >= 0 && main > 0) liveGroups[slot] = main;
-  if (runsStopped && main > 0) kill(-main, SIGKILL);
-
-  ChildError failure{};
-  do got = read(reportRead.fd, &failure, sizeof failure);
-  while (got < 0 && errno == EINTR);
-  if (got == sizeof failure) {
-    FreeSlot(slot);
-    while (waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    static const char* stages[] = {"cannot take the run's user id", "cannot set the limits",
-                                   "cannot enter the working folder", "cannot run",
-                                   "cannot join the run's control group for"};
-    errno = failure.error;
-    *message = Errno(std::string(stages[failure.stage]) + " " + program);
-    return false;
-  }
+  Started run;
+  if (!StartKeeper(launch, &streams, &run, message)) return false;
 
   std::ptrdiff_t keep = static_cast<std::ptrdiff_t>(job.limits.stderrKept);
   if (job.limits.stderrFromStart) keep = -keep;
-  double wall = job.limits.wallSeconds > 0 ? job.limits.wallSeconds : 2 * job.limits.cpuSeconds + 1;
   bool cpuKilled = false;
-  if (Watch(keeper, pidfd.fd, errorsRead.fd, wall, keep, result, &group, job.limits.cpuSeconds,
-            &cpuKilled)) {
-    // The program's group: bubblewrap and the sandbox with it, or the program and its
-    // children; the keeper then reaps them and ends.
-    result->wallKilled = true;
-    if (main > 0) kill(-main, SIGKILL);
-    group.KillAll();
-    if (Watch(keeper, pidfd.fd, errorsRead.fd, 2, keep, result)) kill(keeper, SIGKILL);
-  }
-  // The keeper has ended, or been killed: its pid is not reused before it is reaped.
-  FreeSlot(slot);
-  int keeperStatus = 0;
   struct rusage usage {};
-  while (wait4(keeper, &keeperStatus, 0, &usage) < 0 && errno == EINTR) {
-  }
-  result->wallSeconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  // The outer keeper's word is only that bubblewrap has ended; the program's own
-  // status comes from the keeper that started it.
-  int outerStatus = 0;
-  do got = read(statusRead.fd, &outerStatus, sizeof outerStatus);
-  while (got < 0 && errno == EINTR);
-  KeeperReport report{SIGKILL, 0, 0};  // a keeper that could not tell was killed
-  fcntl(keeperRead.fd, F_SETFL, O_NONBLOCK);
-  KeeperReport told{};
-  do got = read(keeperRead.fd, &told, sizeof told);
-  while (got < 0 && errno == EINTR);
-  if (got == sizeof told) report = told;
-  int status = report.status;
+  KeeperReport report = AwaitRun(job, run, streams, &group, keep, result, &usage, &cpuKilled);
   // Whatever may be left: the program's group, and as root every process of its user.
-  if (main > 0) kill(-main, SIGKILL);
-  if (plan.user != 0) KillRunUser(plan.user);
-  DrainErrors(errorsRead.fd, keep, result);
-  struct stat st {};
-  if (fstat(output.fd, &st) == 0) result->outputBytes = static_cast<std::uint64_t>(st.st_size);
-  if (job.output.empty()) {
-    lseek(output.fd, 0, SEEK_SET);
-    result->output = std::shared_ptr<int>(new int(output.fd), [](int* fd) {
-      close(*fd);
-      delete fd;
-    });
-    output.fd = -1;
-  }
+  if (run.main > 0) kill(-run.main, SIGKILL);
+  if (launch.plan.user != 0) KillRunUser(launch.plan.user);
+  DrainErrors(streams.errorsRead.fd, keep, result);
+  TakeOutput(job, &streams, result);
   group.KillAll();
-  Classify(job, status, usage, report, result);
-  if (grouped) {
-    // The group's figures, over every process of the run.
-    const SandboxLimits& l = job.limits;
-    result->cpuSeconds = group.CpuSeconds();
-    result->peakKib = group.PeakBytes() / 1024;
-    result->timeLimitHit = result->wallKilled || cpuKilled || result->cpuSeconds > l.cpuSeconds ||
-                           result->signal == SIGXCPU;
-    bool failed = !result->exited || result->exitCode != 0;
-    result->memoryLimitHit =
-        !result->timeLimitHit && (group.OomKills() > 0 || (failed && group.LimitMet() > 0));
-  }
+  Classify(job, report.status, usage, report, result);
+  if (grouped) TakeGroupFigures(job.limits, group, cpuKilled, result);
   return true;
 }
 
@@ -1048,19 +1102,13 @@ bool SandboxAvailable(const SandboxOptions& options, std::string* why,
                       const std::filesystem::path& folder) {
   if (options.unsafe) return true;
   std::error_code ec;
-  std::filesystem::path scratch;
+  TempFolder scratchFolder;
   std::string message;
-  if (!MakeWorkFolder(&scratch, &message)) {
+  if (!MakeRunFolder(&scratchFolder, &message)) {
     *why = message;
     return false;
   }
-  struct Guard {
-    std::filesystem::path& p;
-    ~Guard() {
-      std::error_code e;
-      std::filesystem::remove_all(p, e);
-    }
-  } guard{scratch};
+  const std::filesystem::path& scratch = scratchFolder.path();
   { Fd empty(open((scratch / "input").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)); }
   SandboxJob job;
   job.folder = folder;
@@ -1136,17 +1184,14 @@ int SandboxInit(int argc, char** argv) {
   for (;;) {
     int status = 0;
     struct rusage usage {};
-    pid_t pid = wait4(-1, &status, 0, &usage);
-    if (pid < 0 && errno == EINTR) continue;
+    pid_t pid = Retried([&] { return wait4(-1, &status, 0, &usage); });
     if (pid < 0) break;
     std::uint64_t kib = static_cast<std::uint64_t>(usage.ru_maxrss);
     report.sumKib += kib;
     report.largestKib = std::max(report.largestKib, kib);
     if (pid == program) report.status = status;
   }
-  ssize_t put;
-  do put = write(statusFd, &report, sizeof report);
-  while (put < 0 && errno == EINTR);
+  Retried([&] { return write(statusFd, &report, sizeof report); });
   return 0;
 }
 
