@@ -4,15 +4,19 @@
 // kit's tests see nothing of the program's own code.
 #pragma once
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "test_support.h"
@@ -171,6 +175,66 @@ inline void CopySet(const fs::path& to) {
     fs::create_symlink(TestSet() / ("nolp.i" + TwoDigits(k)), to / ("nolp.i" + TwoDigits(k)));
     fs::copy_file(TestSet() / ("nolp.o" + TwoDigits(k)), to / ("nolp.o" + TwoDigits(k)));
   }
+}
+
+// Built under AddressSanitizer or UBSan, whose run-time takes address space,
+// descriptors and threads of its own: limits set for a test measure the sanitizer too.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+inline constexpr bool Sanitized = true;
+#else
+inline constexpr bool Sanitized = false;
+#endif
+#else
+inline constexpr bool Sanitized = false;
+#endif
+
+// A listening TCP socket on the loopback, at a port the system chose: the descriptor
+// (-1 when none could be made) and the port.
+struct Listener {
+  int fd = -1;
+  int port = 0;
+};
+
+inline Listener ListenOnLoopback() {
+  Listener l;
+  l.fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (l.fd < 0) return l;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(l.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(l.fd, 4) != 0 ||
+      getsockname(l.fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(l.fd);
+    l.fd = -1;
+    return l;
+  }
+  l.port = ntohs(address.sin_port);
+  return l;
+}
+
+// Starts argv (argv[0] a path) with its standard streams on /dev/null and the
+// variables of env set; the child's pid, for the test to signal and wait for.
+inline pid_t StartQuietly(std::vector<std::string> argv,
+                          const std::vector<std::pair<std::string, std::string>>& env) {
+  pid_t child = fork();
+  if (child == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> args;
+    for (std::string& arg : argv) args.push_back(arg.data());
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  return child;
 }
 
 }  // namespace kittest

@@ -255,8 +255,8 @@ std::string ZshAction(const Word& word) {
 std::string ZshOption(const Word& word) {
   // --help and --version end the command line: nothing comes beside them.
   const bool alone = word.names.back() == "--help" || word.names.back() == "--version";
-  std::string spec = "[" + ZshEscaped(word.description, "[]") + "]";
-  if (word.takesValue) spec += ":" + ZshEscaped(word.label, ":") + ":" + ZshAction(word);
+  std::string entry = "[" + ZshEscaped(word.description, "[]") + "]";
+  if (word.takesValue) entry += ":" + ZshEscaped(word.label, ":") + ":" + ZshAction(word);
   std::string exclusive = alone                   ? "(- *)"
                           : word.names.size() > 1 ? "(" + JoinedNames(word, " ") + ")"
                                                   : "";
@@ -265,7 +265,7 @@ std::string ZshOption(const Word& word) {
     out += "{" + JoinedNames(word, ",") + "}";
   else
     out += word.names.front();
-  return out + ZshQuoted(spec);
+  return out + ZshQuoted(entry);
 }
 
 std::string ZshArguments(const Command& command, const char* flags, const char* indent) {

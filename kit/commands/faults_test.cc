@@ -102,18 +102,8 @@ TEST(Faults, VerifyEndsPromptlyOnASignalWhateverTheGeneratorStarted) {
     ASSERT_TRUE(kittest::WriteWhole(
         generator, "#!/bin/sh\nsleep 300 &\necho $! > " + (work / "started") + "\nsleep 300\n"));
     fs::permissions(generator, fs::perms::owner_all);
-    pid_t child = fork();
-    if (child == 0) {
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      setenv("TMPDIR", (work / "tmp").c_str(), 1);
-      setenv("NOLPGEN", generator.c_str(), 1);
-      const std::string kit = Kit();
-      execl(kit.c_str(), kit.c_str(), "verify", kittest::TestSet().c_str(), nullptr);
-      _exit(127);
-    }
+    pid_t child = kittest::StartQuietly({Kit(), "verify", kittest::TestSet().string()},
+                                        {{"TMPDIR", work / "tmp"}, {"NOLPGEN", generator}});
     const auto start = Clock::now();
     while (!fs::exists(work.path() / "started") && Clock::now() - start < std::chrono::seconds(10))
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -202,18 +192,6 @@ TEST(Faults, APrivateFolderLeftByARunThatIsGoneIsNotedWithItsSize) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-#else
-constexpr bool Sanitized = false;
-#endif
-
 // The exit statuses the manual gives, where a fault made them go astray: an error of
 // input or output is 2, never a verdict; a place taken by another run at once is the
 // refusal of a place that is taken, 1, with the winner's result left whole.
@@ -244,7 +222,7 @@ TEST(Faults, ExitStatusesAsTheManualGivesThem) {
     SCOPED_TRACE(c.what);
     // The sanitizers' run-time takes descriptors of its own, and a thread it cannot start
     // ends the program by its own report: under them the limit measures the sanitizer.
-    if (Sanitized && c.what == std::string("report with six descriptors")) continue;
+    if (kittest::Sanitized && c.what == std::string("report with six descriptors")) continue;
     auto r = kittest::RunShell(c.command, work.path());
     EXPECT_EQ(r.exitCode, c.status) << r.err;
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;

@@ -23,19 +23,7 @@ struct Interrupted {
 // for it.
 Interrupted InterruptAfter(std::vector<std::string> argv, const fs::path& tmp,
                            std::chrono::milliseconds delay, int signal = SIGINT) {
-  pid_t child = fork();
-  if (child == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    setenv("TMPDIR", tmp.c_str(), 1);
-    std::vector<char*> args;
-    for (std::string& arg : argv) args.push_back(arg.data());
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
+  pid_t child = kittest::StartQuietly(std::move(argv), {{"TMPDIR", tmp.string()}});
   std::this_thread::sleep_for(delay);
   kill(child, signal);
   int status = 0;

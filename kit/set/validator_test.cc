@@ -277,19 +277,6 @@ TEST(ValidateCommand, ExitsAndReportsAsSettersToolsDo) {
   }
 }
 
-// AddressSanitizer reserves more address space than the limit below allows.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
 // Input that never ends, or a line of endless bytes, is given up at its first fault:
 // the reader stops reading and its memory stays small.
 TEST(ValidateCommand, StopsAtTheFirstFaultOfEndlessInput) {
@@ -304,9 +291,10 @@ TEST(ValidateCommand, StopsAtTheFirstFaultOfEndlessInput) {
        "-:2:3: expected a coordinate, found a second blank"},
       {"(printf '2\\r\\n'; cat /dev/zero)", "-:2:1: expected a coordinate, found byte 0"},
   };
+  // A sanitized build reserves more address space than the limit allows.
   for (const Case& c : cases) {
-    std::string command = std::string(sanitized ? "" : "ulimit -v 65536; ") + c.source + " | " +
-                          NOLPKIT_PATH + " validate 2>&1 >/dev/null";
+    std::string command = std::string(kittest::Sanitized ? "" : "ulimit -v 65536; ") + c.source +
+                          " | " + NOLPKIT_PATH + " validate 2>&1 >/dev/null";
     kittest::RunResult run = kittest::RunShell(command);
     EXPECT_EQ(run.out, std::string(c.err) + "\n") << c.source;
   }

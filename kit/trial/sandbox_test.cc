@@ -218,16 +218,10 @@ TEST_P(EscapeTest, WritesOutsideAndConnectionsFail) {
   EXPECT_LE(std::atoll(output_.c_str()), 64ll << 20) << output_;
   EXPECT_EQ(output_.find("written"), std::string::npos) << output_;
 
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  socklen_t length = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  int port = ntohs(address.sin_port);
+  const kittest::Listener listening = kittest::ListenOnLoopback();
+  ASSERT_GE(listening.fd, 0);
+  const int listener = listening.fd;
+  int port = listening.port;
   SandboxResult r =
       Run("exec python3 -c 'import socket\ns = socket.create_connection((\"127.0.0.1\", " +
           std::to_string(port) + "), 1)\nprint(\"connected\")'");

@@ -88,16 +88,10 @@ class VerdictTest : public SolutionRunTest, public ::testing::WithParamInterface
 
 TEST_P(VerdictTest, EachVerdictIsGiven) {
   if (!GetParam() && NoSandbox()) GTEST_SKIP() << "bubblewrap cannot start here";
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  socklen_t length = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  std::string port = std::to_string(ntohs(address.sin_port));
+  const kittest::Listener listening = kittest::ListenOnLoopback();
+  ASSERT_GE(listening.fd, 0);
+  const int listener = listening.fd;
+  std::string port = std::to_string(listening.port);
   std::string tmpFile = "/tmp/" + marker_;
   std::string beside = (dir_ / "set" / "nolp.o01").string();
 
