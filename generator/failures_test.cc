@@ -12,7 +12,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -593,31 +592,46 @@ TEST(JudgeProbe, StopsAtAReadThatFailsMidway) {
 
   Started judge;
   Start(judge, {NOLP_JUDGE_PROBE_PATH, ".i01"}, scene.folder);
+  std::string proc = "/proc/" + std::to_string(judge.pid);
+  // Whether the judge waits in a read (system call 0) of a descriptor that leads to the
+  // terminal; `absent` is set where this system does not show it.
+  auto readsTerminal = [&](bool* absent) {
+    bool shown = false;
+    std::string call = ReadWhole(proc + "/syscall", &shown);
+    if (!shown) *absent = true;
+    if (call.rfind("0 0x", 0) != 0) return false;
+    int fd = static_cast<int>(strtol(call.c_str() + 4, nullptr, 16));
+    char target[4096];
+    std::string link = proc + "/fd/" + std::to_string(fd);
+    ssize_t length = readlink(link.c_str(), target, sizeof target);
+    return length > 0 && std::string(target, static_cast<size_t>(length)) == terminal;
+  };
+  // The bytes the judge has taken in by read so far. The terminal's own count of what
+  // waits to be read is no witness: bytes still on their way from the other end are not
+  // in it, and closing that end then drops them inside a number.
+  auto bytesRead = [&] {
+    bool shown = false;
+    std::string io = ReadWhole(proc + "/io", &shown);
+    size_t at = io.find("rchar: ");
+    return shown && at != std::string::npos ? strtoll(io.c_str() + at + 7, nullptr, 10) : -1LL;
+  };
+  bool absent = false;
+  while (!readsTerminal(&absent) && !absent && !HasEnded(judge.pid)) usleep(200);
+  long long before = bytesRead();
+  if (absent || before < 0) {
+    close(master);
+    close(held);
+    Finish(judge);
+    GTEST_SKIP() << "no /proc/PID/syscall or /proc/PID/io here to see the judge wait";
+  }
   std::string cases = "100\r\n";
   for (int c = 0; c < 60; ++c) cases += "1 2 3 -1 -2 -3\r\n";
   ASSERT_EQ(write(master, cases.data(), cases.size()), static_cast<ssize_t>(cases.size()));
-  // Waits until the judge is blocked reading the terminal dry: its system call is a
-  // read (number 0) of a descriptor that leads to the terminal, and no byte written
-  // is still waiting there (a read that is about to get more would otherwise end
-  // the data inside a number).
+  // Waits until the judge has read every byte written and waits for more.
   bool waiting = false;
   while (!waiting && !HasEnded(judge.pid)) {
-    bool shown = false;
-    std::string call = ReadWhole("/proc/" + std::to_string(judge.pid) + "/syscall", &shown);
-    if (!shown) {
-      close(master);
-      close(held);
-      GTEST_SKIP() << "no /proc/PID/syscall here to see the judge wait";
-    }
-    int fd = -1;
-    if (call.rfind("0 0x", 0) == 0) fd = static_cast<int>(strtol(call.c_str() + 4, nullptr, 16));
-    char target[4096];
-    std::string link = "/proc/" + std::to_string(judge.pid) + "/fd/" + std::to_string(fd);
-    ssize_t length = fd >= 0 ? readlink(link.c_str(), target, sizeof target) : -1;
-    int queued = -1;
-    if (ioctl(held, FIONREAD, &queued) != 0) queued = -1;
     waiting =
-        length > 0 && std::string(target, static_cast<size_t>(length)) == terminal && queued == 0;
+        bytesRead() - before >= static_cast<long long>(cases.size()) && readsTerminal(&absent);
     if (!waiting) usleep(200);
   }
   ASSERT_TRUE(waiting) << "the judge ended before it read the terminal dry";
