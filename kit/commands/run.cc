@@ -68,6 +68,8 @@ Runner DeclareRun(CLI::App& command, const Context&) {
                      "(default: the folder it lies in, accepted/, wrong_answer/, ...)");
   command.add_flag("--unsafe", run.unsafe,
                    "run without the sandbox where bubblewrap cannot start (trusted code only)");
+  command.add_flag("--no-cache", run.noCache,
+                   "compile and run every solution again: the cache neither read nor written");
   command
       .add_option("SOLUTION", run.solutions,
                   "an executable, or a source: .cpp .cc (C++17, $CXX or g++), .c ($CC or "

@@ -190,6 +190,7 @@ RunOptions Runs(const GatherOptions& options, std::vector<fs::path> solutions, d
   r.timeLimit = limit;
   r.memoryMiB = static_cast<std::uint64_t>(options.metadata.memoryMiB);
   r.unsafe = options.unsafe;
+  r.noCache = options.noCache;
   r.jobs = options.jobs;
   return r;
 }
