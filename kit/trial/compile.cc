@@ -102,6 +102,12 @@ std::string DigestOf(const std::filesystem::path& file) {
   return FileDigest(file, DigestKind::Sha256, &hex, &message) ? hex : "unreadable: " + message;
 }
 
+// A compiled program's identity: its compile's key (a solution changed by one byte is
+// run again, whatever the compiler made of it) and the digest of its bytes.
+std::string CompiledIdentity(const std::string& compileKey, std::string_view program) {
+  return "compiled " + CacheDigest(compileKey) + " " + CacheDigest(program);
+}
+
 // The compile of s by command, from the cache where it holds it, else made (and then
 // stored in the cache, unless a limit stopped it). True when the compile was made or
 // found, with ok and messages as RunCompiler gives them.
@@ -119,7 +125,7 @@ bool CompileOnce(const std::vector<std::string>& command, const std::string& sou
         ParseCompiled(body, ok, messages, &bytes)) {
       if (*ok && !WriteProgram(program, bytes, &s->failure)) return false;
       ++cache->compilesCached;
-      if (*ok) s->identity = "compiled " + CacheDigest(bytes);
+      if (*ok) s->identity = CompiledIdentity(key, bytes);
       return true;
     }
   }
@@ -130,7 +136,7 @@ bool CompileOnce(const std::vector<std::string>& command, const std::string& sou
     s->failure = message;
     return false;
   }
-  if (*ok) s->identity = "compiled " + CacheDigest(bytes);
+  if (*ok) s->identity = CompiledIdentity(key, bytes);
   // A compile a limit stopped may end otherwise on a machine less loaded.
   if (messages->rfind(CompileStopped, 0) != 0 && !RunsStopped())
     cache->store.Put(key, CompiledBody(*ok, *messages, bytes));
