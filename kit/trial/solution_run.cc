@@ -202,8 +202,10 @@ std::vector<std::pair<std::string, std::string>> TestDigests(const std::vector<T
   std::vector<std::pair<std::string, std::string>> digests(tests.size());
   OnThreads(tests.size(), jobs, [&](std::size_t t) {
     std::string message;
-    if (!FileDigest(tests[t].input, DigestKind::Sha256, &digests[t].first, &message) ||
-        !FileDigest(tests[t].answer, DigestKind::Sha256, &digests[t].second, &message))
+    if (!tests[t].inputDigest.empty() && !tests[t].answerDigest.empty()) {
+      digests[t] = {tests[t].inputDigest, tests[t].answerDigest};
+    } else if (!FileDigest(tests[t].input, DigestKind::Sha256, &digests[t].first, &message) ||
+               !FileDigest(tests[t].answer, DigestKind::Sha256, &digests[t].second, &message))
       digests[t] = {};  // no key: the test is run
   });
   return digests;

@@ -18,6 +18,9 @@ struct TestPair {
   std::string name;
   std::filesystem::path input;
   std::filesystem::path answer;
+  // The SHA-256 of each file (lower-case hex) where the caller made them from bytes it
+  // holds (export); when empty, the cache reads and hashes the files.
+  std::string inputDigest = {}, answerDigest = {};
 };
 
 enum class Verdict { AC, WA, TLE, RTE, MLE, OLE, CE };
