@@ -124,7 +124,8 @@ cache_figures() {
   "$nolpkit" extra "$extra" >/dev/null
   cp -r "$source_dir/kit/trial/solutions" "$catalogue"
   echo
-  echo "cache: one run of each, in this order, the cache in a private XDG_CACHE_HOME (empty at first):"
+  echo "cache: one run of each, in this order, the cache in a private XDG_CACHE_HOME (empty at first);"
+  echo "  load before: $(uptime | sed 's/.*load average: //')"
   # timed NAME EXPECTED_STATUS OUT COMMAND...: runs it, prints its time and the cache's line.
   timed() {
     local name=$1 expected=$2 out=$3 started finished status=0
@@ -155,6 +156,7 @@ cache_figures() {
   timed "strength --extra, sort_by_x.cpp + 1 byte" 0 "$sitting/strength.changed" \
     env NOLPKIT_SOLUTIONS="$catalogue" "${kit[@]}" strength -C "$set_dir" --extra "$extra"
   timed "strength --extra --no-cache" 0 "$sitting/strength.measured" "${kit[@]}" strength -C "$set_dir" --extra "$extra" --no-cache
+  echo "  load after: $(uptime | sed 's/.*load average: //')"
   local run
   for run in warm changed measured; do
     if ! cmp -s "$sitting/strength.cold" "$sitting/strength.$run"; then
