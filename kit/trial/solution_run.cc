@@ -252,9 +252,11 @@ bool RunAll(std::vector<Solution>* prepared, const std::vector<TestPair>& tests,
       cell.failure = why;
     } else {
       cell = Judge(result, limits, "/proc/self/fd/" + std::to_string(*result.output), tests[t]);
-      // A run that a signal stopped came to nothing of its own.
-      if (!key.empty() && cell.failure.empty() && trialSignal == 0 && !RunsStopped())
-        cache->store.Put(key, CellBody(cell));
+      // A run that a signal stopped came to nothing of its own; one the wall clock
+      // stopped before its processor time ran out may owe it to the machine's load.
+      const bool ownEnding = trialSignal == 0 && !RunsStopped() &&
+                             !(result.wallKilled && result.cpuSeconds <= limits.cpuSeconds);
+      if (!key.empty() && cell.failure.empty() && ownEnding) cache->store.Put(key, CellBody(cell));
     }
   });
   if (cache != nullptr) cache->runs += work.size();
