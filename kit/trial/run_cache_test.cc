@@ -236,7 +236,8 @@ TEST_F(CachedTrialTest, DamagedEntriesAreRunAgainAndReplaced) {
 }
 
 // Two kits at once on a cache that holds nothing yet, then a third that finds every
-// result: each run ends as it should and no temporary file is left.
+// result: each run ends as it should and no temporary file is left. Before them, a run
+// with --no-cache leaves no trace.
 TEST(RunCacheKitsTest, TwoKitsAtOnceShareTheCache) {
   std::string why;
   if (!SandboxAvailable(SandboxOptions(), &why)) GTEST_SKIP() << "bubblewrap cannot start here";
@@ -250,14 +251,22 @@ TEST(RunCacheKitsTest, TwoKitsAtOnceShareTheCache) {
                                         catalogue + "wrong_answer/odd_means_no.cpp"};
   const std::vector<std::pair<std::string, std::string>> env = {
       {"XDG_CACHE_HOME", cache.path().string()}};
+  std::vector<std::string> shell = {"/usr/bin/env", "XDG_CACHE_HOME=" + cache.path().string()};
+  shell.insert(shell.end(), run.begin(), run.end());
+  // --no-cache neither reads nor writes it: not even its folder is made.
+  std::vector<std::string> measured = shell;
+  measured.push_back("--no-cache");
+  const kittest::RunResult uncached = kittest::Run(measured);
+  EXPECT_EQ(uncached.exitCode, 0) << uncached.err;
+  EXPECT_EQ(uncached.err.find("cache"), std::string::npos) << uncached.err;
+  EXPECT_FALSE(fs::exists(cache.path() / "nolpkit"));
+
   std::vector<pid_t> kits = {kittest::StartQuietly(run, env), kittest::StartQuietly(run, env)};
   for (pid_t kit : kits) {
     int status = 0;
     ASSERT_EQ(waitpid(kit, &status, 0), kit);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
-  std::vector<std::string> shell = {"/usr/bin/env", "XDG_CACHE_HOME=" + cache.path().string()};
-  shell.insert(shell.end(), run.begin(), run.end());
   const kittest::RunResult third = kittest::Run(shell);
   EXPECT_EQ(third.exitCode, 0) << third.out << third.err;
   EXPECT_NE(third.err.find("nolpkit run: 96 of 96 results from the cache"), std::string::npos)
