@@ -84,7 +84,9 @@ Runner DeclareRun(CLI::App& command, const Context&) {
       "itself and the system's files alone, under the compile's limits, each named in\n"
       "the CE's message when it stops the compile. A solution's verdict is its first verdict that "
       "is not\n"
-      "AC in test order; its time is its slowest test's processor time.");
+      "AC in test order; its time is its slowest test's processor time. Compiles and results\n"
+      "are kept in $XDG_CACHE_HOME/nolpkit (~/.cache/nolpkit), each found again by all that\n"
+      "decides it, with the time measured then; --no-cache measures again.");
   return [options] { return RunRun(*options); };
 }
 
