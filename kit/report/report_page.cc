@@ -156,7 +156,7 @@ void Verdicts(std::string* out, const ReportData& data, const FaultPlaces& place
                "What validate, check and verify said of the set and of the supplementary tests, "
                "each fault as the terminal gives it (FILE:LINE:COLUMN: what), a link to its "
                "line; and the generator's published figures beside the ones measured here.");
-  Append(out, ScrollStart("verdicts"));
+  Append(out, ScrollStart("table of the verdicts"));
   Append(out,
          "<table>\n<thead><tr><th scope=\"col\" class=\"text\">command</th><th scope=\"col\" "
          "class=\"text\">run on</th><th scope=\"col\" class=\"text\">verdict</th><th scope=\"col\" "
@@ -180,7 +180,7 @@ void Verdicts(std::string* out, const ReportData& data, const FaultPlaces& place
   }
   Append(out, "</tbody>\n</table>\n</div>\n");
   if (data.figures.empty()) return;
-  Append(out, "<h3>Published and measured</h3>\n" + ScrollStart("published and measured"));
+  Append(out, "<h3>Published and measured</h3>\n" + ScrollStart("table of the published and measured figures"));
   Append(out,
          "<table>\n<thead><tr><th scope=\"col\" class=\"text\">figure</th><th scope=\"col\">"
          "published</th><th scope=\"col\">measured</th><th scope=\"col\" class=\"text\">agree"
@@ -271,7 +271,7 @@ void Statistics(std::string* out, const ReportData& data, const FaultPlaces& pla
                                       "greatest coordinate"};
   if (!data.statsNote.empty())
     Append(out, "<p class=\"warn\">" + EscapeHtml(data.statsNote) + "</p>\n");
-  Append(out, ScrollStart("statistics") +
+  Append(out, ScrollStart("table of the statistics") +
                   "<table class=\"sortable\" id=\"stats-table\">\n<thead><tr>");
   for (const char* head : heads) {
     Append(out, "<th scope=\"col\" aria-sort=\"none\">");
@@ -511,7 +511,7 @@ void Strength(std::string* out, const ReportData& data) {
   for (std::uint32_t c : caught) Append(out, "<td>" + std::to_string(c) + "</td>");
   Append(out, "</tr></tfoot>\n</table>\n</div>\n");
 
-  Append(out, "<h3>The solutions</h3>\n" + ScrollStart("the solutions") +
+  Append(out, "<h3>The solutions</h3>\n" + ScrollStart("table of the solutions") +
                   "<table>\n<thead><tr><th scope=\"col\" class=\"text\">solution</th><th "
                   "scope=\"col\" class=\"text\">what it is</th><th scope=\"col\">median s</th><th "
                   "scope=\"col\">slowest s</th><th scope=\"col\">tests that reject it</th></tr>"
@@ -540,7 +540,7 @@ void ExtraTests(std::string* out, const ReportData& data) {
     Append(out, "<p>None were given.</p>\n");
     return;
   }
-  Append(out, ScrollStart("supplementary tests") +
+  Append(out, ScrollStart("table of the supplementary tests") +
                   "<table>\n<thead><tr><th scope=\"col\" class=\"text\">test</th><th "
                   "scope=\"col\">T</th><th scope=\"col\">n</th><th scope=\"col\">YES</th><th "
                   "scope=\"col\" class=\"text\">targets</th></tr></thead>\n<tbody>\n");
@@ -557,7 +557,7 @@ void Digests(std::string* out, const ReportData& data) {
   SectionStart(out, "digests", "Digests",
                "The SHA-256 digest of every file, to compare a copy with the set described "
                "here.");
-  Append(out, ScrollStart("digests") +
+  Append(out, ScrollStart("table of the digests") +
                   "<table>\n<thead><tr><th scope=\"col\" class=\"text\">file</th><th "
                   "scope=\"col\" class=\"text\">SHA-256</th></tr></thead>\n<tbody>\n");
   for (const ReportDigest& d : data.digests)
