@@ -53,7 +53,7 @@ struct Scan {
   std::string name;  // the input's name: "nolp.i07", "extra.i02"
   fs::path input, answer;
   bool valid = false;
-  std::string fault;  // the validator's, the answer reader's or the disagreement
+  std::string fault;      // the validator's, the answer reader's or the disagreement
   std::string faultFile;  // the file fault is of: the input or the answer
   InputStats stats;
   std::vector<bool> judged;  // the second judge's answers
@@ -140,9 +140,9 @@ void AddScanVerdicts(const std::vector<Scan>& scans, const std::string& subject,
                                      : std::to_string(validate.total - validate.good) + " of " +
                                            files + " invalid";
   const std::string tests = std::to_string(check.total) + " tests";
-  check.summary = check.passed ? "all " + tests + " agree"
-                               : std::to_string(check.total - check.good) + " of " + tests +
-                                     " do not agree";
+  check.summary = check.passed
+                      ? "all " + tests + " agree"
+                      : std::to_string(check.total - check.good) + " of " + tests + " do not agree";
   data->verdicts.push_back(validate);
   data->verdicts.push_back(check);
 }
@@ -206,6 +206,7 @@ ReportVerdict VerifySet(const Context& context, const fs::path& dir, std::string
     } else {
       ComparisonFaults(told, Strings(SetFiles(dir)), &v);
       v.passed = status == ExitOk;
+      if (v.passed) v.summary = "verify: all " + std::to_string(v.total) + " files identical";
     }
   }
   fresh.Remove();
@@ -252,11 +253,12 @@ ReportVerdict CompareWithKit(const fs::path& extra, std::string* ioError) {
   std::vector<std::string> files;
   const int count = std::max<int>(CountExtraTests(extra), ExtraTests(false).size());
   for (int k = 1; k <= count; ++k)
-    for (const std::string& name :
-         {ExtraInputName(k), ExtraAnswerName(k), ExtraDescriptionName(k)})
+    for (const std::string& name : {ExtraInputName(k), ExtraAnswerName(k), ExtraDescriptionName(k)})
       files.push_back(ShownPath(extra, name).string());
   ComparisonFaults(told, files, &v);
   v.passed = status == ExitOk;
+  if (v.passed)
+    v.summary = "verify: all " + std::to_string(v.total) + " supplementary files identical";
   return v;
 }
 
@@ -544,8 +546,9 @@ void AddCases(const std::vector<Scan>& set, const std::vector<Scan>& extra, Repo
     testsHeld += !s.kept.empty();
     if (!s.valid) notRead += (notRead.empty() ? "" : ", ") + s.name;
     for (const KeptCase& kept : s.kept) {
-      const std::string note =
-          !kept.note.empty() ? kept.note : kept.judgedYes ? "first YES" : "first NO";
+      const std::string note = !kept.note.empty() ? kept.note
+                               : kept.judgedYes   ? "first YES"
+                                                  : "first NO";
       failed += !kept.note.empty();
       data->cases.push_back(Embedded(s, kept, note));
       points += kept.coords.size() / 3;
@@ -569,7 +572,8 @@ void AddCases(const std::vector<Scan>& set, const std::vector<Scan>& extra, Repo
                     std::to_string(testsHeld) + " tests read";
   if (!notRead.empty()) data->casesNote += " (not valid, so none of theirs: " + notRead + ")";
   if (failed > 0)
-    data->casesNote += ", the " + WithThousands(failed) + " cases a solution of the catalogue fails";
+    data->casesNote +=
+        ", the " + WithThousands(failed) + " cases a solution of the catalogue fails";
   if (!extra.empty()) data->casesNote += ", and every case of the supplementary tests";
   data->casesNote += "; " + WithThousands(static_cast<std::int64_t>(data->cases.size())) +
                      " cases, " + WithThousands(static_cast<std::int64_t>(points)) + " points.";
@@ -612,8 +616,8 @@ ReportFault FaultOf(const std::string& message, const std::vector<std::string>& 
   ReportFault f;
   f.text = message;
   for (const std::string& file : files) {
-    if (file.empty() || message.size() <= file.size() || message.compare(0, file.size(), file) != 0 ||
-        message[file.size()] != ':')
+    if (file.empty() || message.size() <= file.size() ||
+        message.compare(0, file.size(), file) != 0 || message[file.size()] != ':')
       continue;
     f.file = file;
     // LINE:COLUMN: after it, each at most nine digits.

@@ -166,9 +166,9 @@ void Verdicts(std::string* out, const ReportData& data, const FaultPlaces& place
     Append(out, "<tr>" + Cell(v.command, "text") + Cell(v.subject, "text"));
     Append(out, v.passed ? "<td class=\"text pass\">\u2713 pass</td>"
                          : "<td class=\"text fail\">\u2717 FAIL</td>");
-    std::string result = v.summary.empty() ? Thousands(v.good) + " of " + Thousands(v.total) +
-                                                 " " + v.unit + " pass"
-                                           : v.summary;
+    std::string result =
+        v.summary.empty() ? Thousands(v.good) + " of " + Thousands(v.total) + " " + v.unit + " pass"
+                          : v.summary;
     Append(out, Cell(result, "text"));
     if (v.faults.empty()) {
       Append(out, "<td class=\"text\">\u2014</td></tr>\n");
@@ -180,7 +180,8 @@ void Verdicts(std::string* out, const ReportData& data, const FaultPlaces& place
   }
   Append(out, "</tbody>\n</table>\n</div>\n");
   if (data.figures.empty()) return;
-  Append(out, "<h3>Published and measured</h3>\n" + ScrollStart("table of the published and measured figures"));
+  Append(out, "<h3>Published and measured</h3>\n" +
+                  ScrollStart("table of the published and measured figures"));
   Append(out,
          "<table>\n<thead><tr><th scope=\"col\" class=\"text\">figure</th><th scope=\"col\">"
          "published</th><th scope=\"col\">measured</th><th scope=\"col\" class=\"text\">agree"
@@ -190,7 +191,8 @@ void Verdicts(std::string* out, const ReportData& data, const FaultPlaces& place
     Append(out,
            "<tr>" + Cell(f.name, "text") + Cell(f.published, "mono") + Cell(f.measured, "mono"));
     if (!f.leftOut.empty()) {
-      Append(out, "<td class=\"text warn\">\u2014 not compared: " + EscapeHtml(f.leftOut) + "</td>");
+      Append(out,
+             "<td class=\"text warn\">\u2014 not compared: " + EscapeHtml(f.leftOut) + "</td>");
     } else {
       Append(out, same ? "<td class=\"text pass\">\u2713 yes</td>"
                        : "<td class=\"text fail\">\u2717 DIFFERENT</td>");
@@ -222,14 +224,15 @@ void FaultLines(std::string* out, const FaultPlaces& places) {
                "\u240d\u240a.");
   for (std::size_t i = 0; i < places.faults().size(); ++i) {
     const ReportFault& f = *places.faults()[i];
-    Append(out, "<div class=\"fault-line\" id=\"fault-" + std::to_string(i + 1) + "\">\n<p class=\"mono\">" +
-                    EscapeHtml(f.text) + "</p>\n");
+    Append(out, "<div class=\"fault-line\" id=\"fault-" + std::to_string(i + 1) +
+                    "\">\n<p class=\"mono\">" + EscapeHtml(f.text) + "</p>\n");
     if (f.excerpt.empty() && f.excerptAt == 0) {
       Append(out, "<p>The file has no line " + std::to_string(f.line) + ".</p>\n</div>\n");
       continue;
     }
     std::string shown = "<pre>" + EscapeHtml(f.file) + " line " + std::to_string(f.line) +
-                        ", column " + std::to_string(f.column) + ":\n" + (f.cutBefore ? "\u2026" : "");
+                        ", column " + std::to_string(f.column) + ":\n" +
+                        (f.cutBefore ? "\u2026" : "");
     for (std::size_t b = 0; b < f.excerpt.size(); ++b) {
       const auto c = static_cast<unsigned char>(f.excerpt[b]);
       shown += b == f.excerptAt ? "<mark>" + ShownByte(c) + "</mark>" : ShownByte(c);
@@ -373,18 +376,23 @@ std::string TimeChart(const ReportStrength& s, const std::vector<std::vector<dou
     if (!v.empty()) most = std::max(most, v.back());
   most = std::max(most * 1.08, 0.01);
   auto x = [&](double seconds) { return label + static_cast<int>(plot * seconds / most); };
-  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" width=\"" +
-                    std::to_string(label + plot + 20) + "\" height=\"" + std::to_string(height) +
-                    "\" viewBox=\"0 0 " + std::to_string(label + plot + 20) + " " +
-                    std::to_string(height) +
-                    "\" font-family=\"sans-serif\" font-size=\"11\" aria-labelledby=\"time-chart-title\">"
-                    "<title id=\"time-chart-title\">Each solution's median and slowest time over the "
-                    "tests, against the time limit</title>\n";
-  svg += "<rect x=\"" + std::to_string(label) + "\" y=\"8\" width=\"10\" height=\"10\" fill=\"#1565c0\"/>"
-         "<text x=\"" + std::to_string(label + 14) + "\" y=\"17\" fill=\"#1d1d1f\">median</text>"
-         "<rect x=\"" + std::to_string(label + 70) + "\" y=\"8\" width=\"10\" height=\"10\" fill=\"#bbdefb\" "
-         "stroke=\"#1565c0\"/><text x=\"" + std::to_string(label + 84) +
-         "\" y=\"17\" fill=\"#1d1d1f\">slowest</text>\n";
+  std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" width=\"" +
+      std::to_string(label + plot + 20) + "\" height=\"" + std::to_string(height) +
+      "\" viewBox=\"0 0 " + std::to_string(label + plot + 20) + " " + std::to_string(height) +
+      "\" font-family=\"sans-serif\" font-size=\"11\" aria-labelledby=\"time-chart-title\">"
+      "<title id=\"time-chart-title\">Each solution's median and slowest time over the "
+      "tests, against the time limit</title>\n";
+  svg += "<rect x=\"" + std::to_string(label) +
+         "\" y=\"8\" width=\"10\" height=\"10\" fill=\"#1565c0\"/>"
+         "<text x=\"" +
+         std::to_string(label + 14) +
+         "\" y=\"17\" fill=\"#1d1d1f\">median</text>"
+         "<rect x=\"" +
+         std::to_string(label + 70) +
+         "\" y=\"8\" width=\"10\" height=\"10\" fill=\"#bbdefb\" "
+         "stroke=\"#1565c0\"/><text x=\"" +
+         std::to_string(label + 84) + "\" y=\"17\" fill=\"#1d1d1f\">slowest</text>\n";
   for (std::size_t j = 0; j < s.solutions.size(); ++j) {
     const int y = top + row * static_cast<int>(j);
     const std::string name = EscapeHtml(s.solutions[j].name);
@@ -464,8 +472,7 @@ void Strength(std::string* out, const ReportData& data) {
   Append(out, ScrollStart("strength matrix", "scroll matrix-box") +
                   "<table class=\"matrix\" id=\"matrix\">\n<thead><tr><th scope=\"col\" "
                   "class=\"text corner\">test<br><small>slowest, of " +
-                  (s.timeLimit > 0 ? Seconds(s.timeLimit) : std::string("?")) +
-                  " s</small></th>");
+                  (s.timeLimit > 0 ? Seconds(s.timeLimit) : std::string("?")) + " s</small></th>");
   for (std::size_t j = 0; j < s.solutions.size(); ++j) {
     const ReportSolution& sol = s.solutions[j];
     std::string cls = sol.survivor ? "solution survivor" : "solution";
@@ -496,9 +503,11 @@ void Strength(std::string* out, const ReportData& data) {
       if (run != nullptr && code != "CE") {
         title += ", " + Seconds(run->seconds) + " s, " + Mebibytes(run->peakKib) + " MiB";
         if (!run->detail.empty()) title += "; " + run->detail;
-        const int embedded = run->failedCase > 0 ? EmbeddedCase(data, s.tests[t], run->failedCase) : -1;
+        const int embedded =
+            run->failedCase > 0 ? EmbeddedCase(data, s.tests[t], run->failedCase) : -1;
         if (embedded >= 0)
-          shown = "<a href=\"#viewer\" data-case=\"" + std::to_string(embedded) + "\">" + shown + "</a>";
+          shown = "<a href=\"#viewer\" data-case=\"" + std::to_string(embedded) + "\">" + shown +
+                  "</a>";
         shown += "<span class=\"sec\">" + Seconds(run->seconds) + "</span><span class=\"mem\">" +
                  Mebibytes(run->peakKib) + "M</span>";
       }

@@ -17,26 +17,26 @@ namespace nolpkit {
 // A fault as the terminal tells it, "FILE:LINE:COLUMN: what" (or "FILE: what" for a
 // file as a whole), with the line it points into, so that the page can show it.
 struct ReportFault {
-  std::string text;            // the whole message
-  std::string file;            // FILE; empty when the message names none
-  std::uint32_t line = 0;      // from 1; 0: the fault has no place
-  std::uint32_t column = 0;    // from 1, in bytes
-  std::string excerpt;         // the line about the column, at most some 100 bytes
-  std::uint32_t excerptAt = 0; // the column's byte in excerpt, from 0
-  bool cutBefore = false;      // excerpt starts after the line's start
-  bool cutAfter = false;       // excerpt ends before the line's end
+  std::string text;             // the whole message
+  std::string file;             // FILE; empty when the message names none
+  std::uint32_t line = 0;       // from 1; 0: the fault has no place
+  std::uint32_t column = 0;     // from 1, in bytes
+  std::string excerpt;          // the line about the column, at most some 100 bytes
+  std::uint32_t excerptAt = 0;  // the column's byte in excerpt, from 0
+  bool cutBefore = false;       // excerpt starts after the line's start
+  bool cutAfter = false;        // excerpt ends before the line's end
 };
 
 // One verdict of a kit command on a set: "validate" of the set, "check" of the
 // supplementary tests, and so on.
 struct ReportVerdict {
-  std::string command;      // validate, check, verify
-  std::string subject;      // what it ran on: "the set", "the supplementary tests"
-  bool passed = false;      // the command's verdict
-  std::uint32_t good = 0;   // how many of the items passed
-  std::uint32_t total = 0;  // how many items there were
-  std::string unit;         // what an item is: "files", "tests"
-  std::string summary;      // the command's last line: "2 of 48 tests do not agree"
+  std::string command;              // validate, check, verify
+  std::string subject;              // what it ran on: "the set", "the supplementary tests"
+  bool passed = false;              // the command's verdict
+  std::uint32_t good = 0;           // how many of the items passed
+  std::uint32_t total = 0;          // how many items there were
+  std::string unit;                 // what an item is: "files", "tests"
+  std::string summary;              // the command's last line: "2 of 48 tests do not agree"
   std::vector<ReportFault> faults;  // every fault, in the order of the files
 };
 
@@ -81,9 +81,9 @@ enum class ReportOutcome {
 
 // One run of the strength matrix, as strength --tsv gives it.
 struct ReportRun {
-  double seconds = 0;         // processor time
-  std::uint64_t peakKib = 0;  // peak resident memory
-  std::string detail;         // why, for any verdict but AC: "case 3: NO expected, YES given"
+  double seconds = 0;            // processor time
+  std::uint64_t peakKib = 0;     // peak resident memory
+  std::string detail;            // why, for any verdict but AC: "case 3: NO expected, YES given"
   std::uint32_t failedCase = 0;  // the case detail names, from 1; 0: none
 };
 
@@ -114,9 +114,9 @@ struct ReportStrength {
   std::vector<std::vector<std::string>> cells;
   // runs[test][solution]: its time, memory and detail; may be empty (codes alone).
   std::vector<std::vector<ReportRun>> runs;
-  double timeLimit = 0;          // processor seconds per test; 0: not known
-  std::uint64_t memoryMiB = 0;   // memory per run
-  std::uint64_t outputMiB = 0;   // output per run
+  double timeLimit = 0;         // processor seconds per test; 0: not known
+  std::uint64_t memoryMiB = 0;  // memory per run
+  std::uint64_t outputMiB = 0;  // output per run
 };
 
 // One supplementary test.

@@ -158,9 +158,21 @@ async function axe(page) {
 
 const text = (page, selector) => page.$eval(selector, (e) => e.textContent.trim());
 
-async function mainPage() {
-  const page = await open(pageFile);
+// A part of the checks: an exception in it (an element missing) is its failure, and the
+// other parts still run.
+async function part(what, run) {
+  try {
+    await run();
+  } catch (error) {
+    check(false, `${what}: ${error.message.split('\n')[0]}`);
+  }
+}
 
+const embeddedCases = (page) => page.evaluate(() =>
+  JSON.parse(document.getElementById('report-data').textContent).cases.map(
+    (c, index) => ({ index, t: c.t, i: c.i, y: c.y, n: c.n, u: c.u })));
+
+async function overview(page) {
   // Every section with its heading and its line of explanation.
   for (const id of ['verdicts', 'stats', 'strength', 'extra', 'digests', 'viewer']) {
     const found = await page.evaluate((id) => {
@@ -223,6 +235,9 @@ async function mainPage() {
   check(picture.hatched, 'the picture draws NO hatched, YES solid');
   check(picture.least >= 4.5, `every text of the picture has 4.5:1 contrast or more (least ${picture.least.toFixed(2)})`);
 
+}
+
+async function strengthMatrix(page) {
   // The strength matrix as a judge's view.
   const matrix = await page.evaluate(() => {
     const table = document.getElementById('matrix');
@@ -294,16 +309,18 @@ async function mainPage() {
     return { index: Number(a.dataset.case), title: cell.title };
   });
   await page.click('#matrix a[data-case]');
-  const cases = await page.evaluate(() =>
-    JSON.parse(document.getElementById('report-data').textContent).cases.map(
-      (c, index) => ({ index, t: c.t, i: c.i, y: c.y, n: c.n, u: c.u })));
+  const cases = await embeddedCases(page);
   const target = cases[link.index];
   check((await page.$eval('#viewer-test', (s) => s.value)) === target.t &&
         Number(await page.$eval('#viewer-case', (s) => s.value)) === link.index &&
         link.title.includes(`case ${target.i}:`),
         `the cell "${link.title}" shows ${target.t} case ${target.i} in the viewer`);
 
+}
+
+async function viewer(page) {
   // The viewer: the near miss with the fewest unmatched points among the NO cases.
+  const cases = await embeddedCases(page);
   const nearMisses = cases.filter((c) => !c.y && c.u > 0 && c.u <= c.n / 10);
   check(nearMisses.length > 0, 'the page embeds a NO near miss');
   const near = nearMisses.sort((a, b) => a.u - b.u)[0];
@@ -378,6 +395,10 @@ async function mainPage() {
     await (await page.$('#viewer')).screenshot({ path: viewerPicture });
   }
 
+  await anyCase(page, cases, canvasPixels);
+}
+
+async function anyCase(page, cases, canvasPixels) {
   // Any case of any test: a test's file opened in the page, a case it does not embed.
   const setFile = setDir && path.join(setDir, 'nolp.i17');
   if (setFile && existsSync(setFile)) {
@@ -394,12 +415,17 @@ async function mainPage() {
           `case ${chosen} of nolp.i17, not embedded, is shown from the file opened`);
   }
 
-  // A dense screen: the drawing's pixels follow devicePixelRatio.
-  const dense = await open(pageFile, { scale: 2 });
-  const sharp = await dense.$eval('#viewer-canvas', (c) => ({ pixels: c.width, css: c.clientWidth }));
-  check(sharp.pixels === 2 * sharp.css, `at devicePixelRatio 2 the drawing has ${sharp.pixels} pixels for ${sharp.css} CSS pixels`);
-  await dense.close();
+}
 
+async function dense() {
+  // A dense screen: the drawing's pixels follow devicePixelRatio.
+  const densePage = await open(pageFile, { scale: 2 });
+  const sharp = await densePage.$eval('#viewer-canvas', (c) => ({ pixels: c.width, css: c.clientWidth }));
+  check(sharp.pixels === 2 * sharp.css, `at devicePixelRatio 2 the drawing has ${sharp.pixels} pixels for ${sharp.css} CSS pixels`);
+  await densePage.close();
+}
+
+async function paper(page) {
   await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: path.join(outDir, 'report-desktop.png') });
   const violations = await axe(page);
@@ -413,7 +439,6 @@ async function mainPage() {
   await page.emulateMediaType(null);  // 'screen' would print the page as the screen shows it
   const pdf = path.join(outDir, 'report.pdf');
   await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
-  await page.close();
   printed(pdf);
 }
 
@@ -516,10 +541,16 @@ async function broken() {
 }
 
 try {
-  await mainPage();
-  await phone();
-  await withoutScript();
-  if (brokenPage) await broken();
+  const page = await open(pageFile);
+  await part('the overview', () => overview(page));
+  await part('the strength matrix', () => strengthMatrix(page));
+  await part('the viewer', () => viewer(page));
+  await part('a dense screen', dense);
+  await part('paper', () => paper(page));
+  await page.close();
+  await part('a phone', phone);
+  await part('without JavaScript', withoutScript);
+  if (brokenPage) await part('the damaged copy', broken);
   check(consoleErrors.length === 0, `no console error${consoleErrors.length ? ': ' + consoleErrors.join(' | ') : ''}`);
   check(failedRequests.length === 0, `no failed request${failedRequests.length ? ': ' + failedRequests.join(' ') : ''}`);
   check(outsideRequests.length === 0, `nothing fetched from outside the file${outsideRequests.length ? ': ' + outsideRequests.join(' ') : ''}`);
