@@ -677,6 +677,7 @@ std::string RenderReport(const ReportData& data) {
   Append(&out, "</style>\n</head>\n<body>\n<header>\n<h1>" + EscapeHtml(data.title) + "</h1>\n");
   if (!data.subtitle.empty())
     Append(&out, "<p class=\"explain\">" + EscapeHtml(data.subtitle) + "</p>\n");
+  const FaultPlaces places(data);
   // What a judge's view gives at its top: the kit, the day and the limits of the runs.
   Append(&out, "<dl class=\"facts\">");
   if (!data.version.empty())
@@ -688,13 +689,14 @@ std::string RenderReport(const ReportData& data) {
                      " s</dd></div><div><dt>memory limit</dt><dd>" +
                      std::to_string(data.strength.memoryMiB) + " MiB</dd></div>");
   Append(&out, "</dl>\n");
+  Append(&out, "<nav aria-label=\"sections\"><ul>\n<li><a href=\"#verdicts\">Verdicts</a></li>\n");
+  if (!places.faults().empty())
+    Append(&out, "<li><a href=\"#faults\">Lines of the faults</a></li>\n");
   Append(&out,
-         "<nav aria-label=\"sections\"><ul>\n<li><a href=\"#verdicts\">Verdicts</a></li>\n"
          "<li><a href=\"#stats\">Statistics</a></li>\n<li><a href=\"#strength\">Strength</a></li>\n"
          "<li><a href=\"#extra\">Supplementary tests</a></li>\n"
          "<li><a href=\"#digests\">Digests</a></li>\n<li><a href=\"#viewer\">Case viewer</a></li>\n"
          "</ul></nav>\n</header>\n<main>\n");
-  const FaultPlaces places(data);
   Verdicts(&out, data, places);
   Append(&out, "</section>\n");
   if (!places.faults().empty()) {

@@ -18,8 +18,8 @@
 // compared only over what was read.
 //
 // Saves the pictures into OUT: report-desktop.png, report-phone.png, report-matrix.png,
-// report-viewer.png, report-broken.png, report-print-N.png (pages of OUT/report.pdf,
-// with pdftoppm). Chromium is $CHROMIUM, else chromium on PATH. Exit status: 0 all
+// report-viewer.png, report-broken.png and report-print-{verdicts,stats,matrix}.png (pages
+// of OUT/report.pdf, with pdftoppm). Chromium is $CHROMIUM, else chromium on PATH. Exit status: 0 all
 // well, 1 a check failed, 77 skipped (no browser, or puppeteer-core not installed: npm
 // ci here); in CI (CI=true), which installs both, a missing one fails the test instead.
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -183,6 +183,15 @@ async function overview(page) {
                      explain.textContent.trim());
     }, id);
     check(found, `section ${id} with its heading and explanation`);
+  }
+  // The style and the script are the kit's page.css and page.js, as they are.
+  const html = readFileSync(pageFile, 'utf8');
+  const source = path.join(path.dirname(new URL(import.meta.url).pathname), '..', '..', 'kit', 'report');
+  for (const [file, open, close] of [['page.css', '<style>\n', '</style>'], ['page.js', '<script>\n', '</script>']]) {
+    const at = html.lastIndexOf(open);
+    const body = html.slice(at + open.length, html.indexOf(close, at));
+    check(existsSync(path.join(source, file)) && body === readFileSync(path.join(source, file), 'utf8'),
+          `the page's ${file === 'page.css' ? 'style' : 'script'} is kit/report/${file}, whole`);
   }
   const size = statSync(pageFile).size;
   check(size < PageLimit, `the page is ${size.toLocaleString('en')} bytes, under ${PageLimit.toLocaleString('en')}`);
@@ -460,10 +469,18 @@ function printed(pdf) {
   check(pages.some((p) => /greatest\s+coordinate/.test(p)) &&
         pages.some((p) => /^\s*48\s+100\s+960\s+1,000\s+97,978\s.*14,113\s*$/m.test(p)),
         'the statistics print every column, the last one whole');
-  for (const old of readdirSync(outDir).filter((n) => /^report-print-\d+\.png$/.test(n)))
-    rmSync(path.join(outDir, old));
-  execFileSync(pdftoppm, ['-r', '40', '-png', pdf, path.join(outDir, 'report-print')]);
-  console.log(`printed: ${pages.length - 1} pages, pictures report-print-N.png`);
+  // Three pages as pictures: the first, the first of the statistics, the first of the matrix.
+  const chosen = {
+    verdicts: 1,
+    stats: pages.findIndex((p) => /^\s*48\s+100\s+960\s/m.test(p)) + 1,
+    matrix: pages.indexOf(matrixPages[0]) + 1,
+  };
+  for (const [name, number] of Object.entries(chosen)) {
+    if (number < 1) continue;
+    execFileSync(pdftoppm, ['-r', '50', '-png', '-singlefile', '-f', String(number), '-l', String(number),
+                            pdf, path.join(outDir, `report-print-${name}`)]);
+  }
+  console.log(`printed: ${pages.length - 1} pages; pages ${Object.values(chosen).join(', ')} as report-print-*.png`);
 }
 
 async function phone() {
