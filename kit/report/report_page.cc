@@ -679,16 +679,15 @@ std::string RenderReport(const ReportData& data) {
     Append(&out, "<p class=\"explain\">" + EscapeHtml(data.subtitle) + "</p>\n");
   const FaultPlaces places(data);
   // What a judge's view gives at its top: the kit, the day and the limits of the runs.
-  Append(&out, "<dl class=\"facts\">");
+  std::string facts;
   if (!data.version.empty())
-    Append(&out, "<div><dt>nolpkit</dt><dd>" + EscapeHtml(data.version) + "</dd></div>");
-  if (!data.made.empty())
-    Append(&out, "<div><dt>made</dt><dd>" + EscapeHtml(data.made) + "</dd></div>");
+    facts += "<div><dt>nolpkit</dt><dd>" + EscapeHtml(data.version) + "</dd></div>";
+  if (!data.made.empty()) facts += "<div><dt>made</dt><dd>" + EscapeHtml(data.made) + "</dd></div>";
   if (data.strength.present && data.strength.timeLimit > 0)
-    Append(&out, "<div><dt>time limit</dt><dd>" + Seconds(data.strength.timeLimit) +
-                     " s</dd></div><div><dt>memory limit</dt><dd>" +
-                     std::to_string(data.strength.memoryMiB) + " MiB</dd></div>");
-  Append(&out, "</dl>\n");
+    facts += "<div><dt>time limit</dt><dd>" + Seconds(data.strength.timeLimit) +
+             " s</dd></div><div><dt>memory limit</dt><dd>" +
+             std::to_string(data.strength.memoryMiB) + " MiB</dd></div>";
+  if (!facts.empty()) Append(&out, "<dl class=\"facts\">" + facts + "</dl>\n");
   Append(&out, "<nav aria-label=\"sections\"><ul>\n<li><a href=\"#verdicts\">Verdicts</a></li>\n");
   if (!places.faults().empty())
     Append(&out, "<li><a href=\"#faults\">Lines of the faults</a></li>\n");

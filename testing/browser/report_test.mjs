@@ -309,7 +309,10 @@ async function strengthMatrix(page) {
   });
   check(stays, 'the matrix\'s head and its column of tests stay in sight while it scrolls');
   const matrixPicture = path.join(outDir, 'report-matrix.png');
+  // Its first rows alone, to keep the picture small.
+  await page.$eval('.matrix-box', (e) => { e.style.maxHeight = '440px'; });
   await (await page.$('.matrix-box')).screenshot({ path: matrixPicture });
+  await page.$eval('.matrix-box', (e) => { e.style.maxHeight = ''; });
 
   // A wrong answer's cell leads to its case in the viewer.
   check(matrix.linked > 0, `${matrix.linked} wrong answers' cells lead to their case`);
