@@ -1,15 +1,17 @@
-// The report page. The HTML is written here piece by piece, every text escaped; the
-// style sheet and the script are page.css and page.js, built into nolpkit; the cases of the viewer
-// travel as JSON in a data block, their coordinates packed little-endian in base64 (two bytes each
-// while every coordinate fits, four otherwise) so that a page of some hundred thousand points stays
-// under a megabyte or two.
+// The report page. Its skeleton, style sheet and script are page.html, page.css and
+// page.js, built into nolpkit; the sections are written here piece by piece, every text
+// escaped; the cases of the viewer travel as JSON in a data block, their coordinates
+// packed little-endian in base64 (two bytes each while every coordinate fits, four
+// otherwise), about eight bytes of page a point.
 #include "report/report_page.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <unordered_set>
+#include <utility>
 
 #include "report/page_files.h"
 
@@ -666,56 +668,74 @@ std::uint32_t CountUnmatched(std::span<const std::int32_t> coords) {
 }
 
 std::string RenderReport(const ReportData& data) {
-  std::string out;
-  Append(&out,
-         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-         "script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src data:\">\n<title>");
-  Append(&out, EscapeHtml(data.title) + "</title>\n<style>\n");
-  Append(&out, PageFile(pageStyle, pageStyleSize));
-  Append(&out, "</style>\n</head>\n<body>\n<header>\n<h1>" + EscapeHtml(data.title) + "</h1>\n");
-  if (!data.subtitle.empty())
-    Append(&out, "<p class=\"explain\">" + EscapeHtml(data.subtitle) + "</p>\n");
   const FaultPlaces places(data);
   // What a judge's view gives at its top: the kit, the day and the limits of the runs.
   std::string facts;
+  if (!data.subtitle.empty())
+    facts += "<p class=\"explain\">" + EscapeHtml(data.subtitle) + "</p>\n";
+  std::string items;
   if (!data.version.empty())
-    facts += "<div><dt>nolpkit</dt><dd>" + EscapeHtml(data.version) + "</dd></div>";
-  if (!data.made.empty()) facts += "<div><dt>made</dt><dd>" + EscapeHtml(data.made) + "</dd></div>";
+    items += "<div><dt>nolpkit</dt><dd>" + EscapeHtml(data.version) + "</dd></div>";
+  if (!data.made.empty()) items += "<div><dt>made</dt><dd>" + EscapeHtml(data.made) + "</dd></div>";
   if (data.strength.present && data.strength.timeLimit > 0)
-    facts += "<div><dt>time limit</dt><dd>" + Seconds(data.strength.timeLimit) +
+    items += "<div><dt>time limit</dt><dd>" + Seconds(data.strength.timeLimit) +
              " s</dd></div><div><dt>memory limit</dt><dd>" +
              std::to_string(data.strength.memoryMiB) + " MiB</dd></div>";
-  if (!facts.empty()) Append(&out, "<dl class=\"facts\">" + facts + "</dl>\n");
-  Append(&out, "<nav aria-label=\"sections\"><ul>\n<li><a href=\"#verdicts\">Verdicts</a></li>\n");
-  if (!places.faults().empty())
-    Append(&out, "<li><a href=\"#faults\">Lines of the faults</a></li>\n");
-  Append(&out,
-         "<li><a href=\"#stats\">Statistics</a></li>\n<li><a href=\"#strength\">Strength</a></li>\n"
-         "<li><a href=\"#extra\">Supplementary tests</a></li>\n"
-         "<li><a href=\"#digests\">Digests</a></li>\n<li><a href=\"#viewer\">Case viewer</a></li>\n"
-         "</ul></nav>\n</header>\n<main>\n");
-  Verdicts(&out, data, places);
-  Append(&out, "</section>\n");
+  if (!items.empty()) facts += "<dl class=\"facts\">" + items + "</dl>\n";
+
+  std::string sections;
+  Verdicts(&sections, data, places);
+  Append(&sections, "</section>\n");
   if (!places.faults().empty()) {
-    FaultLines(&out, places);
-    Append(&out, "</section>\n");
+    FaultLines(&sections, places);
+    Append(&sections, "</section>\n");
   }
-  Statistics(&out, data, places);
-  Append(&out, "</section>\n");
-  Strength(&out, data);
-  Append(&out, "</section>\n");
-  ExtraTests(&out, data);
-  Append(&out, "</section>\n");
-  Digests(&out, data);
-  Append(&out, "</section>\n");
-  Viewer(&out, data);
-  Append(&out, "</section>\n</main>\n");
-  CaseData(&out, data);
-  Append(&out, "<script>\n");
-  Append(&out, PageFile(pageScript, pageScriptSize));
-  Append(&out, "</script>\n</body>\n</html>\n");
+  Statistics(&sections, data, places);
+  Append(&sections, "</section>\n");
+  Strength(&sections, data);
+  Append(&sections, "</section>\n");
+  ExtraTests(&sections, data);
+  Append(&sections, "</section>\n");
+  Digests(&sections, data);
+  Append(&sections, "</section>\n");
+  Viewer(&sections, data);
+  Append(&sections, "</section>\n");
+  std::string cases;
+  CaseData(&cases, data);
+
+  // The skeleton is page.html; each @NAME@ in it stands for a piece made here.
+  const std::string title = EscapeHtml(data.title);
+  const std::string faultsLink =
+      places.faults().empty() ? "" : "<li><a href=\"#faults\">Lines of the faults</a></li>\n";
+  const std::pair<std::string_view, std::string_view> pieces[] = {
+      {"@TITLE@", title},
+      {"@STYLE@", PageFile(pageStyle, pageStyleSize)},
+      {"@FACTS@", facts},
+      {"@FAULTS_LINK@", faultsLink},
+      {"@SECTIONS@", sections},
+      {"@DATA@", cases},
+      {"@SCRIPT@", PageFile(pageScript, pageScriptSize)},
+  };
+  const std::string_view skeleton = PageFile(pageSkeleton, pageSkeletonSize);
+  std::string out;
+  out.reserve(skeleton.size() + sections.size() + cases.size() + pageStyleSize + pageScriptSize);
+  std::size_t at = 0;
+  while (at < skeleton.size()) {
+    const std::size_t mark = skeleton.find('@', at);
+    if (mark == std::string_view::npos) break;
+    const auto piece = std::find_if(std::begin(pieces), std::end(pieces), [&](const auto& p) {
+      return skeleton.compare(mark, p.first.size(), p.first) == 0;
+    });
+    out.append(skeleton.substr(at, mark - at));
+    if (piece == std::end(pieces)) {
+      out += '@';
+      at = mark + 1;
+      continue;
+    }
+    out.append(piece->second);
+    at = mark + piece->first.size();
+  }
+  if (at < skeleton.size()) out.append(skeleton.substr(at));
   return out;
 }
 

@@ -193,6 +193,16 @@ async function overview(page) {
     check(existsSync(path.join(source, file)) && body === readFileSync(path.join(source, file), 'utf8'),
           `the page's ${file === 'page.css' ? 'style' : 'script'} is kit/report/${file}, whole`);
   }
+  // And its skeleton is page.html: every piece of it between two @NAME@ marks is in the
+  // page in its order.
+  const skeleton = readFileSync(path.join(source, 'page.html'), 'utf8').split(/@[A-Z_]+@/);
+  let from = 0;
+  const inOrder = skeleton.every((piece) => {
+    const at = html.indexOf(piece, from);
+    from = at + piece.length;
+    return at >= 0;
+  });
+  check(inOrder && html.startsWith(skeleton[0]), "the page's skeleton is kit/report/page.html");
   const size = statSync(pageFile).size;
   check(size < PageLimit, `the page is ${size.toLocaleString('en')} bytes, under ${PageLimit.toLocaleString('en')}`);
 
