@@ -229,7 +229,7 @@ void FaultLines(std::string* out, const FaultPlaces& places) {
     Append(out, "<div class=\"fault-line\" id=\"fault-" + std::to_string(i + 1) +
                     "\">\n<p class=\"mono\">" + EscapeHtml(f.text) + "</p>\n");
     if (f.excerpt.empty() && f.excerptAt == 0) {
-      Append(out, "<p>The file has no line " + std::to_string(f.line) + ".</p>\n</div>\n");
+      Append(out, "<p>The file ends before its line " + std::to_string(f.line) + ".</p>\n</div>\n");
       continue;
     }
     std::string shown = "<pre>" + EscapeHtml(f.file) + " line " + std::to_string(f.line) +
