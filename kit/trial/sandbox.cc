@@ -748,7 +748,7 @@ void Classify(const SandboxJob& job, int status, const struct rusage& usage,
   r->peakKib = static_cast<std::uint64_t>(usage.ru_maxrss);
   if (r->stderrTail.size() > l.stderrKept)
     r->stderrTail.erase(0, r->stderrTail.size() - l.stderrKept);
-  r->timeLimitHit = r->wallKilled || r->cpuSeconds > l.cpuSeconds || r->signal == SIGXCPU;
+  r->timeLimitHit = r->wallKilled || PastProcessorTime(r->cpuSeconds, l) || r->signal == SIGXCPU;
   r->outputLimitHit = r->outputBytes > l.outputBytes || r->signal == SIGXFSZ;
   bool failed = !r->exited || r->exitCode != 0;
   // As measured, never as standard error tells: the run's processes' peaks added up
@@ -986,7 +986,7 @@ KeeperReport AwaitRun(const SandboxJob& job, const Started& run, const RunStream
                       struct rusage* usage, bool* cpuKilled) {
   Fd pidfd(static_cast<int>(syscall(SYS_pidfd_open, run.keeper, 0)));
   const SandboxLimits& l = job.limits;
-  double wall = l.wallSeconds > 0 ? l.wallSeconds : 2 * l.cpuSeconds + 1;
+  double wall = WallClockLimit(l);
   if (Watch(run.keeper, pidfd.fd, s.errorsRead.fd, wall, keep, result, group, l.cpuSeconds,
             cpuKilled)) {
     // The program's group: bubblewrap and the sandbox with it, or the program and its
@@ -1032,8 +1032,8 @@ void TakeGroupFigures(const SandboxLimits& l, RunGroup& group, bool cpuKilled,
                       SandboxResult* result) {
   result->cpuSeconds = group.CpuSeconds();
   result->peakKib = group.PeakBytes() / 1024;
-  result->timeLimitHit = result->wallKilled || cpuKilled || result->cpuSeconds > l.cpuSeconds ||
-                         result->signal == SIGXCPU;
+  result->timeLimitHit = result->wallKilled || cpuKilled ||
+                         PastProcessorTime(result->cpuSeconds, l) || result->signal == SIGXCPU;
   bool failed = !result->exited || result->exitCode != 0;
   result->memoryLimitHit =
       !result->timeLimitHit && (group.OomKills() > 0 || (failed && group.LimitMet() > 0));
