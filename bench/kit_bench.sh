@@ -149,8 +149,8 @@ cache_figures() {
   timed "strength --extra, cold" 0 "$sitting/strength.cold" "${kit[@]}" strength -C "$set_dir" --extra "$extra"
   timed "report --extra, warm (goal <= 3 s)" 0 /dev/null "${kit[@]}" report "$sitting/report.html" -C "$set_dir" --extra "$extra"
   timed "export --extra --crlf, after (goal <= 3 s)" 0 /dev/null "${kit[@]}" export "$sitting/crlf" -C "$set_dir" --extra "$extra" --crlf
-  timed "export --extra --crlf --no-cache" 0 /dev/null "${kit[@]}" export "$sitting/crlf.measured" -C "$set_dir" --extra "$extra" --crlf --no-cache
-  if ! diff -r "$sitting/crlf" "$sitting/crlf.measured" >/dev/null; then
+  timed "export --extra --crlf --no-cache" 0 /dev/null "${kit[@]}" export "$sitting/nocache" -C "$set_dir" --extra "$extra" --crlf --no-cache
+  if ! diff -r "$sitting/crlf" "$sitting/nocache" >/dev/null; then
     echo "kit_bench.sh: the export from the cache differs from the one without it" >&2
     exit 1
   fi
