@@ -37,7 +37,7 @@ struct RunIngredients {
   std::string program;            // ProgramIdentity of the solution
   std::string input;              // the digests of the test's input
   std::string answer;             // and of its answer
-  SandboxLimits limits;           // the run's (all but its time limits)
+  SandboxLimits limits;           // the run's (the key takes all but the time limits)
 };
 
 std::string CompileKey(const CompileIngredients& c);
