@@ -12,7 +12,6 @@
 
 #include "base/messages.h"
 #include "base/safe_write.h"
-#include "base/temp_folder.h"
 #include "exit_status.h"
 #include "set/validator.h"
 #include "trial/hack_cases.h"
@@ -102,8 +101,8 @@ int SearchAndShrink(const HackOptions& options, const fs::path& solution, const 
   return ExitOk;
 }
 
-// The solution compiled once, and searched and shrunk in a private folder of the runs'
-// kind; as SearchAndShrink.
+// The solution compiled once, and searched and shrunk by workers that each keep a
+// sandbox; as SearchAndShrink.
 int Hack(const HackOptions& options, const fs::path& solution, const std::string& who,
          Hacked* hacked) {
   std::string message;
@@ -117,17 +116,9 @@ int Hack(const HackOptions& options, const fs::path& solution, const std::string
                  prepared.compilerLines().c_str());
     return ExitUsage;
   }
-  TempFolder folder;
-  std::string tried;
-  if (!folder.MakeOfKind("nolpkit-run-", &tried)) {
-    std::fprintf(stderr, "%s: %s: cannot be made\n", who.c_str(), tried.c_str());
-    return ExitUsage;
-  }
-  HackBench bench;
-  bench.solution = &prepared;
   // As run's: no more than 256 at once (the runs' own user ids).
-  bench.jobs = std::min(256u, options.run.jobs ? options.run.jobs : UsableProcessors());
-  bench.folder = folder.path();
+  HackBench bench(&prepared,
+                  std::min(256u, options.run.jobs ? options.run.jobs : UsableProcessors()));
   return SearchAndShrink(options, solution, who, bench, hacked);
 }
 
