@@ -166,7 +166,7 @@ int HackOne(const HackOptions& options, const fs::path& solution, const fs::path
   const double total =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf(
-      "hack: %s: counterexample by %s, %s shrunk to %s; %s; found in %.1f s (%s cases "
+      "hack: %s: counterexample by %s, %s shrunk to %s; %s; found in %.2f s (%s cases "
       "tried), shrunk in %.1f s (%s runs), %.1f s in all; wrote %s and %s\n",
       solution.c_str(), HackStrategies()[found.strategy].name, Size(found.input).c_str(),
       Size(input).c_str(), Said(hacked.outcome, answers).c_str(), found.seconds,

@@ -68,7 +68,8 @@ struct SandboxResult {
   bool wallKilled = false;        // killed at the wall-clock limit
   double cpuSeconds = 0;          // user + system time of every process of the run and
                                   // their threads, bubblewrap's own setup (about 0.01 s)
-                                  // and the keeper's included
+                                  // and the keeper's included (in a kept sandbox, the
+                                  // run's processes alone: the sandbox is set up once)
   double wallSeconds = 0;         // from start to end
   std::uint64_t peakKib = 0;      // the run's peak memory under a control group, else
                                   // the largest resident size of any of its processes
