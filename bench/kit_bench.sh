@@ -97,8 +97,8 @@ hack_figures() {
   fi
   echo "  ${line#hack: }"
   rate=$(sed -n 's/.*(\([0-9,]*\) a second).*/\1/p' <<<"$line" | tr -d ,)
-  awk -v rate="$rate" 'BEGIN { printf "  cases judged a second: %d (goal 20,000: %s)\n", rate,
-    rate >= 20000 ? "met" : "NOT met" }'
+  awk -v rate="$rate" 'BEGIN { met = rate >= 20000 ? "met" : "NOT met"
+    printf "  cases judged a second: %d (goal 20,000: %s)\n", rate, met }'
   echo "hack: the first counterexample of each wrong solution of the catalogue, --seconds 60:"
   printf '  %-24s %-12s %14s %14s %9s %9s %9s %7s\n' solution strategy "found (TxN)" \
     "shrunk (TxN)" "first, s" cases "shrink, s" runs
