@@ -468,6 +468,8 @@ class RunGroup {
     const CgroupBase& b = Cgroups();
     kind_ = b.kind;
     if (kind_ == Accounting::Keeper) return false;
+    memoryBytes_ = limits.memoryBytes;
+    processes_ = limits.processes;
     static std::atomic<std::uint32_t> count{0};
     std::string name = "/nolpkit-" + std::to_string(getpid()) + "-" + std::to_string(count++);
     // bubblewrap's own processes and the keepers run in the group too.
@@ -515,8 +517,29 @@ class RunGroup {
   // Processes of the run the kernel killed for want of memory.
   std::uint64_t OomKills() const {
     if (kind_ == Accounting::CgroupV1)
-      return ReadFigure(memory_ + "/memory.oom_control", "oom_kill");
-    return ReadFigure(memory_ + "/memory.events", "oom_kill");
+      return ReadFigure(memory_ + "/memory.oom_control", "oom_kill") - oomBefore_;
+    return ReadFigure(memory_ + "/memory.events", "oom_kill") - oomBefore_;
+  }
+  // For a group kept from run to run (a kept sandbox's, cgroup v1, whose keeper is in
+  // it and whose runs' processes join it as they are forked): the limits set again
+  // where they changed, the figures begun again (processor time, peak and times the
+  // limit was met from now, kills counted from here). False where that cannot be done.
+  bool Begin(const SandboxLimits& limits) {
+    if (kind_ != Accounting::CgroupV1 || !active()) return false;
+    if (limits.memoryBytes != memoryBytes_ || limits.processes != processes_) {
+      std::string bytes = std::to_string(limits.memoryBytes);
+      if (!WriteText(memory_ + "/memory.limit_in_bytes", bytes) ||
+          !WriteText(pids_ + "/pids.max", std::to_string(limits.processes + 8)))
+        return false;
+      WriteText(memory_ + "/memory.memsw.limit_in_bytes", bytes);
+      memoryBytes_ = limits.memoryBytes;
+      processes_ = limits.processes;
+    }
+    oomBefore_ = 0;
+    oomBefore_ = OomKills();
+    return WriteText(cpu_ + "/cpuacct.usage", "0") &&
+           WriteText(memory_ + "/memory.max_usage_in_bytes", "0") &&
+           WriteText(memory_ + "/memory.failcnt", "0");
   }
   // Times the memory limit was met (and memory reclaimed, or not).
   std::uint64_t LimitMet() const {
@@ -551,6 +574,8 @@ class RunGroup {
     made_.clear();
   }
   Accounting kind_ = Accounting::Keeper;
+  std::uint64_t memoryBytes_ = 0, processes_ = 0;  // the limits it was made with
+  std::uint64_t oomBefore_ = 0;                    // kills before this run (Begin)
   std::string cpu_, memory_, pids_;
   std::vector<std::string> made_, procs_;
   std::vector<const char*> procsNames_;
@@ -1311,6 +1336,10 @@ struct KeptSandbox::Live {
   Fd socket;  // to the keeper inside
   Fd errors;  // bubblewrap's and the keeper's standard error
   Fd life;    // closed: the sandbox ends
+  // The control group the keeper is in, which every run's processes join as they are
+  // forked: made once, its figures begun again for each run (cgroup v1). Without it,
+  // each run gets a group of its own, which its program's process is put in.
+  std::shared_ptr<RunGroup> group;
 };
 
 KeptSandbox::KeptSandbox(const SandboxOptions& options, const std::filesystem::path& folder)
@@ -1343,6 +1372,8 @@ bool KeptSandbox::Start(const SandboxLimits& limits, std::string* message) {
   }
   auto live = std::make_unique<Live>();
   live->socket.fd = ends[0];
+  int on = 1;  // the keeper's first word tells its pid
+  setsockopt(live->socket.fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
   Fd inside(ends[1]), errorsWrite, report, reportWrite, status, statusWrite, lifeRead;
   Fd nothingIn(open("/dev/null", O_RDONLY | O_CLOEXEC));
   Fd nothingOut(open("/dev/null", O_WRONLY | O_CLOEXEC));
@@ -1399,9 +1430,8 @@ bool KeptSandbox::Start(const SandboxLimits& limits, std::string* message) {
     End();
     return false;
   }
-  char hello = 0;
-  if (!Readable(live_->socket.fd, KeptStartMs) ||
-      Retried([&] { return recv(live_->socket.fd, &hello, 1, 0); }) != 1 || hello != 'h') {
+  pid_t keeper = Readable(live_->socket.fd, KeptStartMs) ? ReadSender(live_->socket.fd) : -1;
+  if (keeper <= 0) {
     std::string why = LastWords(live_->errors.fd);
     *message = BwrapProgram(options_) + " did not start a kept sandbox" +
                (why.empty() ? std::string() : ": " + why);
@@ -1409,6 +1439,16 @@ bool KeptSandbox::Start(const SandboxLimits& limits, std::string* message) {
     return false;
   }
   ++starts_;
+  // Joining a group is costly (the kernel waits on every cgroup's users): once here, in
+  // place of once a run.
+  if (!ownGroups_ && Cgroups().kind == Accounting::CgroupV1) {
+    auto group = std::make_shared<RunGroup>();
+    bool joined = group->Make(limits);
+    for (const char* procs : group->procs())
+      joined = joined && WriteText(procs, std::to_string(keeper));
+    if (joined) live_->group = group;
+    if (!joined) ownGroups_ = true;
+  }
   return true;
 }
 
@@ -1484,6 +1524,17 @@ bool KeptSandbox::Run(const SandboxJob& job, SandboxResult* result, std::string*
     fallback_ = true;
     return RunSandboxed(options_, job, result, message);
   }
+  std::shared_ptr<RunGroup> kept = live_->group;
+  if (kept && !kept->Begin(job.limits)) {
+    // A group that cannot begin again: a group for each run from now on.
+    ownGroups_ = true;
+    kept.reset();
+    End();
+    if (!Start(job.limits, message)) {
+      fallback_ = true;
+      return RunSandboxed(options_, job, result, message);
+    }
+  }
   *result = SandboxResult();
   if (job.argv.empty()) {
     *message = "no program to run";
@@ -1491,8 +1542,9 @@ bool KeptSandbox::Run(const SandboxJob& job, SandboxResult* result, std::string*
   }
   RunStreams s;
   if (!OpenData(job, &s, message)) return false;
-  RunGroup group;
-  bool grouped = group.Make(job.limits);
+  RunGroup own;
+  RunGroup& group = kept ? *kept : own;
+  bool grouped = kept || own.Make(job.limits);
   std::string request;
   if (!KeptRequestOf(job, grouped, &request)) return RunSandboxed(options_, job, result, message);
   int ends[2];
@@ -1514,7 +1566,7 @@ bool KeptSandbox::Run(const SandboxJob& job, SandboxResult* result, std::string*
   // The program's process, in its groups before it may exec.
   pid_t program = Readable(control.fd, KeptStartMs) ? ReadSender(control.fd) : -1;
   bool joined = program > 0;
-  if (joined && grouped)
+  if (joined && grouped && !kept)
     for (const char* procs : group.procs())
       joined = joined && WriteText(procs, std::to_string(program));
   const char go = joined ? 'g' : 'n';
@@ -1542,7 +1594,7 @@ bool KeptSandbox::Run(const SandboxJob& job, SandboxResult* result, std::string*
   }
   DrainErrors(s.errorsRead.fd, keep, result);
   TakeOutput(job, &s, result);
-  group.KillAll();
+  if (!kept) group.KillAll();  // a kept group holds the keeper: it killed the run's own
   struct rusage usage {};
   usage.ru_utime.tv_sec = static_cast<time_t>(report.cpuMicros / 1000000);
   usage.ru_utime.tv_usec = static_cast<suseconds_t>(report.cpuMicros % 1000000);

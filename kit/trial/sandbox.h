@@ -149,7 +149,8 @@ class KeptSandbox {
   std::filesystem::path folder_;
   std::unique_ptr<Live> live_;
   std::uint64_t starts_ = 0;
-  bool fallback_ = false;  // runs made by RunSandboxed
+  bool fallback_ = false;   // runs made by RunSandboxed
+  bool ownGroups_ = false;  // a control group for each run (none kept for the sandbox)
 };
 
 // The word after the program's name that makes the kit's executable a run's keeper: the

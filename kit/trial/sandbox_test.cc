@@ -261,6 +261,16 @@ TEST_P(KeptTest, ARunFindsNothingOfTheRunBefore) {
     EXPECT_EQ(output_, "3\n");
   }
   EXPECT_EQ(kept_->starts(), 1u);
+  // Each run's figures are its own: none of the run before's time or memory.
+  SandboxResult busy =
+      Run("python3 -c 'b = bytearray(200 << 20)\nfor i in range(0, len(b), 4096): b[i] = 1'; "
+          "i=0; while [ $i -lt 100000 ]; do i=$((i+1)); done");
+  SandboxResult idle = Run("exit 0");
+  EXPECT_GT(busy.cpuSeconds, 0.05);
+  EXPECT_GT(busy.peakKib, 200u << 10);
+  EXPECT_LT(idle.cpuSeconds, 0.04);
+  EXPECT_LT(idle.peakKib, 100u << 10);
+  EXPECT_EQ(kept_->starts(), 1u);
   const std::string look =
       "ls -A /tmp /dev/shm /dev/mqueue; ipcs -m -q -s | grep -c '^0x'; "
       "python3 -c 'import ctypes; print(ctypes.CDLL(None).syscall(250, 11, -4, 0, 0), "
