@@ -13,11 +13,20 @@
 # gtest_discover_tests hands a property with a list for its value (two labels) on in
 # pieces, so the properties are set by a file of this folder's own, read after the
 # list of cases.
+#
+# Every case runs with TMPDIR set to a folder of the build's own (world-writable and
+# sticky like /tmp, since some cases run the kit as an ordinary user), so that what
+# another program left in the machine's /tmp (the private folder of a killed kit, which
+# the kit notes on its error stream) does not reach what a case reads.
 include(GoogleTest)
+
+set(NOLP_TEST_TMPDIR "${CMAKE_BINARY_DIR}/test-tmp")
+file(MAKE_DIRECTORY "${NOLP_TEST_TMPDIR}")
+execute_process(COMMAND chmod 1777 "${NOLP_TEST_TMPDIR}")
 
 function(nolp_test_cases program)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "FIXTURES_REQUIRED;TIMEOUT" "LABELS;SHARED_SUITES")
-  set(properties "LABELS [==[${arg_LABELS}]==] SKIP_RETURN_CODE 77")
+  set(properties "LABELS [==[${arg_LABELS}]==] SKIP_RETURN_CODE 77 ENVIRONMENT [==[TMPDIR=${NOLP_TEST_TMPDIR}]==]")
   if(arg_FIXTURES_REQUIRED)
     string(APPEND properties " FIXTURES_REQUIRED ${arg_FIXTURES_REQUIRED}")
   endif()
@@ -43,6 +52,7 @@ function(nolp_test_cases program)
   foreach(suite ${arg_SHARED_SUITES})
     add_test(NAME ${program}.${suite} COMMAND ${program} --gtest_filter=${suite}.*)
     set_tests_properties(${program}.${suite} PROPERTIES LABELS "${arg_LABELS}" SKIP_RETURN_CODE 77
+                         ENVIRONMENT "TMPDIR=${NOLP_TEST_TMPDIR}"
                          SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
     if(arg_FIXTURES_REQUIRED)
       set_tests_properties(${program}.${suite} PROPERTIES FIXTURES_REQUIRED ${arg_FIXTURES_REQUIRED})
