@@ -44,15 +44,48 @@ constexpr const char* SandboxFolder = "/solution";
 constexpr const char* RunFolderKind = "nolpkit-run-";
 constexpr const char* KeeperInSandbox = "/.nolpkit-keeper";  // the kit's executable
 // Runs as root take a user id of their own, above those of accounts: RunUidBase +
-// 256 * our pid + a count of our runs, so that no two live runs share one while a kit
-// has fewer than 256 at once.
+// 256 * our pid + one of 256 ids, so that no two live runs (or kept sandboxes) share
+// one while a kit has fewer than 256 at once.
 constexpr uid_t RunUidBase = 0x40000000;
 constexpr uid_t RunsPerProcess = 256;
 
-uid_t RunUid() {
-  static std::atomic<std::uint32_t> count{0};
-  return RunUidBase + static_cast<uid_t>(getpid()) * RunsPerProcess + count++ % RunsPerProcess;
+// The ids are held while their run (or kept sandbox) lives, and taken in turn from
+// where the last was taken, so that an id just given back is the last taken again.
+std::atomic<bool> heldUids[RunsPerProcess];
+std::atomic<std::uint32_t> nextUid{0};
+
+// A free one of our ids, held until FreeRunUid; -1 when all are held.
+int TakeRunUid() {
+  for (uid_t tries = 0; tries < RunsPerProcess; ++tries) {
+    std::uint32_t i = nextUid++ % RunsPerProcess;
+    bool held = false;
+    if (heldUids[i].compare_exchange_strong(held, true)) return static_cast<int>(i);
+  }
+  return -1;
 }
+
+void FreeRunUid(int slot) {
+  if (slot >= 0) heldUids[slot] = false;
+}
+
+uid_t RunUidOf(int slot) {
+  return RunUidBase + static_cast<uid_t>(getpid()) * RunsPerProcess + static_cast<uid_t>(slot);
+}
+
+// A run's id, held for as long as the object lives; 0 when we are not root.
+struct RunUser {
+  int slot = -1;
+  uid_t uid = 0;
+  RunUser() {
+    if (geteuid() != 0) return;
+    slot = TakeRunUid();
+    // More than RunsPerProcess at once: an id in turn, as a kit of old took them.
+    uid = RunUidOf(slot >= 0 ? slot : static_cast<int>(nextUid++ % RunsPerProcess));
+  }
+  RunUser(const RunUser&) = delete;
+  RunUser& operator=(const RunUser&) = delete;
+  ~RunUser() { FreeRunUid(slot); }
+};
 
 // The file name resolves against path as execvp would, done before fork: a child of a
 // process with threads may only make system calls.
@@ -947,7 +980,7 @@ struct Launch {
 // the keeper inside, or the keeper alone.
 bool PlanLaunch(const SandboxOptions& options, const SandboxJob& job, const FolderCopy& folder,
                 const RunGroup& group, bool grouped, const std::filesystem::path& work,
-                const RunStreams& s, Launch* l, std::string* message) {
+                const RunStreams& s, uid_t user, Launch* l, std::string* message) {
   bool sandboxed = !options.unsafe;
   if (sandboxed) {
     if (KitExecutable() < 0) {
@@ -979,7 +1012,7 @@ bool PlanLaunch(const SandboxOptions& options, const SandboxJob& job, const Fold
                       l->inherited.size(),
                       group.procs().data(),
                       group.procs().size(),
-                      geteuid() == 0 ? RunUid() : 0,
+                      user,
                       work.empty() ? nullptr : work.c_str(),
                       l->program.c_str(),
                       l->argv.data(),
@@ -1128,7 +1161,9 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
   RunGroup group;
   bool grouped = group.Make(job.limits);
   Launch launch;
-  if (!PlanLaunch(options, job, folder, group, grouped, work.path(), streams, &launch, message) ||
+  RunUser user;
+  if (!PlanLaunch(options, job, folder, group, grouped, work.path(), streams, user.uid, &launch,
+                  message) ||
       !ShareWorkFolder(job, launch, work.path(), message) ||
       !OpenPipe(&streams.statusRead, &streams.statusWrite, message))
     return false;
@@ -1333,9 +1368,10 @@ struct KeptSandbox::Live {
   pid_t outer = -1;  // KeptOuter, our child
   pid_t main = -1;   // bubblewrap, leading its process group
   int slot = -1;
-  Fd socket;  // to the keeper inside
-  Fd errors;  // bubblewrap's and the keeper's standard error
-  Fd life;    // closed: the sandbox ends
+  Fd socket;     // to the keeper inside
+  Fd errors;     // bubblewrap's and the keeper's standard error
+  Fd life;       // closed: the sandbox ends
+  RunUser user;  // its own, held while it lives, run as root
   // The control group the keeper is in, which every run's processes join as they are
   // forked: made once, its figures begun again for each run (cgroup v1). Without it,
   // each run gets a group of its own, which its program's process is put in.
@@ -1384,7 +1420,7 @@ bool KeptSandbox::Start(const SandboxLimits& limits, std::string* message) {
   SandboxJob job;
   job.folder = folder_;
   job.limits = limits;
-  const uid_t user = geteuid() == 0 ? RunUid() : 0;
+  const uid_t user = live->user.uid;
   const std::vector<std::string> serve = {KeeperInSandbox, SandboxServeWord,
                                           std::to_string(inside.fd), user != 0 ? "1" : "0"};
   Launch l;
