@@ -66,9 +66,8 @@ bool CheckTest(const std::filesystem::path& dir, bool lf, const std::string& inp
   }
   for (std::size_t i = 0; i < judged.size(); ++i) {
     if (judged[i] == given[i]) continue;
-    *report = input + "  " + Cases(stats.cases) + "  disagrees\n" + answer + ":" +
-              std::to_string(i + 1) + ":1: the second judge says " + (judged[i] ? "YES" : "NO") +
-              ", the file says " + (given[i] ? "YES" : "NO") + "\n";
+    *report = input + "  " + Cases(stats.cases) + "  disagrees\n" +
+              DisagreementFault(answer, i + 1, judged[i], given[i]) + "\n";
     return false;
   }
   *report = input + "  " + Cases(stats.cases) + "  ok\n";

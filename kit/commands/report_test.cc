@@ -78,9 +78,10 @@ TEST(Report, AChangedAnswerFailsCheckAndVerifyOnAPageStillWritten) {
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_NE(r.out.find("failed: check of the set, verify of the set"), std::string::npos) << r.out;
   const std::string html = ReadWhole(page);
-  EXPECT_NE(html.find("nolp.o05:1: the second judge says"), std::string::npos);
-  EXPECT_NE(html.find("47 of 48 tests"), std::string::npos);
-  EXPECT_NE(html.find("95 of 96 files"), std::string::npos);
+  // Each fault as the terminal gives it, folder, line and column, and counted as there.
+  EXPECT_NE(html.find("set/nolp.o05:1:1: the second judge says"), std::string::npos);
+  EXPECT_NE(html.find("1 of 48 tests do not agree"), std::string::npos);
+  EXPECT_NE(html.find("verify: 95 of 96 files identical, 1 differ"), std::string::npos);
 }
 
 // Supplementary tests larger than the page holds: their cases are embedded while they

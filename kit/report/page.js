@@ -1,9 +1,17 @@
 (function () {
   'use strict';
 
+  // What works only with the script is hidden in the page and shown here, so that a
+  // page read without it shows no control that does nothing.
+  Array.prototype.forEach.call(document.querySelectorAll('.filters, .viewer-js'), function (e) {
+    e.hidden = false;
+  });
+
   // --- the sortable tables: a button in each heading sorts by its column ---
+  // A row without the column (a test that could not be read) sorts last either way.
   function cellValue(row, column) {
     var cell = row.cells[column];
+    if (!cell || row.cells.length < row.parentNode.parentNode.tHead.rows[0].cells.length) return null;
     var value = cell.getAttribute('data-v');
     return value === null ? cell.textContent : value;
   }
@@ -16,8 +24,11 @@
     var heads = table.tHead.rows[0].cells;
     var status = document.getElementById(table.id + '-status');
     Array.prototype.forEach.call(heads, function (head, column) {
-      var button = head.querySelector('button');
-      if (!button) return;
+      var button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = head.textContent;
+      head.textContent = '';
+      head.appendChild(button);
       button.addEventListener('click', function () {
         var ascending = head.getAttribute('aria-sort') !== 'ascending';
         Array.prototype.forEach.call(heads, function (other) {
@@ -27,7 +38,12 @@
         var body = table.tBodies[0];
         var rows = Array.prototype.slice.call(body.rows);
         rows.sort(function (r, s) {
-          var order = compareValues(cellValue(r, column), cellValue(s, column));
+          var a = cellValue(r, column), b = cellValue(s, column);
+          if (a === null || b === null) {
+            if (a === null && b === null) return compareValues(cellValue(r, 0), cellValue(s, 0));
+            return a === null ? 1 : -1;
+          }
+          var order = compareValues(a, b);
           return ascending ? order : -order;
         });
         rows.forEach(function (row) { body.appendChild(row); });
@@ -38,6 +54,31 @@
       });
     });
   });
+
+  // --- the strength matrix's filters ---
+  var matrix = document.getElementById('matrix');
+  function filterMatrix() {
+    if (!matrix) return;
+    var survivors = document.getElementById('only-survivors').checked;
+    var alone = document.getElementById('only-alone').checked;
+    var heads = matrix.tHead.rows[0].cells;
+    var keep = [];
+    for (var j = 0; j < heads.length; ++j) {
+      keep.push(j === 0 || !survivors || heads[j].classList.contains('survivor'));
+    }
+    Array.prototype.forEach.call(matrix.rows, function (row) {
+      var inBody = row.parentNode === matrix.tBodies[0];
+      row.hidden = inBody && alone && !row.classList.contains('alone');
+      Array.prototype.forEach.call(row.cells, function (cell, j) { cell.hidden = !keep[j]; });
+    });
+  }
+  if (matrix) {
+    document.getElementById('only-survivors').addEventListener('change', filterMatrix);
+    document.getElementById('only-alone').addEventListener('change', filterMatrix);
+    document.getElementById('show-memory').addEventListener('change', function (event) {
+      matrix.classList.toggle('show-memory', event.target.checked);
+    });
+  }
 
   // --- the case viewer ---
   var canvas = document.getElementById('viewer-canvas');
@@ -88,7 +129,7 @@
   }
 
   function prepare(entry) {
-    var coords = decode(entry);
+    var coords = entry.coords || decode(entry);
     var found = mirrors(coords);
     var n = coords.length / 3, reach = 0;
     for (var i = 0; i < n; ++i) {
@@ -103,8 +144,24 @@
              unmatched: found.unmatched, centroid: found.centroid, reach: reach || 1 };
   }
 
+  // The drawing's pixels follow its size on screen and the screen's density, so that
+  // it stays sharp; the drawing itself is in CSS pixels.
+  var size = { width: canvas.width, height: canvas.height };
+  function fitCanvas() {
+    var ratio = window.devicePixelRatio || 1;
+    var width = canvas.clientWidth || size.width;
+    var height = Math.round(width * 520 / 720);
+    if (canvas.width !== Math.round(width * ratio) || canvas.height !== Math.round(height * ratio)) {
+      canvas.width = Math.round(width * ratio);
+      canvas.height = Math.round(height * ratio);
+    }
+    size = { width: width, height: height };
+    context.setTransform(canvas.width / width, 0, 0, canvas.height / height, 0, 0);
+  }
+
   function draw() {
-    var width = canvas.width, height = canvas.height;
+    fitCanvas();
+    var width = size.width, height = size.height;
     context.fillStyle = '#ffffff';
     context.fillRect(0, 0, width, height);
     if (!shown) return;
@@ -174,6 +231,40 @@
 
   function say(id, text) { document.getElementById(id).textContent = text; }
 
+  // The points without a mirror: their coordinates, and where they stand in the file:
+  // the case's line (the first line is T) and the column of the point's first number.
+  var listed = document.querySelector('#viewer-unmatched-list tbody');
+  var Listed = 200;
+  function listUnmatched() {
+    listed.textContent = '';
+    var column = 1, shownRows = 0, more = 0;
+    for (var i = 0; i < shown.n; ++i) {
+      var start = column;
+      for (var a = 0; a < 3; ++a) column += String(shown.coords[3 * i + a]).length + 1;
+      if (shown.matched[i]) continue;
+      if (shownRows === Listed) { ++more; continue; }
+      ++shownRows;
+      var row = document.createElement('tr');
+      [i + 1, shown.coords[3 * i], shown.coords[3 * i + 1], shown.coords[3 * i + 2],
+       shown.entry.i + 1, start].forEach(function (value) {
+        var cell = document.createElement('td');
+        cell.textContent = String(value);
+        row.appendChild(cell);
+      });
+      listed.appendChild(row);
+    }
+    if (more > 0 || shownRows === 0) {
+      var last = document.createElement('tr');
+      var cell = document.createElement('td');
+      cell.colSpan = 6;
+      cell.className = 'text';
+      cell.textContent = shownRows === 0 ? 'none: every point has its mirror'
+                                         : 'and ' + more + ' more';
+      last.appendChild(cell);
+      listed.appendChild(last);
+    }
+  }
+
   function show(index) {
     shown = prepare(cases[index]);
     var e = shown.entry;
@@ -184,12 +275,13 @@
     say('viewer-agree', shown.unmatched === e.u ? 'The page\u2019s own count agrees with the kit\u2019s.'
                                                 : 'The page\u2019s own count DIFFERS from the kit\u2019s.');
     say('viewer-note', e.note || '');
+    listUnmatched();
     canvas.setAttribute('aria-label', e.t + ', case ' + e.i + ': ' + shown.n + ' points, ' +
                         e.u + ' without a mirror, answer ' + (e.y ? 'YES' : 'NO'));
     draw();
   }
 
-  function fillCases() {
+  function fillCases(chosen) {
     caseSelect.textContent = '';
     cases.forEach(function (e, index) {
       if (e.t !== testSelect.value) return;
@@ -199,18 +291,64 @@
           e.n + ' \u00b7 ' + e.u + ' unmatched' + (e.note ? ' \u00b7 ' + e.note : '');
       caseSelect.appendChild(option);
     });
+    if (chosen !== undefined) caseSelect.value = String(chosen);
     if (caseSelect.options.length) show(Number(caseSelect.value));
   }
 
   var tests = [];
-  cases.forEach(function (e) { if (tests.indexOf(e.t) < 0) tests.push(e.t); });
-  tests.forEach(function (t) {
+  function addTest(t) {
+    if (tests.indexOf(t) >= 0) return;
+    tests.push(t);
     var option = document.createElement('option');
     option.value = t;
     option.textContent = t;
     testSelect.appendChild(option);
+  }
+  cases.forEach(function (e) { addTest(e.t); });
+  testSelect.addEventListener('change', function () { fillCases(); });
+
+  // A cell of the matrix that names a case leads to it.
+  function choose(index) {
+    testSelect.value = cases[index].t;
+    fillCases(index);
+  }
+  Array.prototype.forEach.call(document.querySelectorAll('a[data-case]'), function (link) {
+    link.addEventListener('click', function () { choose(Number(link.getAttribute('data-case'))); });
   });
-  testSelect.addEventListener('change', fillCases);
+
+  // Any case of any test: its file, opened here, read in this page and nowhere else.
+  // Each line after the first (T) is a case; the answer is this page's judgement (a case
+  // is symmetric when every point has its mirror).
+  var fileInput = document.getElementById('viewer-file');
+  fileInput.addEventListener('change', function () {
+    var file = fileInput.files && fileInput.files[0];
+    if (!file) return;
+    var reader = new FileReader();
+    reader.onload = function () {
+      var lines = String(reader.result).split(/\r?\n/);
+      var name = file.name + ' (opened)';
+      var first = -1;
+      for (var k = 1; k < lines.length; ++k) {
+        if (!/^-?\d+( -?\d+)*$/.test(lines[k])) continue;
+        var coords = lines[k].split(' ').map(Number);
+        if (coords.length % 3 !== 0) continue;
+        var found = mirrors(coords);
+        var entry = { t: name, i: k, y: found.unmatched === 0, n: coords.length / 3,
+                      u: found.unmatched, note: 'read from the file; the answer is this page\u2019s',
+                      coords: coords };
+        if (first < 0) first = cases.length;
+        cases.push(entry);
+      }
+      if (first < 0) {
+        say('viewer-note', file.name + ' holds no case line this page can read.');
+        return;
+      }
+      addTest(name);
+      testSelect.value = name;
+      fillCases(first);
+    };
+    reader.readAsText(file);
+  });
   caseSelect.addEventListener('change', function () { show(Number(caseSelect.value)); });
 
   function zoomBy(factor) {
@@ -231,10 +369,13 @@
   document.getElementById('viewer-zoom-in').addEventListener('click', function () { zoomBy(1.25); });
   document.getElementById('viewer-zoom-out').addEventListener('click', function () { zoomBy(0.8); });
   document.getElementById('viewer-reset').addEventListener('click', reset);
+  // The wheel zooms only while the drawing has the focus; otherwise it scrolls the page.
   canvas.addEventListener('wheel', function (event) {
+    if (document.activeElement !== canvas) return;
     event.preventDefault();
     zoomBy(event.deltaY < 0 ? 1.1 : 1 / 1.1);
   }, { passive: false });
+  window.addEventListener('resize', draw);
   var drag = null;
   canvas.addEventListener('pointerdown', function (event) {
     drag = { x: event.clientX, y: event.clientY };

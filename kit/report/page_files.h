@@ -1,5 +1,5 @@
-// The report page's style sheet and script (page.css, page.js), built into the program
-// by embed.cmake so that a page needs no file beside it.
+// The report page's skeleton, style sheet and script (page.html, page.css, page.js),
+// built into the program by embed.cmake so that a page needs no file beside it.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,8 @@
 
 namespace nolpkit {
 
+extern const unsigned char pageSkeleton[];
+extern const std::size_t pageSkeletonSize;
 extern const unsigned char pageStyle[];
 extern const std::size_t pageStyleSize;
 extern const unsigned char pageScript[];

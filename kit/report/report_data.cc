@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -44,6 +45,7 @@ struct KeptCase {
   std::uint32_t index = 0;  // from 1
   bool judgedYes = false;
   std::vector<std::int32_t> coords;
+  std::string note;  // why it is kept, when not for its test's first cases
 };
 
 // What one pass over a test came to.
@@ -51,7 +53,8 @@ struct Scan {
   std::string name;  // the input's name: "nolp.i07", "extra.i02"
   fs::path input, answer;
   bool valid = false;
-  std::string fault;  // the validator's, the answer reader's or the disagreement
+  std::string fault;      // the validator's, the answer reader's or the disagreement
+  std::string faultFile;  // the file fault is of: the input or the answer
   InputStats stats;
   std::vector<bool> judged;  // the second judge's answers
   bool answered = false;     // the answer file was read
@@ -73,10 +76,11 @@ void ScanTest(Scan* s, std::uint64_t* budget) {
     (yes ? haveYes : haveNo) = true;
     if (budget != nullptr) *budget -= n;
     s->kept.push_back({static_cast<std::uint32_t>(s->judged.size()), yes,
-                       std::vector<std::int32_t>(coords, coords + 3 * std::size_t{n})});
+                       std::vector<std::int32_t>(coords, coords + 3 * std::size_t{n}), ""});
   };
   bool readable = true;
   s->valid = ValidateInputFile(s->input, false, &s->stats, &s->fault, &readable, visit);
+  s->faultFile = s->input.string();
   if (!s->valid) {
     if (!readable && SomethingAt(s->input)) s->ioError = s->fault;
     s->kept.clear();
@@ -92,13 +96,12 @@ void ScanTest(Scan* s, std::uint64_t* budget) {
       return;
     }
   }
+  s->faultFile = s->answer.string();
   s->answered = ReadAnswerFile(s->answer, s->stats.cases, &s->given, &s->fault);
   if (!s->answered) return;
   for (std::size_t i = 0; i < s->judged.size(); ++i) {
     if (s->judged[i] == s->given[i]) continue;
-    s->fault = s->answer.filename().string() + ":" + std::to_string(i + 1) +
-               ": the second judge says " + (s->judged[i] ? "YES" : "NO") + ", the file says " +
-               (s->given[i] ? "YES" : "NO");
+    s->fault = DisagreementFault(s->answer.string(), i + 1, s->judged[i], s->given[i]);
     return;
   }
   s->agrees = true;
@@ -117,35 +120,72 @@ std::vector<Scan> ScanExtra(std::vector<Scan> scans, std::uint64_t budget) {
   return scans;
 }
 
-// The validate and check verdicts of a list of tests.
+// The validate and check verdicts of a list of tests: every fault, and the last line
+// the command would print.
 void AddScanVerdicts(const std::vector<Scan>& scans, const std::string& subject, ReportData* data) {
-  ReportVerdict validate{"validate", subject, true, 0, 0, "files", ""};
-  ReportVerdict check{"check", subject, true, 0, 0, "tests", ""};
+  ReportVerdict validate{"validate", subject, true, 0, 0, "files", "", {}};
+  ReportVerdict check{"check", subject, true, 0, 0, "tests", "", {}};
   for (const Scan& s : scans) {
     validate.total += 1;
     check.total += 1;
     validate.good += s.valid;
     check.good += s.agrees;
-    if (!s.valid && validate.detail.empty()) validate.detail = s.fault;
-    if (!s.agrees && check.detail.empty()) check.detail = s.fault;
+    if (!s.valid) validate.faults.push_back(FaultOf(s.fault, {s.faultFile}));
+    if (!s.agrees) check.faults.push_back(FaultOf(s.fault, {s.faultFile}));
   }
   validate.passed = validate.good == validate.total;
   check.passed = check.good == check.total;
+  const std::string files = std::to_string(validate.total) + " files";
+  validate.summary = validate.passed ? files + " valid"
+                                     : std::to_string(validate.total - validate.good) + " of " +
+                                           files + " invalid";
+  const std::string tests = std::to_string(check.total) + " tests";
+  check.summary = check.passed
+                      ? "all " + tests + " agree"
+                      : std::to_string(check.total - check.good) + " of " + tests + " do not agree";
   data->verdicts.push_back(validate);
   data->verdicts.push_back(check);
+}
+
+// A comparison's lines as verify prints them: one for each file that is missing or
+// differs, each a fault of one of files, then the summary line.
+void ComparisonFaults(const std::string& told, const std::vector<std::string>& files,
+                      ReportVerdict* v) {
+  std::uint32_t differing = 0;
+  std::size_t at = 0;
+  while (at < told.size()) {
+    std::size_t end = told.find('\n', at);
+    if (end == std::string::npos) end = told.size();
+    const std::string line = told.substr(at, end - at);
+    at = end + 1;
+    if (line.empty()) continue;
+    if (line.compare(0, 8, "verify: ") == 0) {
+      v->summary = line;
+      continue;
+    }
+    ++differing;
+    v->faults.push_back(FaultOf(line, files));
+  }
+  v->good = v->total - std::min(differing, v->total);
+}
+
+std::vector<std::string> Strings(const std::vector<fs::path>& paths) {
+  std::vector<std::string> out;
+  for (const fs::path& p : paths) out.push_back(p.string());
+  return out;
 }
 
 // verify of the set: the 96 files against a fresh run of the generator, the first
 // difference as CompareSets tells it.
 ReportVerdict VerifySet(const Context& context, const fs::path& dir, std::string* ioError) {
-  ReportVerdict v{"verify", "the set", false, 0, 2 * TestCount, "files", ""};
+  ReportVerdict v{"verify", "the set", false, 0, 2 * TestCount, "files", "", {}};
   SignalGuard guard;
   TempFolder fresh;
   fs::path generator;
   std::string message;
   bool ran = false;
   if (!MakeFreshSet(context.self, &fresh, &generator, &message, &ran)) {
-    v.detail = message;
+    v.summary = message;
     if (!ran) *ioError = message;  // the generator could not be run: no verdict
   } else {
     char* lines = nullptr;
@@ -161,23 +201,16 @@ ReportVerdict VerifySet(const Context& context, const fs::path& dir, std::string
     std::string told(lines != nullptr ? lines : "", size);
     std::free(lines);
     if (status == ExitUsage) {
-      v.detail = message;
+      v.summary = message;
       *ioError = message;
     } else {
-      // A line for each file that is missing or differs, then a summary line.
-      std::uint32_t differing = 0;
-      for (std::size_t at = 0; at < told.size(); at = told.find('\n', at) + 1) {
-        if (told.compare(at, 8, "verify: ") != 0) ++differing;
-        if (told.find('\n', at) == std::string::npos) break;
-      }
-      v.good = v.total - std::min(differing, v.total);
+      ComparisonFaults(told, Strings(SetFiles(dir)), &v);
       v.passed = status == ExitOk;
-      if (!v.passed) v.detail = told.substr(0, told.find('\n'));
+      if (v.passed) v.summary = "verify: all " + std::to_string(v.total) + " files identical";
     }
   }
   fresh.Remove();
   if (PendingSignal() != 0) RaisePendingSignal();
-  while (!v.detail.empty() && v.detail.back() == '\n') v.detail.pop_back();
   return v;
 }
 
@@ -190,7 +223,8 @@ ReportVerdict CompareWithKit(const fs::path& extra, std::string* ioError) {
                   0,
                   3 * static_cast<std::uint32_t>(ExtraTests(false).size()),
                   "files",
-                  ""};
+                  "",
+                  {}};
   SignalGuard guard;
   TempFolder scratch;
   std::string message;
@@ -212,19 +246,19 @@ ReportVerdict CompareWithKit(const fs::path& extra, std::string* ioError) {
   scratch.Remove();
   if (PendingSignal() != 0) RaisePendingSignal();
   if (status == ExitUsage) {
-    v.detail = message;
+    v.summary = message;
     *ioError = message;
     return v;
   }
-  // A line for each file that is missing or differs, then a summary line.
-  std::uint32_t differing = 0;
-  for (std::size_t at = 0; at < told.size(); at = told.find('\n', at) + 1) {
-    if (told.compare(at, 8, "verify: ") != 0) ++differing;
-    if (told.find('\n', at) == std::string::npos) break;
-  }
-  v.good = v.total - std::min(differing, v.total);
+  std::vector<std::string> files;
+  const int count = std::max<int>(CountExtraTests(extra), ExtraTests(false).size());
+  for (int k = 1; k <= count; ++k)
+    for (const std::string& name : {ExtraInputName(k), ExtraAnswerName(k), ExtraDescriptionName(k)})
+      files.push_back(ShownPath(extra, name).string());
+  ComparisonFaults(told, files, &v);
   v.passed = status == ExitOk;
-  if (!v.passed) v.detail = told.substr(0, told.find('\n'));
+  if (v.passed)
+    v.summary = "verify: all " + std::to_string(v.total) + " supplementary files identical";
   return v;
 }
 
@@ -244,8 +278,8 @@ ReportStatsRow StatsRow(const std::string& name, const TestStats& t) {
   return r;
 }
 
-// The statistics of the 48 tests as stats gives them, and its picture; nothing when a
-// test cannot be read (its verdicts say why).
+// The statistics of the 48 tests as stats gives them, and its picture. A test that is
+// not valid is a row that says why, and the totals and the picture are of the others.
 void AddStats(const fs::path& dir, ReportData* data, std::string* ioError) {
   std::vector<TestStats> tests(TestCount);
   std::vector<int> status(TestCount);
@@ -253,26 +287,51 @@ void AddStats(const fs::path& dir, ReportData* data, std::string* ioError) {
   ForEachIndex(TestCount, [&](std::size_t i) {
     status[i] = ReadTestStats(dir, static_cast<int>(i) + 1, &tests[i], &messages[i]);
   });
+  std::vector<TestStats> read;
+  std::vector<int> unread;
+  std::string leftOut;
   for (int k = 1; k <= TestCount; ++k) {
     // A test that cannot be read though its files are there: no page without it.
     if (status[k - 1] == ExitUsage && ioError->empty() && SomethingAt(dir / InputName(k)) &&
         SomethingAt(dir / AnswerName(k)))
       *ioError = messages[k - 1];
+    if (status[k - 1] == ExitOk) {
+      read.push_back(tests[k - 1]);
+      data->stats.push_back(StatsRow(std::to_string(k), tests[k - 1]));
+      continue;
+    }
+    ReportStatsRow row;
+    row.test = std::to_string(k);
+    row.read = false;
+    row.fault = FaultOf(messages[k - 1], {ShownPath(dir, InputName(k)).string(),
+                                          ShownPath(dir, AnswerName(k)).string()});
+    data->stats.push_back(row);
+    unread.push_back(k);
+    leftOut += (leftOut.empty() ? "" : ", ") + InputName(k);
   }
-  if (std::any_of(status.begin(), status.end(), [](int s) { return s != ExitOk; })) return;
-  for (const TestStats& t : tests) data->stats.push_back(StatsRow(std::to_string(t.test), t));
-  const TestStats all = TotalStats(tests);
+  if (read.empty()) {
+    data->statsNote = "No test could be read: there is nothing to count.";
+    return;
+  }
+  const TestStats all = TotalStats(read);
   data->statsTotal = StatsRow("total", all);
   data->hasStatsTotal = true;
+  if (!unread.empty())
+    data->statsNote = "Not read, so left out of the totals and the picture: " + leftOut + " (" +
+                      std::to_string(unread.size()) + " of " + std::to_string(TestCount) +
+                      " tests; the row says why).";
   data->charts.push_back(
-      {"Above, the cases of each test, YES below NO; below, its least to most "
-       "n: the picture of nolpkit stats --svg.",
-       StatsSvg(tests, all, StatsWarnings(tests))});
+      {"Above, the cases of each test, YES (solid) below NO (hatched); below, its least to "
+       "most n: the picture of nolpkit stats --svg.",
+       StatsSvg(read, all, StatsWarnings(read), unread)});
 }
 
-// The figures the generator publishes beside those of the set.
+// The figures the generator publishes beside those of the set. A figure that needs a
+// test that could not be read is not compared, and says which were left out.
 void AddFigures(const fs::path& dir, const std::vector<Scan>& set, ReportData* data) {
   std::uint64_t cases = 0, yes = 0, bytes = 0, files = 0;
+  std::uint32_t casesRead = 0, answersRead = 0;
+  std::string casesLeft, answersLeft;
   std::error_code ec;
   for (int k = 1; k <= TestCount; ++k) {
     for (const fs::path& file : {dir / InputName(k), dir / AnswerName(k)})
@@ -281,19 +340,37 @@ void AddFigures(const fs::path& dir, const std::vector<Scan>& set, ReportData* d
     if (!ec) bytes += size;
   }
   for (const Scan& s : set) {
-    cases += s.stats.cases;
-    if (s.answered)
+    if (s.valid) {
+      cases += s.stats.cases;
+      ++casesRead;
+    } else {
+      casesLeft += (casesLeft.empty() ? "" : ", ") + s.name;
+    }
+    if (s.answered) {
       yes += static_cast<std::uint64_t>(std::count(s.given.begin(), s.given.end(), true));
+      ++answersRead;
+    } else {
+      answersLeft += (answersLeft.empty() ? "" : ", ") + s.answer.filename().string();
+    }
   }
   std::string md5, message;
   if (!FileDigest(dir / InputName(1), DigestKind::Md5, &md5, &message)) md5 = message;
   auto shown = [](std::uint64_t n) { return WithThousands(static_cast<std::int64_t>(n)); };
+  auto of = [&](std::uint64_t n, std::uint32_t read) {
+    return read == set.size() ? shown(n)
+                              : shown(n) + " in " + std::to_string(read) + " of " +
+                                    std::to_string(set.size()) + " tests";
+  };
+  auto left = [](const std::string& names, const char* why) {
+    return names.empty() ? std::string() : "left out: " + names + " (" + why + ")";
+  };
   data->figures = {
-      {"files", shown(2 * TestCount), shown(files)},
-      {"cases", shown(PublishedCases), shown(cases)},
-      {"YES answers", shown(PublishedYes), shown(yes)},
-      {"input bytes", shown(PublishedInputBytes), shown(bytes)},
-      {"MD5 of " + InputName(1), PublishedFirstMd5, md5},
+      {"files", shown(2 * TestCount), shown(files), ""},
+      {"cases", shown(PublishedCases), of(cases, casesRead), left(casesLeft, "not valid")},
+      {"YES answers", shown(PublishedYes), of(yes, answersRead),
+       left(answersLeft, "answers not read")},
+      {"input bytes", shown(PublishedInputBytes), shown(bytes), ""},
+      {"MD5 of " + InputName(1), PublishedFirstMd5, md5, ""},
   };
 }
 
@@ -344,6 +421,16 @@ std::string SolutionNote(const fs::path& source) {
   return note;
 }
 
+// The case a run's detail names ("case 3: NO expected, YES given"), or 0.
+std::uint32_t FailedCase(const std::string& detail) {
+  if (detail.compare(0, 5, "case ") != 0) return 0;
+  std::uint64_t index = 0;
+  std::size_t at = 5;
+  while (at < detail.size() && at < 12 && detail[at] >= '0' && detail[at] <= '9')
+    index = index * 10 + static_cast<std::uint64_t>(detail[at++] - '0');
+  return at < detail.size() && detail[at] == ':' ? static_cast<std::uint32_t>(index) : 0;
+}
+
 bool AddStrength(const Context& context, const ReportGathering& what, const std::vector<Scan>& set,
                  const std::vector<Scan>& extra, ReportData* data, std::string* message,
                  std::FILE* progress) {
@@ -369,6 +456,9 @@ bool AddStrength(const Context& context, const ReportGathering& what, const std:
 
   ReportStrength& s = data->strength;
   s.present = true;
+  s.timeLimit = options.timeLimit;
+  s.memoryMiB = options.memoryMiB;
+  s.outputMiB = options.outputMiB;
   s.codes = {{"AC", "accepted", ReportOutcome::Accepted},
              {"WA", "wrong answer", ReportOutcome::Rejected},
              {"TLE", "time limit exceeded", ReportOutcome::Rejected},
@@ -387,9 +477,14 @@ bool AddStrength(const Context& context, const ReportGathering& what, const std:
   for (std::size_t t = 0; t < pairs.size(); ++t) {
     s.tests.push_back(pairs[t].name);
     std::vector<std::string> row;
-    for (const TrialSolution& solution : trial.solutions)
+    std::vector<ReportRun> runs;
+    for (const TrialSolution& solution : trial.solutions) {
       row.push_back(solution.compileError ? "CE" : VerdictName(solution.cells[t].verdict));
+      const TrialCell& cell = solution.cells[t];
+      runs.push_back({cell.seconds, cell.peakKib, cell.detail, FailedCase(cell.detail)});
+    }
     s.cells.push_back(std::move(row));
+    s.runs.push_back(std::move(runs));
   }
   // The marks are strength's own, so that the page and the terminal say the same.
   const StrengthMatrix matrix = MeasureStrength(trial, pairs.size());
@@ -397,6 +492,43 @@ bool AddStrength(const Context& context, const ReportGathering& what, const std:
   s.rejectsNothingAlone.assign(pairs.size(), false);
   for (std::size_t t : matrix.redundant) s.rejectsNothingAlone[t] = true;
   return true;
+}
+
+// The cases the strength matrix names as failed that the viewer does not hold yet,
+// read again from their tests while budget points are left, so that a cell can lead to
+// its case.
+void KeepFailedCases(const ReportStrength& strength, std::vector<Scan>* set, std::uint64_t budget) {
+  for (std::size_t t = 0; t < set->size() && t < strength.runs.size(); ++t) {
+    Scan& s = (*set)[t];
+    if (!s.valid) continue;
+    std::vector<std::uint32_t> wanted;
+    for (const ReportRun& run : strength.runs[t]) {
+      const std::uint32_t index = run.failedCase;
+      if (index == 0 || index > s.stats.cases) continue;
+      if (std::any_of(s.kept.begin(), s.kept.end(),
+                      [index](const KeptCase& k) { return k.index == index; }))
+        continue;
+      wanted.push_back(index);
+    }
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    if (wanted.empty()) continue;
+    std::uint32_t index = 0;
+    CaseVisitor visit = [&](const std::int32_t* coords, std::uint32_t n) {
+      ++index;
+      if (n > budget || !std::binary_search(wanted.begin(), wanted.end(), index)) return;
+      budget -= n;
+      s.kept.push_back({index, IsSymmetric(coords, n),
+                        std::vector<std::int32_t>(coords, coords + 3 * std::size_t{n}),
+                        "a solution fails it"});
+    };
+    InputStats ignored;
+    std::string fault;
+    bool readable = true;
+    ValidateInputFile(s.input, false, &ignored, &fault, &readable, visit);
+    std::sort(s.kept.begin(), s.kept.end(),
+              [](const KeptCase& a, const KeptCase& b) { return a.index < b.index; });
+  }
 }
 
 ReportCase Embedded(const Scan& s, const KeptCase& kept, const std::string& note) {
@@ -408,9 +540,17 @@ ReportCase Embedded(const Scan& s, const KeptCase& kept, const std::string& note
 // supplementary tests' cases that were kept.
 void AddCases(const std::vector<Scan>& set, const std::vector<Scan>& extra, ReportData* data) {
   std::uint64_t points = 0;
+  std::uint32_t failed = 0, testsHeld = 0;
+  std::string notRead;
   for (const Scan& s : set) {
+    testsHeld += !s.kept.empty();
+    if (!s.valid) notRead += (notRead.empty() ? "" : ", ") + s.name;
     for (const KeptCase& kept : s.kept) {
-      data->cases.push_back(Embedded(s, kept, kept.judgedYes ? "first YES" : "first NO"));
+      const std::string note = !kept.note.empty() ? kept.note
+                               : kept.judgedYes   ? "first YES"
+                                                  : "first NO";
+      failed += !kept.note.empty();
+      data->cases.push_back(Embedded(s, kept, note));
       points += kept.coords.size() / 3;
     }
   }
@@ -429,7 +569,11 @@ void AddCases(const std::vector<Scan>& set, const std::vector<Scan>& extra, Repo
     }
   }
   data->casesNote = "Embedded: the first YES and the first NO case of each of the " +
-                    std::to_string(set.size()) + " tests";
+                    std::to_string(testsHeld) + " tests read";
+  if (!notRead.empty()) data->casesNote += " (not valid, so none of theirs: " + notRead + ")";
+  if (failed > 0)
+    data->casesNote +=
+        ", the " + WithThousands(failed) + " cases a solution of the catalogue fails";
   if (!extra.empty()) data->casesNote += ", and every case of the supplementary tests";
   data->casesNote += "; " + WithThousands(static_cast<std::int64_t>(data->cases.size())) +
                      " cases, " + WithThousands(static_cast<std::int64_t>(points)) + " points.";
@@ -438,19 +582,80 @@ void AddCases(const std::vector<Scan>& set, const std::vector<Scan>& extra, Repo
                        " cases of the supplementary tests are left out to keep the page small.";
 }
 
+// When the page is made, in UTC: SOURCE_DATE_EPOCH when it is set (a build that wants
+// the same bytes on every run), else now.
+std::string MadeAt() {
+  std::time_t when = std::time(nullptr);
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != 0) {
+    char* end = nullptr;
+    const long long seconds = std::strtoll(epoch, &end, 10);
+    if (end != nullptr && *end == 0 && seconds >= 0) when = static_cast<std::time_t>(seconds);
+  }
+  std::tm parts{};
+  char text[32] = "";
+  if (gmtime_r(&when, &parts) != nullptr)
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
+  return text;
+}
+
 // The tests 1 to count in dir, their files named by inputName and answerName.
 std::vector<Scan> Scans(const fs::path& dir, int count, std::string (*inputName)(int),
                         std::string (*answerName)(int)) {
   std::vector<Scan> scans(count);
   for (int k = 1; k <= count; ++k) {
     scans[k - 1].name = inputName(k);
-    scans[k - 1].input = dir / inputName(k);
-    scans[k - 1].answer = dir / answerName(k);
+    scans[k - 1].input = ShownPath(dir, inputName(k));
+    scans[k - 1].answer = ShownPath(dir, answerName(k));
   }
   return scans;
 }
 
 }  // namespace
+
+ReportFault FaultOf(const std::string& message, const std::vector<std::string>& files) {
+  ReportFault f;
+  f.text = message;
+  for (const std::string& file : files) {
+    if (file.empty() || message.size() <= file.size() ||
+        message.compare(0, file.size(), file) != 0 || message[file.size()] != ':')
+      continue;
+    f.file = file;
+    // LINE:COLUMN: after it, each at most nine digits.
+    std::uint64_t place[2] = {0, 0};
+    std::size_t at = file.size() + 1;
+    bool whole = true;
+    for (std::uint64_t& number : place) {
+      const std::size_t start = at;
+      while (at < message.size() && at - start < 9 && message[at] >= '0' && message[at] <= '9')
+        number = number * 10 + static_cast<std::uint64_t>(message[at++] - '0');
+      whole = whole && at > start && at < message.size() && message[at] == ':' && number > 0;
+      ++at;
+    }
+    if (!whole) break;
+    f.line = static_cast<std::uint32_t>(place[0]);
+    f.column = static_cast<std::uint32_t>(place[1]);
+    // The line about the column: 48 bytes before it, 64 from it, its line end too.
+    std::string bytes, ignored;
+    if (!ReadRegularFile(file, std::size_t{64} << 20, &bytes, &ignored)) break;
+    std::size_t start = 0;
+    for (std::uint32_t line = 1; line < f.line && start != std::string::npos; ++line) {
+      start = bytes.find('\n', start);
+      if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos || start >= bytes.size()) break;
+    std::size_t end = bytes.find('\n', start);
+    end = end == std::string::npos ? bytes.size() : end + 1;
+    const std::size_t column = std::min<std::size_t>(start + f.column - 1, end);
+    const std::size_t from = column - std::min<std::size_t>(column - start, 48);
+    const std::size_t to = std::min(end, column + 64);
+    f.excerpt = bytes.substr(from, to - from);
+    f.excerptAt = static_cast<std::uint32_t>(column - from);
+    f.cutBefore = from > start;
+    f.cutAfter = to < end;
+    break;
+  }
+  return f;
+}
 
 std::vector<fs::path> ReportInputs(const Context& context, const ReportGathering& what) {
   std::vector<fs::path> inputs = SetFiles(what.dir);
@@ -487,13 +692,15 @@ bool GatherReport(const Context& context, const ReportGathering& what, ReportDat
     }
   }
   data->title = "nolp test set";
+  data->version = NOLPKIT_VERSION;
+  data->made = MadeAt();
   data->subtitle = "Made by nolpkit " NOLPKIT_VERSION " report from the set in " +
                    what.dir.string() +
                    (what.extra.empty() ? std::string()
                                        : " and the supplementary tests in " + what.extra.string()) +
                    ".";
 
-  const std::vector<Scan> set = ScanSet(Scans(what.dir, TestCount, InputName, AnswerName));
+  std::vector<Scan> set = ScanSet(Scans(what.dir, TestCount, InputName, AnswerName));
   std::uint64_t setPoints = 0;
   for (const Scan& s : set)
     for (const KeptCase& kept : s.kept) setPoints += kept.coords.size() / 3;
@@ -503,7 +710,7 @@ bool GatherReport(const Context& context, const ReportGathering& what, ReportDat
   // A file that is there and cannot be read (no descriptor left, no permission, a
   // FIFO) leaves no verdict to give: the page is not written.
   std::string ioError;
-  for (const std::vector<Scan>* tests : {&set, &extra})
+  for (const std::vector<Scan>* tests : {static_cast<const std::vector<Scan>*>(&set), &extra})
     for (const Scan& s : *tests)
       if (ioError.empty() && !s.ioError.empty()) ioError = s.ioError;
   AddScanVerdicts(set, "the set", data);
@@ -541,6 +748,7 @@ bool GatherReport(const Context& context, const ReportGathering& what, ReportDat
 
   if (what.strength) {
     if (!AddStrength(context, what, set, extra, data, message, progress)) return false;
+    KeepFailedCases(data->strength, &set, what.failedPoints);
   }
   AddCases(set, extra, data);
   return true;

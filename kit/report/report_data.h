@@ -23,6 +23,9 @@ struct ReportGathering {
   // The points the viewer's cases may hold in all: the first YES and the first NO
   // case of each test come first, then the supplementary tests' cases while they fit.
   std::uint64_t casePoints = 400000;
+  // The points of the cases the strength matrix names as failed, embedded beside them
+  // so that a cell leads to its case.
+  std::uint64_t failedPoints = 150000;
 };
 
 // The generator's published figures, as the README gives them.
@@ -35,6 +38,11 @@ inline constexpr const char* PublishedFirstMd5 = "13c4b20b8337f9fcacc79a4c9e50c4
 // strength, the catalogue's solutions. report never writes over one of them.
 std::vector<std::filesystem::path> ReportInputs(const Context& context,
                                                 const ReportGathering& what);
+
+// message ("FILE:LINE:COLUMN: what", the terminal's form of a fault) as a fault of the
+// first of files that begins it; with the place found, the excerpt of that line is read
+// from the file (a bounded read). A message that fits none is a fault without a place.
+ReportFault FaultOf(const std::string& message, const std::vector<std::string>& files);
 
 // Fills data. A fault of the set or of the supplementary tests is a verdict of the
 // page, not a failure here; false with message set only when the page cannot be made:

@@ -14,16 +14,30 @@
 
 namespace nolpkit {
 
+// A fault as the terminal tells it, "FILE:LINE:COLUMN: what" (or "FILE: what" for a
+// file as a whole), with the line it points into, so that the page can show it.
+struct ReportFault {
+  std::string text;             // the whole message
+  std::string file;             // FILE; empty when the message names none
+  std::uint32_t line = 0;       // from 1; 0: the fault has no place
+  std::uint32_t column = 0;     // from 1, in bytes
+  std::string excerpt;          // the line about the column, at most some 100 bytes
+  std::uint32_t excerptAt = 0;  // the column's byte in excerpt, from 0
+  bool cutBefore = false;       // excerpt starts after the line's start
+  bool cutAfter = false;        // excerpt ends before the line's end
+};
+
 // One verdict of a kit command on a set: "validate" of the set, "check" of the
 // supplementary tests, and so on.
 struct ReportVerdict {
-  std::string command;      // validate, check, verify
-  std::string subject;      // what it ran on: "the set", "the supplementary tests"
-  bool passed = false;      // the command's verdict
-  std::uint32_t good = 0;   // how many of the items passed
-  std::uint32_t total = 0;  // how many items there were
-  std::string unit;         // what an item is: "files", "tests"
-  std::string detail;       // the first fault, or empty
+  std::string command;              // validate, check, verify
+  std::string subject;              // what it ran on: "the set", "the supplementary tests"
+  bool passed = false;              // the command's verdict
+  std::uint32_t good = 0;           // how many of the items passed
+  std::uint32_t total = 0;          // how many items there were
+  std::string unit;                 // what an item is: "files", "tests"
+  std::string summary;              // the command's last line: "2 of 48 tests do not agree"
+  std::vector<ReportFault> faults;  // every fault, in the order of the files
 };
 
 // A figure the generator publishes beside the one measured on the set in hand.
@@ -31,11 +45,14 @@ struct ReportFigure {
   std::string name;       // "cases", "YES answers", "MD5 of nolp.i01"
   std::string published;  // as the generator's documentation gives it
   std::string measured;   // as read off the set; the page marks the pair when they differ
+  std::string leftOut;    // not empty: what could not be read, so the pair is not compared
 };
 
 // One row of the statistics table: the columns of stats --tsv.
 struct ReportStatsRow {
   std::string test;  // k, or a name
+  bool read = true;  // false: the test could not be read, fault says why
+  ReportFault fault;
   std::uint32_t cases = 0;
   std::uint32_t leastN = 0;
   std::uint32_t mostN = 0;
@@ -60,6 +77,14 @@ enum class ReportOutcome {
   Accepted,  // the solution passed the test
   Rejected,  // the test caught it
   Failed,    // the run itself failed (no verdict could be had)
+};
+
+// One run of the strength matrix, as strength --tsv gives it.
+struct ReportRun {
+  double seconds = 0;            // processor time
+  std::uint64_t peakKib = 0;     // peak resident memory
+  std::string detail;            // why, for any verdict but AC: "case 3: NO expected, YES given"
+  std::uint32_t failedCase = 0;  // the case detail names, from 1; 0: none
 };
 
 // One verdict code of the strength matrix, as its legend explains it.
@@ -87,6 +112,11 @@ struct ReportStrength {
   std::vector<bool> rejectsNothingAlone;
   // cells[test][solution]: a code of codes.
   std::vector<std::vector<std::string>> cells;
+  // runs[test][solution]: its time, memory and detail; may be empty (codes alone).
+  std::vector<std::vector<ReportRun>> runs;
+  double timeLimit = 0;         // processor seconds per test; 0: not known
+  std::uint64_t memoryMiB = 0;  // memory per run
+  std::uint64_t outputMiB = 0;  // output per run
 };
 
 // One supplementary test.
@@ -118,11 +148,14 @@ struct ReportCase {
 struct ReportData {
   std::string title = "nolp test set";
   std::string subtitle;  // what made it: the kit's version, the folders
+  std::string version;   // the kit's version
+  std::string made;      // when: "2027-01-03 18:20 UTC"
   std::vector<ReportVerdict> verdicts;
   std::vector<ReportFigure> figures;
   std::vector<ReportStatsRow> stats;  // one row per test
   ReportStatsRow statsTotal;          // the totals row
   bool hasStatsTotal = false;
+  std::string statsNote;  // which tests the totals and the picture leave out, and why
   std::vector<ReportChart> charts;
   ReportStrength strength;
   std::vector<ReportExtraTest> extraTests;

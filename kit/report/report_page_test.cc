@@ -35,9 +35,16 @@ TEST(CountUnmatched, CountsPointsWithoutAMirrorThroughTheCentroid) {
 ReportData SmallReport() {
   ReportData d;
   d.title = "set <one>";
-  d.verdicts = {{"validate", "the set", true, 48, 48, "files", ""},
-                {"check", "the supplementary tests", false, 2, 3, "tests", "near.in:2: NO"}};
-  d.figures = {{"cases", "3,656", "3,656"}, {"YES answers", "1,494", "1,493"}};
+  d.verdicts = {{"validate", "the set", true, 48, 48, "files", "48 files valid", {}},
+                {"check",
+                 "the supplementary tests",
+                 false,
+                 2,
+                 3,
+                 "tests",
+                 "1 of 3 tests do not agree",
+                 {{"near.o1:2:1: NO <", "near.o1", 2, 1, "NO\r\n", 0, false, false}}}};
+  d.figures = {{"cases", "3,656", "3,656", ""}, {"YES answers", "1,494", "1,493", ""}};
   ReportStatsRow row;
   row.test = "1";
   row.cases = 14;
@@ -101,6 +108,35 @@ TEST(RenderReport, SaysWhenTheStrengthMatrixWasNotRun) {
   EXPECT_NE(
       page.find("<td class=\"o-rejected\" title=\"nolp.i01, always YES: wrong answer\">W</td>"),
       std::string::npos);
+  // With its run: the seconds in the cell, memory and detail in its title, and a link to
+  // the failed case where the viewer holds it.
+  d.strength.runs = {{{0.25, 2048, "case 1: NO expected, YES given", 1}}};
+  d.cases[0].test = "nolp.i01";
+  page = RenderReport(d);
+  EXPECT_NE(page.find("title=\"nolp.i01, always YES: wrong answer, 0.25 s, 2.0 MiB; case 1: NO "
+                      "expected, YES given\"><a href=\"#viewer\" data-case=\"0\">W</a><span "
+                      "class=\"sec\">0.25</span>"),
+            std::string::npos);
+}
+
+TEST(RenderReport, ListsEveryFaultInOneFormEachALinkToItsLine) {
+  ReportData d = SmallReport();
+  ReportStatsRow unread;
+  unread.test = "2";
+  unread.read = false;
+  unread.fault = {"set/nolp.i02:1:3: a fault", "set/nolp.i02", 1, 3, "12 4\r\n", 2, false, false};
+  d.stats.push_back(unread);
+  d.figures[0].leftOut = "left out: nolp.i02 (not valid)";
+  const std::string page = RenderReport(d);
+  EXPECT_NE(page.find("<a class=\"mono\" href=\"#fault-1\">near.o1:2:1: NO &lt;</a>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td colspan=\"10\" class=\"text unread\">not read: <a class=\"mono\" "
+                      "href=\"#fault-2\">set/nolp.i02:1:3: a fault</a>"),
+            std::string::npos);
+  // The view of the line marks the column's byte and shows the line end.
+  EXPECT_NE(page.find("id=\"fault-2\""), std::string::npos);
+  EXPECT_NE(page.find("12<mark> </mark>4\u240d\u240a"), std::string::npos);
+  EXPECT_NE(page.find("not compared: left out: nolp.i02"), std::string::npos);
 }
 
 }  // namespace

@@ -95,4 +95,10 @@ bool IsSymmetric(const std::int32_t* coords, std::uint32_t n) {
   return true;
 }
 
+std::string DisagreementFault(const std::string& answer, std::size_t index, bool judged,
+                              bool given) {
+  return answer + ":" + std::to_string(index) + ":1: the second judge says " +
+         (judged ? "YES" : "NO") + ", the file says " + (given ? "YES" : "NO");
+}
+
 }  // namespace nolpkit
