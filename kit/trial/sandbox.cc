@@ -1364,6 +1364,53 @@ std::string LastWords(int errors) {
 
 }  // namespace
 
+namespace {
+
+// The launch of a kept sandbox for the files of folder, its keeper told the socket
+// inside and whether to count the keys of user; the standard streams are the caller's.
+void PlanKept(const SandboxOptions& options, const std::filesystem::path& folderPath,
+              const SandboxLimits& limits, const FolderCopy& folder, int inside, uid_t user,
+              Launch* l) {
+  SandboxJob job;
+  job.folder = folderPath;
+  job.limits = limits;
+  const std::vector<std::string> serve = {KeeperInSandbox, SandboxServeWord, std::to_string(inside),
+                                          user != 0 ? "1" : "0"};
+  l->args = BwrapArgs(options, job, folder, -1, false, &serve);
+  l->inherited = folder.fds;
+  l->inherited.push_back(inside);
+  l->inherited.push_back(KitExecutable());
+  l->env = {std::string("PATH=") + SandboxPath, "HOME=/tmp"};
+  const char* hostPath = std::getenv("PATH");
+  l->program = Resolve(l->args[0], hostPath ? hostPath : SandboxPath);
+  l->argv = Pointers(l->args);
+  l->envp = Pointers(l->env);
+  l->plan = ChildPlan{-1,
+                      -1,
+                      -1,
+                      -1,
+                      l->inherited.data(),
+                      l->inherited.size(),
+                      nullptr,
+                      0,
+                      user,
+                      nullptr,
+                      l->program.c_str(),
+                      l->argv.data(),
+                      l->envp.data()};
+}
+
+// A group made with limits, keeper in it; null when it cannot be had.
+std::shared_ptr<RunGroup> GroupOf(pid_t keeper, const SandboxLimits& limits) {
+  auto group = std::make_shared<RunGroup>();
+  bool joined = group->Make(limits);
+  for (const char* procs : group->procs())
+    joined = joined && WriteText(procs, std::to_string(keeper));
+  return joined ? group : nullptr;
+}
+
+}  // namespace
+
 struct KeptSandbox::Live {
   pid_t outer = -1;  // KeptOuter, our child
   pid_t main = -1;   // bubblewrap, leading its process group
@@ -1417,35 +1464,12 @@ bool KeptSandbox::Start(const SandboxLimits& limits, std::string* message) {
       !OpenPipe(&report, &reportWrite, message) || !OpenPipe(&status, &statusWrite, message) ||
       !OpenPipe(&lifeRead, &live->life, message))
     return false;
-  SandboxJob job;
-  job.folder = folder_;
-  job.limits = limits;
-  const uid_t user = live->user.uid;
-  const std::vector<std::string> serve = {KeeperInSandbox, SandboxServeWord,
-                                          std::to_string(inside.fd), user != 0 ? "1" : "0"};
   Launch l;
-  l.args = BwrapArgs(options_, job, folder, -1, false, &serve);
-  l.inherited = folder.fds;
-  l.inherited.push_back(inside.fd);
-  l.inherited.push_back(KitExecutable());
-  l.env = {std::string("PATH=") + SandboxPath, "HOME=/tmp"};
-  const char* hostPath = std::getenv("PATH");
-  l.program = Resolve(l.args[0], hostPath ? hostPath : SandboxPath);
-  l.argv = Pointers(l.args);
-  l.envp = Pointers(l.env);
-  l.plan = ChildPlan{nothingIn.fd,
-                     nothingOut.fd,
-                     errorsWrite.fd,
-                     reportWrite.fd,
-                     l.inherited.data(),
-                     l.inherited.size(),
-                     nullptr,
-                     0,
-                     user,
-                     nullptr,
-                     l.program.c_str(),
-                     l.argv.data(),
-                     l.envp.data()};
+  PlanKept(options_, folder_, limits, folder, inside.fd, live->user.uid, &l);
+  l.plan.input = nothingIn.fd;
+  l.plan.output = nothingOut.fd;
+  l.plan.error = errorsWrite.fd;
+  l.plan.report = reportWrite.fd;
   live->outer = fork();
   if (live->outer < 0) {
     *message = ErrnoText("fork", errno);
@@ -1478,12 +1502,8 @@ bool KeptSandbox::Start(const SandboxLimits& limits, std::string* message) {
   // Joining a group is costly (the kernel waits on every cgroup's users): once here, in
   // place of once a run.
   if (!ownGroups_ && Cgroups().kind == Accounting::CgroupV1) {
-    auto group = std::make_shared<RunGroup>();
-    bool joined = group->Make(limits);
-    for (const char* procs : group->procs())
-      joined = joined && WriteText(procs, std::to_string(keeper));
-    if (joined) live_->group = group;
-    if (!joined) ownGroups_ = true;
+    live_->group = GroupOf(keeper, limits);
+    ownGroups_ = !live_->group;
   }
   return true;
 }
@@ -1546,6 +1566,53 @@ bool AwaitKept(int socket, int errors, const SandboxLimits& l, std::ptrdiff_t ke
   }
 }
 
+// Hands the request to the keeper with the run's streams and a control socket, puts
+// the program's process in join (when given) and lets it go on: program set to its
+// pid, joined to whether it went on, start to when. False with message when the keeper
+// could not be told.
+bool StartKept(int socket, const std::string& request, const RunGroup* join, RunStreams* s,
+               pid_t* program, bool* joined, std::chrono::steady_clock::time_point* start,
+               std::string* message) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+    *message = ErrnoText("socketpair", errno);
+    return false;
+  }
+  Fd control(ends[0]), controlInside(ends[1]);
+  int on = 1;
+  setsockopt(control.fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
+  const int fds[KeptFds] = {s->input.fd, s->output.fd, s->errorsWrite.fd, controlInside.fd};
+  if (!SendWithFds(socket, request.data(), request.size(), fds, KeptFds)) {
+    *message = ErrnoText("the kept sandbox", errno);
+    return false;
+  }
+  s->errorsWrite.Close();
+  controlInside.Close();
+  // The program's process, in its groups before it may exec.
+  *program = Readable(control.fd, KeptStartMs) ? ReadSender(control.fd) : -1;
+  *joined = *program > 0;
+  if (*joined && join)
+    for (const char* procs : join->procs())
+      *joined = *joined && WriteText(procs, std::to_string(*program));
+  const char go = *joined ? 'g' : 'n';
+  *start = std::chrono::steady_clock::now();
+  if (Retried([&] { return send(control.fd, &go, 1, MSG_NOSIGNAL); }) != 1) *joined = false;
+  return true;
+}
+
+// The result of a kept run from the keeper's report, and from group's figures when it
+// had one.
+void KeptEnding(const SandboxJob& job, const KeptReport& report, RunGroup* group, bool cpuKilled,
+                SandboxResult* result) {
+  struct rusage usage {};
+  usage.ru_utime.tv_sec = static_cast<time_t>(report.cpuMicros / 1000000);
+  usage.ru_utime.tv_usec = static_cast<suseconds_t>(report.cpuMicros % 1000000);
+  usage.ru_maxrss = static_cast<long>(report.largestKib);
+  Classify(job, report.status, usage, KeeperReport{report.status, report.sumKib, report.largestKib},
+           result);
+  if (group) TakeGroupFigures(job.limits, *group, cpuKilled, result);
+}
+
 }  // namespace
 
 bool KeptSandbox::Run(const SandboxJob& job, SandboxResult* result, std::string* message) {
@@ -1583,33 +1650,14 @@ bool KeptSandbox::Run(const SandboxJob& job, SandboxResult* result, std::string*
   bool grouped = kept || own.Make(job.limits);
   std::string request;
   if (!KeptRequestOf(job, grouped, &request)) return RunSandboxed(options_, job, result, message);
-  int ends[2];
-  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
-    *message = ErrnoText("socketpair", errno);
-    return false;
-  }
-  Fd control(ends[0]), controlInside(ends[1]);
-  int on = 1;
-  setsockopt(control.fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
-  const int fds[KeptFds] = {s.input.fd, s.output.fd, s.errorsWrite.fd, controlInside.fd};
-  if (!SendWithFds(live_->socket.fd, request.data(), request.size(), fds, KeptFds)) {
-    End();  // the keeper is gone: the next run starts a sandbox again
-    *message = ErrnoText("the kept sandbox", errno);
-    return false;
-  }
-  s.errorsWrite.Close();
-  controlInside.Close();
-  // The program's process, in its groups before it may exec.
-  pid_t program = Readable(control.fd, KeptStartMs) ? ReadSender(control.fd) : -1;
-  bool joined = program > 0;
-  if (joined && grouped && !kept)
-    for (const char* procs : group.procs())
-      joined = joined && WriteText(procs, std::to_string(program));
-  const char go = joined ? 'g' : 'n';
+  pid_t program = -1;
+  bool joined = false;
   auto start = std::chrono::steady_clock::now();
-  if (Retried([&] { return send(control.fd, &go, 1, MSG_NOSIGNAL); }) != 1) joined = false;
-  control.Close();
-
+  if (!StartKept(live_->socket.fd, request, grouped && !kept ? &group : nullptr, &s, &program,
+                 &joined, &start, message)) {
+    End();  // the keeper is gone: the next run starts a sandbox again
+    return false;
+  }
   std::ptrdiff_t keep = static_cast<std::ptrdiff_t>(job.limits.stderrKept);
   if (job.limits.stderrFromStart) keep = -keep;
   bool cpuKilled = false;
@@ -1631,13 +1679,7 @@ bool KeptSandbox::Run(const SandboxJob& job, SandboxResult* result, std::string*
   DrainErrors(s.errorsRead.fd, keep, result);
   TakeOutput(job, &s, result);
   if (!kept) group.KillAll();  // a kept group holds the keeper: it killed the run's own
-  struct rusage usage {};
-  usage.ru_utime.tv_sec = static_cast<time_t>(report.cpuMicros / 1000000);
-  usage.ru_utime.tv_usec = static_cast<suseconds_t>(report.cpuMicros % 1000000);
-  usage.ru_maxrss = static_cast<long>(report.largestKib);
-  Classify(job, report.status, usage, KeeperReport{report.status, report.sumKib, report.largestKib},
-           result);
-  if (grouped) TakeGroupFigures(job.limits, group, cpuKilled, result);
+  KeptEnding(job, report, grouped ? &group : nullptr, cpuKilled, result);
   if (!report.clean) End();
   return true;
 }
