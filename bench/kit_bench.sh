@@ -15,10 +15,16 @@
 #                                  of that kit (nolpgen is still built, to write the set)
 #   HACK_ONLY=1 NOLPKIT=path/nolpkit bench/kit_bench.sh      hack's figures alone
 #   HACK_SECONDS=20 ...            the search's time for the cases a second (default 20)
-# and then nolpkit hack's: the cases judged a second for the accepted sort_pairs.cpp on
-# the default -j (goal: 20,000), and a table of each wrong solution of the catalogue:
-# the strategy that broke it, the counterexample's size as found and shrunk, the time
-# to the first counterexample and the shrinking's.
+#   CACHE_ONLY=1 NOLPKIT=path/nolpkit bench/kit_bench.sh     the cache's figures alone
+# and the cache's: in a private XDG_CACHE_HOME, on the set with the supplementary tests,
+# strength --extra cold (the cache empty), report --extra and export --extra warm after
+# it (goal: each at most 3 s), export --extra warm after an export, strength again with one
+# solution of a copy of the catalogue changed by one byte (only its runs are made), and
+# strength --extra --no-cache (the cold time); each command's standard output must be the
+# same as the cold one's. And then nolpkit hack's: the cases judged a second for the
+# accepted sort_pairs.cpp on the default -j (goal: 20,000), and a table of each wrong
+# solution of the catalogue: the strategy that broke it, the counterexample's size as
+# found and shrunk, the time to the first counterexample and the shrinking's.
 #
 # With hyperfine on PATH it does the timing (after a warm-up run of each); without it
 # the three take turns in a plain loop. Every run must end as it should (nolpgen
@@ -129,6 +135,58 @@ hack_figures() {
   done
   echo "hack: load $(uptime | sed 's/.*load average: //')"
 }
+# The cache's figures: one run of each command, in order, as a setter's loop makes them.
+cache_figures() {
+  local cache=$sitting/cache extra=$sitting/extra catalogue=$sitting/catalogue
+  local -a kit=(env "XDG_CACHE_HOME=$cache" "$nolpkit")
+  "$nolpkit" extra "$extra" >/dev/null
+  cp -r "$source_dir/kit/trial/solutions" "$catalogue"
+  echo
+  echo "cache: one run of each, in this order, the cache in a private XDG_CACHE_HOME (empty at first);"
+  echo "  load before: $(uptime | sed 's/.*load average: //')"
+  # timed NAME EXPECTED_STATUS OUT COMMAND...: runs it, prints its time and the cache's line.
+  timed() {
+    local name=$1 expected=$2 out=$3 started finished status=0
+    shift 3
+    started=$(date +%s%N)
+    "$@" >"$out" 2>"$sitting/cache.err" || status=$?
+    finished=$(date +%s%N)
+    if [ "$status" != "$expected" ]; then
+      echo "kit_bench.sh: $name ended with $status" >&2
+      cat "$sitting/cache.err" >&2
+      exit 1
+    fi
+    local from
+    from=$(grep -o '[0-9]* of [0-9]* results from the cache' "$sitting/cache.err" || true)
+    awk -v name="$name" -v ms="$(((finished - started) / 1000000))" -v from="${from:-}" \
+      'BEGIN { printf "  %-46s %7.2f s  %s\n", name, ms / 1000, from }'
+  }
+  timed "strength --extra, cold" 0 "$sitting/strength.cold" "${kit[@]}" strength -C "$set_dir" --extra "$extra"
+  timed "report --extra, warm (goal <= 3 s)" 0 /dev/null "${kit[@]}" report "$sitting/report.html" -C "$set_dir" --extra "$extra"
+  timed "export --extra, after strength (its limits)" 0 /dev/null "${kit[@]}" export "$sitting/first" -C "$set_dir" --extra "$extra"
+  timed "export --extra, warm (goal <= 3 s)" 0 /dev/null "${kit[@]}" export "$sitting/second" -C "$set_dir" --extra "$extra"
+  if ! diff -r "$sitting/first" "$sitting/second" >/dev/null; then
+    echo "kit_bench.sh: the warm export differs from the first" >&2
+    exit 1
+  fi
+  timed "strength --extra, warm" 0 "$sitting/strength.warm" "${kit[@]}" strength -C "$set_dir" --extra "$extra"
+  printf '\n' >>"$catalogue/wrong_answer/sort_by_x.cpp"
+  timed "strength --extra, sort_by_x.cpp + 1 byte" 0 "$sitting/strength.changed" \
+    env NOLPKIT_SOLUTIONS="$catalogue" "${kit[@]}" strength -C "$set_dir" --extra "$extra"
+  timed "strength --extra --no-cache" 0 "$sitting/strength.measured" "${kit[@]}" strength -C "$set_dir" --extra "$extra" --no-cache
+  echo "  load after: $(uptime | sed 's/.*load average: //')"
+  local run
+  for run in warm changed measured; do
+    if ! cmp -s "$sitting/strength.cold" "$sitting/strength.$run"; then
+      echo "kit_bench.sh: strength's output $run differs from the cold one's" >&2
+      exit 1
+    fi
+  done
+}
+if [ -n "${CACHE_ONLY:-}" ]; then
+  cache_figures
+  exit 0
+fi
 if [ -n "${HACK_ONLY:-}" ]; then
   hack_figures
   exit 0
@@ -204,4 +262,5 @@ awk -v gen="${median_ms[nolpgen]}" -v val="${median_ms[validate]}" -v chk="${med
       verdict(val <= 0.5 * gen), verdict(chk <= 0.5 * gen)
   }'
 sandbox_cost
+cache_figures
 hack_figures

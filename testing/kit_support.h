@@ -46,6 +46,32 @@ class TempFolder {
   fs::path path_;
 };
 
+// Every kit test program has a cache of its own (XDG_CACHE_HOME, which the kits it
+// starts inherit), empty at its start and removed at its end: no test writes into the
+// user's cache, and no result one test program cached answers for another.
+class PrivateCache {
+ public:
+  PrivateCache() : owner_(getpid()) {
+    std::string pattern = (fs::temp_directory_path() / "nolpkit_test_cache.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    path_ = pattern;
+    setenv("XDG_CACHE_HOME", pattern.c_str(), 1);
+  }
+  // Removed by the test program alone, never by a child forked from it.
+  ~PrivateCache() {
+    std::error_code ignored;
+    if (!path_.empty() && getpid() == owner_) fs::remove_all(path_, ignored);
+  }
+  PrivateCache(const PrivateCache&) = delete;
+  PrivateCache& operator=(const PrivateCache&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  pid_t owner_;
+  fs::path path_;
+};
+inline PrivateCache privateCache;
+
 using testsupport::ReadWhole;
 using testsupport::TwoDigits;
 using testsupport::WriteWhole;

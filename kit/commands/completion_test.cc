@@ -106,7 +106,7 @@ TEST(Completion, CompletesWordsValuesAndPaths) {
       {{"nolpkit", "export", "--format", ""}, {"2023-07", "2025-09", "legacy"}},
       {{"nolpkit", "export", "--format", "=", "2"}, {"2023-07", "2025-09"}},
       {{"nolpkit", "export", "--format", "="}, {"2023-07", "2025-09", "legacy"}},
-      {{"nolpkit", "export", "--no"}, {"--no-extra"}},
+      {{"nolpkit", "export", "--no"}, {"--no-cache", "--no-extra"}},
       {{"nolpkit", "export", "--license", "cc"}, {"cc0", "cc\\ by", "cc\\ by-sa"}},
       {{"nolpkit", "export", "--author", ""}, {}},
       {{"nolpkit", "export", "--t"}, {"--time-limit"}},
@@ -117,7 +117,7 @@ TEST(Completion, CompletesWordsValuesAndPaths) {
       {{"nolpkit", "judge", "--lf", ""}, both},
       {{"nolpkit", "stats", "--svg", "fi"}, {"file"}},
       {{"nolpkit", "strength", ""},
-       {"--dir", "--extra", "--help", "--table", "--tsv", "--unsafe", "-C", "-h"}},
+       {"--dir", "--extra", "--help", "--no-cache", "--table", "--tsv", "--unsafe", "-C", "-h"}},
   };
   for (const Case& c : cases) {
     std::string line;

@@ -296,6 +296,7 @@ int ReadOptions(const ExportOptions& options, const Context& context, const Plac
   gather->jobs = options.jobs;
   gather->crlf = options.crlf;
   gather->unsafe = options.unsafe;
+  gather->noCache = options.noCache;
   gather->metadata.name = options.name;
   gather->metadata.author = options.author;
   gather->metadata.source = options.source;
@@ -595,6 +596,8 @@ Runner DeclareExport(CLI::App& command, const Context& context) {
       .add_option("-j,--jobs", options->jobs, "runs side by side (default: the processors usable)")
       ->type_name("N");
   command.add_flag("--unsafe", options->unsafe, "run the solutions without the sandbox");
+  command.add_flag("--no-cache", options->noCache,
+                   "compile and run every solution again: the cache neither read nor written");
   command.footer(
       "Only a set identical to a fresh run of nolpgen is exported, and only supplementary "
       "tests that are nolpkit extra's own; a failure removes what it wrote.");

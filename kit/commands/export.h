@@ -26,6 +26,7 @@ struct ExportOptions {
   std::string uuid;   // empty: made from the 48 tests' digests
   unsigned jobs = 0;  // runs side by side; 0: the processors usable
   bool unsafe = false;
+  bool noCache = false;  // every solution compiled and run again
 };
 
 int RunExport(const ExportOptions& options, const Context& context);

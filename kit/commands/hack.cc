@@ -221,6 +221,8 @@ Runner DeclareHack(CLI::App& command, const Context&) {
   command.add_option("--memory", run.memoryMiB, "memory in MiB, as run's")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
+  command.add_flag("--no-cache", run.noCache,
+                   "compile the solutions again: the cache neither read nor written");
   command.add_flag("--unsafe", run.unsafe,
                    "run without the sandbox where bubblewrap cannot start (trusted code only)");
   command

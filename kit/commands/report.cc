@@ -44,6 +44,7 @@ int RunReport(const ReportOptions& options, const Context& context) {
   what.extra = options.extra;
   what.strength = !options.noStrength;
   what.unsafe = options.unsafe;
+  what.noCache = options.noCache;
   what.jobs = options.jobs;
   if (!RequireFolder("report", what.dir)) return ExitUsage;
   if (!what.extra.empty() && !RequireFolder("report", what.extra)) return ExitUsage;
@@ -112,6 +113,8 @@ Runner DeclareReport(CLI::App& command, const Context& context) {
   command.add_flag("--no-strength", options->noStrength,
                    "leave out the strength matrix (no solution is run)");
   command.add_flag("--unsafe", options->unsafe, "run the catalogue's solutions without a sandbox");
+  command.add_flag("--no-cache", options->noCache,
+                   "compile and run every solution again: the cache neither read nor written");
   command.add_option("-j,--jobs", options->jobs, "runs side by side (0: every processor)")
       ->capture_default_str();
   command.footer(

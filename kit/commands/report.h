@@ -14,6 +14,7 @@ struct ReportOptions {
   std::string extra;        // the supplementary tests; empty: none
   bool noStrength = false;  // leave the catalogue's trial out
   bool unsafe = false;      // run the catalogue without the sandbox
+  bool noCache = false;     // every solution compiled and run again
   unsigned jobs = 0;        // runs side by side; 0: the processors we may use
 };
 

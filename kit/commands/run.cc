@@ -68,6 +68,8 @@ Runner DeclareRun(CLI::App& command, const Context&) {
                      "(default: the folder it lies in, accepted/, wrong_answer/, ...)");
   command.add_flag("--unsafe", run.unsafe,
                    "run without the sandbox where bubblewrap cannot start (trusted code only)");
+  command.add_flag("--no-cache", run.noCache,
+                   "compile and run every solution again: the cache neither read nor written");
   command
       .add_option("SOLUTION", run.solutions,
                   "an executable, or a source: .cpp .cc (C++17, $CXX or g++), .c ($CC or "
@@ -82,7 +84,9 @@ Runner DeclareRun(CLI::App& command, const Context&) {
       "itself and the system's files alone, under the compile's limits, each named in\n"
       "the CE's message when it stops the compile. A solution's verdict is its first verdict that "
       "is not\n"
-      "AC in test order; its time is its slowest test's processor time.");
+      "AC in test order; its time is its slowest test's processor time. Compiles and results\n"
+      "are kept in $XDG_CACHE_HOME/nolpkit (~/.cache/nolpkit), each found again by all that\n"
+      "decides it, with the time measured then; --no-cache measures again.");
   return [options] { return RunRun(*options); };
 }
 

@@ -220,12 +220,14 @@ int RunStrength(const Context& context, const StrengthOptions& options) {
   Trial trial;
   std::string message;
   if (!TryCatalogue(context, options.dir, options.extra, options.unsafe, options.jobs, &tests,
-                    &trial, &message)) {
+                    &trial, &message, options.noCache)) {
     std::istringstream lines(message);
     for (std::string line; std::getline(lines, line);)
       std::fprintf(stderr, "nolpkit strength: %s\n", line.c_str());
     return ExitUsage;
   }
+  if (const std::string cache = CacheSummary(trial); !cache.empty())
+    std::fprintf(stderr, "nolpkit strength: %s\n", cache.c_str());
   const StrengthMatrix m = MeasureStrength(trial, tests.size());
   if (options.tsv) {
     PrintTsv(trial, tests);
@@ -256,6 +258,8 @@ Runner DeclareStrength(CLI::App& command, const Context& context) {
                    "seconds peak_kib detail (the summary goes to standard error)");
   command.add_flag("--unsafe", options->unsafe,
                    "run without the sandbox where bubblewrap cannot start");
+  command.add_flag("--no-cache", options->noCache,
+                   "compile and run every solution again: the cache neither read nor written");
   command.footer(
       "The catalogue is $NOLPKIT_SOLUTIONS, else share/nolpkit/solutions of the\n"
       "installed kit, else kit/trial/solutions of the source tree. Each solution\n"

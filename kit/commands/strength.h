@@ -16,6 +16,7 @@ struct StrengthOptions {
   bool table = false;     // the test x solution matrix as well
   bool tsv = false;       // one row per solution and test alone
   bool unsafe = false;    // run without the sandbox
+  bool noCache = false;   // every solution compiled and run again
   unsigned jobs = 0;      // runs side by side; 0: the processors we may use
 };
 

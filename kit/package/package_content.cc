@@ -7,7 +7,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 
+#include "base/cache_store.h"
 #include "base/read_open.h"
 #include "base/safe_write.h"
 #include "base/temp_folder.h"
@@ -55,13 +57,16 @@ std::string Description(const TestStats& t) {
 }
 
 int ReadSet(const fs::path& dir, PackageContent* content, std::string* message) {
+  // Each file read once: the bytes checked are the bytes packaged.
   for (int k = 1; k <= TestCount; ++k) {
     TestStats stats;
-    int status = ReadTestStats(dir, k, &stats, message);
-    if (status != ExitOk) return status;
     PackageTest t;
-    if ((status = ReadBounded(dir / InputName(k), LargestFile, &t.input, message)) != ExitOk ||
-        (status = ReadBounded(dir / AnswerName(k), LargestFile, &t.answer, message)) != ExitOk)
+    int status = ExitOk;
+    if ((status = ReadBounded(ShownPath(dir, InputName(k)), LargestFile, &t.input, message)) !=
+            ExitOk ||
+        (status = ReadBounded(ShownPath(dir, AnswerName(k)), LargestFile, &t.answer, message)) !=
+            ExitOk ||
+        (status = TestStatsOfBytes(dir, k, t.input, t.answer, &stats, message)) != ExitOk)
       return status;
     t.description = Description(stats);
     content->setDigests += Sha256Hex(t.input) + " " + Sha256Hex(t.answer) + "\n";
@@ -172,15 +177,23 @@ bool WritePackagedTests(const PackageContent& content, const fs::path& folder,
   dataOnly.metadata.timeLimit.reset();
   std::vector<PackageFile> files;
   if (!LayOutPackage(dataOnly, &files, message)) return false;
+  std::map<std::string, std::string> digests;
   for (const PackageFile& f : files) {
     if (f.path.rfind("data/secret/", 0) != 0) continue;
     const std::string name = f.path.substr(12);
     if (!name.ends_with(".in") && !name.ends_with(".ans")) continue;
     if (!WriteNewFile(folder / name, f.bytes, message)) return false;
+    digests[name] = CacheDigest(f.bytes);
     if (name.ends_with(".in"))
       tests->push_back({name.substr(0, name.size() - 3), folder / name, {}});
   }
-  for (TestPair& t : *tests) t.answer = folder / (t.name + ".ans");
+  // The digests of the bytes written, so that the runs of both passes neither read nor
+  // hash the files again.
+  for (TestPair& t : *tests) {
+    t.answer = folder / (t.name + ".ans");
+    t.inputDigest = digests[t.name + ".in"];
+    t.answerDigest = digests[t.name + ".ans"];
+  }
   return true;
 }
 
@@ -190,6 +203,7 @@ RunOptions Runs(const GatherOptions& options, std::vector<fs::path> solutions, d
   r.timeLimit = limit;
   r.memoryMiB = static_cast<std::uint64_t>(options.metadata.memoryMiB);
   r.unsafe = options.unsafe;
+  r.noCache = options.noCache;
   r.jobs = options.jobs;
   return r;
 }

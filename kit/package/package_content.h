@@ -25,6 +25,7 @@ struct GatherOptions {
   bool crlf = false;
   PackageMetadata metadata;  // timeLimit set: the override, used as it is
   bool unsafe = false;       // run the solutions without the sandbox
+  bool noCache = false;      // every solution compiled and run again
   unsigned jobs = 0;         // runs side by side; 0: the processors we may use
 };
 

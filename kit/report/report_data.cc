@@ -439,6 +439,7 @@ bool AddStrength(const Context& context, const ReportGathering& what, const std:
   RunOptions options;
   options.solutions = CatalogueSolutions(folder);
   options.unsafe = what.unsafe;
+  options.noCache = what.noCache;
   options.jobs = what.jobs;
   std::vector<TestPair> pairs;
   for (const std::vector<Scan>* tests : {&set, &extra})
@@ -453,6 +454,8 @@ bool AddStrength(const Context& context, const ReportGathering& what, const std:
   }
   Trial trial;
   if (!RunTrial(options, pairs, &trial, message)) return false;
+  if (const std::string cache = CacheSummary(trial); progress != nullptr && !cache.empty())
+    std::fprintf(progress, "nolpkit report: %s\n", cache.c_str());
 
   ReportStrength& s = data->strength;
   s.present = true;

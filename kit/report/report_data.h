@@ -19,6 +19,7 @@ struct ReportGathering {
   std::filesystem::path extra;      // the supplementary tests; empty: none
   bool strength = true;             // run the catalogue on the tests
   bool unsafe = false;              // run it without the sandbox
+  bool noCache = false;             // every solution compiled and run again
   unsigned jobs = 0;                // runs side by side; 0: the processors we may use
   // The points the viewer's cases may hold in all: the first YES and the first NO
   // case of each test come first, then the supplementary tests' cases while they fit.

@@ -151,6 +151,13 @@ bool ReadAnswerFile(const std::filesystem::path& path, std::uint32_t expectedLin
   // to tell that the file is too long, so no more is ever read.
   std::string bytes;
   if (!ReadCapped(path, std::size_t{expectedLines} * 5 + 1, &bytes, message)) return false;
+  return ReadAnswerBytes(bytes, path, expectedLines, answers, message, lf);
+}
+
+bool ReadAnswerBytes(std::string_view bytes, const std::filesystem::path& path,
+                     std::uint32_t expectedLines, std::vector<bool>* answers, std::string* message,
+                     bool lf) {
+  bytes = bytes.substr(0, std::size_t{expectedLines} * 5 + 1);
   Fault fault;
   if (!ReadAnswers(bytes, expectedLines, lf, answers, &fault)) {
     *message = path.string() + ":" + std::to_string(fault.line) + ":" +

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nolpkit {
@@ -14,5 +15,11 @@ namespace nolpkit {
 // it, or "NAME: why".
 bool ReadAnswerFile(const std::filesystem::path& path, std::uint32_t expectedLines,
                     std::vector<bool>* answers, std::string* message, bool lf = false);
+
+// ReadAnswerFile over the file's bytes, read already (whole, or at least their first
+// expectedLines * 5 + 1), path naming them in messages.
+bool ReadAnswerBytes(std::string_view bytes, const std::filesystem::path& path,
+                     std::uint32_t expectedLines, std::vector<bool>* answers, std::string* message,
+                     bool lf = false);
 
 }  // namespace nolpkit

@@ -114,6 +114,25 @@ int ReadTestStats(const fs::path& dir, int k, TestStats* stats, std::string* mes
   return ExitOk;
 }
 
+int TestStatsOfBytes(const fs::path& dir, int k, std::string_view input, std::string_view answer,
+                     TestStats* stats, std::string* message, bool lf) {
+  TestStats s;
+  s.test = k;
+  if (!ValidateInputBytes(input, lf, 0, &s.input, message)) {
+    // The reader names bytes "-"; the file they came from is named in its place.
+    if (message->rfind("-", 0) == 0) message->replace(0, 1, ShownPath(dir, InputName(k)).string());
+    return ExitFailed;
+  }
+  s.answerBytes = answer.size();
+  std::vector<bool> answers;
+  if (!ReadAnswerBytes(answer, ShownPath(dir, AnswerName(k)), s.input.cases, &answers, message, lf))
+    return ExitFailed;
+  s.yes = static_cast<std::uint32_t>(std::count(answers.begin(), answers.end(), true));
+  s.no = static_cast<std::uint32_t>(answers.size()) - s.yes;
+  *stats = std::move(s);
+  return ExitOk;
+}
+
 TestStats TotalStats(const std::vector<TestStats>& tests) {
   TestStats all;
   bool first = true;

@@ -56,6 +56,13 @@ struct TestStats {
 int ReadTestStats(const std::filesystem::path& dir, int k, TestStats* stats, std::string* message,
                   bool lf = false);
 
+// ReadTestStats over the bytes of test k's two files, read already (so that a caller that
+// needs them reads each file once), named in messages as ReadTestStats names the files.
+// ExitOk, or ExitFailed with message set.
+int TestStatsOfBytes(const std::filesystem::path& dir, int k, std::string_view input,
+                     std::string_view answer, TestStats* stats, std::string* message,
+                     bool lf = false);
+
 // The sums over the tests, and the extremes: the totals row of stats.
 TestStats TotalStats(const std::vector<TestStats>& tests);
 

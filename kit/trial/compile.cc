@@ -1,6 +1,7 @@
 // Solutions made ready: their language, their copies, their compiles in the sandbox.
 #include "trial/compile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,9 @@
 #include <sstream>
 
 #include "base/messages.h"
+#include "base/read_open.h"
+#include "base/retry.h"
+#include "set/file_digest.h"
 #include "trial/shown_text.h"
 
 namespace nolpkit {
@@ -77,6 +81,68 @@ bool RunCompiler(const std::vector<std::string>& command, const Solution& s,
   return true;
 }
 
+// Writes a program taken from the cache into the solution's folder, where nothing is.
+bool WriteProgram(const std::filesystem::path& program, std::string_view bytes,
+                  std::string* failure) {
+  int fd = open(program.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+  bool ok = fd >= 0;
+  while (ok && !bytes.empty()) {
+    ssize_t put = Retried([&] { return write(fd, bytes.data(), bytes.size()); });
+    ok = put > 0;
+    if (ok) bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  if (fd >= 0 && close(fd) != 0) ok = false;
+  if (!ok) *failure = ErrnoText(program, errno);
+  return ok;
+}
+
+// The digest of a file of the solution's folder, for the cache's keys.
+std::string DigestOf(const std::filesystem::path& file) {
+  std::string hex, message;
+  return FileDigest(file, DigestKind::Sha256, &hex, &message) ? hex : "unreadable: " + message;
+}
+
+// A compiled program's identity: its compile's key (a solution changed by one byte is
+// run again, whatever the compiler made of it) and the digest of its bytes.
+std::string CompiledIdentity(const std::string& compileKey, std::string_view program) {
+  return "compiled " + CacheDigest(compileKey) + " " + CacheDigest(program);
+}
+
+// The compile of s by command, from the cache where it holds it, else made (and then
+// stored in the cache, unless a limit stopped it). True when the compile was made or
+// found, with ok and messages as RunCompiler gives them.
+bool CompileOnce(const std::vector<std::string>& command, const std::string& source, Solution* s,
+                 const SandboxOptions& sandbox, const CompilePlan& plan, TrialCache* cache,
+                 bool* ok, std::string* messages) {
+  const std::filesystem::path program = s->folder / "solution";
+  std::string key;
+  if (cache != nullptr) {
+    key = CompileKey({cache->kit, cache->sandbox, source, DigestOf(s->folder / source), command,
+                      ToolIdentity(command[0]), plan.limits});
+    ++cache->compiles;
+    std::string body, bytes;
+    if (cache->store.Get(key, plan.limits.outputBytes + 2 * CompilerKept, &body) &&
+        ParseCompiled(body, ok, messages, &bytes)) {
+      if (*ok && !WriteProgram(program, bytes, &s->failure)) return false;
+      ++cache->compilesCached;
+      if (*ok) s->identity = CompiledIdentity(key, bytes);
+      return true;
+    }
+  }
+  if (!RunCompiler(command, *s, sandbox, plan, program, ok, messages, &s->failure)) return false;
+  if (cache == nullptr) return true;
+  std::string bytes, message;
+  if (*ok && !ReadRegularFile(program, plan.limits.outputBytes, &bytes, &message)) {
+    s->failure = message;
+    return false;
+  }
+  if (*ok) s->identity = CompiledIdentity(key, bytes);
+  // A compile a limit stopped may end otherwise on a machine less loaded.
+  if (messages->rfind(CompileStopped, 0) != 0 && !RunsStopped())
+    cache->store.Put(key, CompiledBody(*ok, *messages, bytes));
+  return true;
+}
+
 bool CopyFile(const std::filesystem::path& from, const std::filesystem::path& to,
               std::string* failure) {
   std::error_code ec;
@@ -131,19 +197,23 @@ bool LanguageOf(const std::filesystem::path& path, Language* language, std::stri
   return true;
 }
 
-bool Prepare(Solution* s, const SandboxOptions& sandbox, const CompilePlan& plan) {
+bool Prepare(Solution* s, const SandboxOptions& sandbox, const CompilePlan& plan,
+             TrialCache* cache) {
   std::string seen = SolutionFolderSeenAs(sandbox, s->folder);
   switch (s->language) {
     case Language::Executable: {
       std::string name = s->path.filename().string();
       if (!CopyFile(s->path, s->folder / name, &s->failure)) return false;
       s->argv = {seen + "/" + name};
+      if (cache != nullptr) s->identity = "executable " + DigestOf(s->folder / name);
       break;
     }
     case Language::Python: {
       std::string name = s->path.filename().string();
       if (!CopyFile(s->path, s->folder / name, &s->failure)) return false;
       s->argv = {"python3", seen + "/" + name};
+      if (cache != nullptr)
+        s->identity = "python " + DigestOf(s->folder / name) + "\n" + ToolIdentity("python3");
       break;
     }
     case Language::Cpp:
@@ -163,8 +233,7 @@ bool Prepare(Solution* s, const SandboxOptions& sandbox, const CompilePlan& plan
       bool ok = false;
       std::string messages;
       std::filesystem::path program = s->folder / "solution";
-      if (!RunCompiler(command, *s, sandbox, plan, program, &ok, &messages, &s->failure))
-        return false;
+      if (!CompileOnce(command, source, s, sandbox, plan, cache, &ok, &messages)) return false;
       std::error_code ec;
       if (ok) {
         std::filesystem::permissions(program, std::filesystem::perms(0755), ec);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "trial/run_cache.h"
 #include "trial/sandbox.h"
 #include "trial/solution_run.h"
 #include "trial/verdicts.h"
@@ -32,6 +33,7 @@ struct Solution {
   bool compileError = false;
   std::string compilerLines;  // the compiler's first lines, for CE
   std::string failure;        // could not be prepared at all: why
+  std::string identity;       // what the program run is, for the cache's keys (with a cache)
   std::vector<Cell> cells;    // one per test
 };
 
@@ -49,7 +51,10 @@ bool LanguageOf(const std::filesystem::path& path, Language* language, std::stri
 
 // Copies the solution into its folder and compiles it there; the folder then holds all
 // the run needs. False only where the kit itself failed (failure set); a compile error
-// is recorded in the solution.
-bool Prepare(Solution* s, const SandboxOptions& sandbox, const CompilePlan& plan);
+// is recorded in the solution. With cache, a compile made before is taken from it (the
+// program's bytes checked by their digest), a new one is stored unless a limit stopped
+// it, and s->identity is set.
+bool Prepare(Solution* s, const SandboxOptions& sandbox, const CompilePlan& plan,
+             TrialCache* cache = nullptr);
 
 }  // namespace nolpkit

@@ -20,7 +20,9 @@
 #include "base/parallel.h"
 #include "base/retry.h"
 #include "base/temp_folder.h"
+#include "set/file_digest.h"
 #include "trial/compile.h"
+#include "trial/run_cache.h"
 #include "trial/run_reports.h"
 #include "trial/sandbox.h"
 #include "trial/shown_text.h"
@@ -182,9 +184,10 @@ bool CheckSandbox(const SandboxOptions& sandbox, const std::filesystem::path& fo
 // Every solution copied and compiled, jobs at once; false at the first the kit could
 // not prepare.
 bool PrepareAll(std::vector<Solution>* solutions, const SandboxOptions& sandbox,
-                const CompilePlan& compile, unsigned jobs, std::string* message) {
+                const CompilePlan& compile, unsigned jobs, TrialCache* cache,
+                std::string* message) {
   OnThreads(solutions->size(), jobs,
-            [&](std::size_t i) { Prepare(&(*solutions)[i], sandbox, compile); });
+            [&](std::size_t i) { Prepare(&(*solutions)[i], sandbox, compile, cache); });
   for (const Solution& s : *solutions)
     if (!s.failure.empty()) {
       *message = s.name + ": " + s.failure;
@@ -193,12 +196,37 @@ bool PrepareAll(std::vector<Solution>* solutions, const SandboxOptions& sandbox,
   return true;
 }
 
+// The digests of every test's input and answer, jobs at once, for the cache's keys.
+std::vector<std::pair<std::string, std::string>> TestDigests(const std::vector<TestPair>& tests,
+                                                             unsigned jobs) {
+  std::vector<std::pair<std::string, std::string>> digests(tests.size());
+  OnThreads(tests.size(), jobs, [&](std::size_t t) {
+    std::string message;
+    if (!tests[t].inputDigest.empty() && !tests[t].answerDigest.empty()) {
+      digests[t] = {tests[t].inputDigest, tests[t].answerDigest};
+    } else if (!FileDigest(tests[t].input, DigestKind::Sha256, &digests[t].first, &message) ||
+               !FileDigest(tests[t].answer, DigestKind::Sha256, &digests[t].second, &message))
+      digests[t] = {};  // no key: the test is run
+  });
+  return digests;
+}
+
+// The key of solution s's run on a test of the given digests; "" when it has none.
+std::string KeyOfRun(const TrialCache& cache, const Solution& s,
+                     const std::pair<std::string, std::string>& test, const SandboxLimits& limits) {
+  if (s.identity.empty() || test.first.empty()) return {};
+  return RunKey({cache.kit, cache.sandbox, s.argv, s.identity, test.first, test.second, limits});
+}
+
 // Every solution that compiled run on every test, jobs at once, and judged; false at
-// the first run the kit could not make.
+// the first run the kit could not make. With cache, a run judged before is taken from
+// it, and each new one stored in it.
 bool RunAll(std::vector<Solution>* prepared, const std::vector<TestPair>& tests,
             const SandboxOptions& sandbox, const SandboxLimits& limits, unsigned jobs,
-            std::string* message) {
+            TrialCache* cache, std::string* message) {
   std::vector<Solution>& solutions = *prepared;
+  std::vector<std::pair<std::string, std::string>> digests;
+  if (cache != nullptr) digests = TestDigests(tests, jobs);
   std::vector<std::pair<std::size_t, std::size_t>> work;
   for (std::size_t i = 0; i < solutions.size(); ++i) {
     solutions[i].cells.resize(tests.size());
@@ -216,12 +244,22 @@ bool RunAll(std::vector<Solution>* prepared, const std::vector<TestPair>& tests,
     SandboxResult result;
     std::string why;
     Cell& cell = s.cells[t];
-    if (!RunSandboxed(sandbox, job, &result, &why)) {
+    const std::string key = cache ? KeyOfRun(*cache, s, digests[t], limits) : "";
+    std::string body;
+    if (!key.empty() && cache->store.Get(key, 1 << 20, &body) && ParseCell(body, &cell)) {
+      ++cache->runsCached;
+    } else if (!RunSandboxed(sandbox, job, &result, &why)) {
       cell.failure = why;
     } else {
       cell = Judge(result, limits, "/proc/self/fd/" + std::to_string(*result.output), tests[t]);
+      // A run that a signal stopped came to nothing of its own; one the wall clock
+      // stopped before its processor time ran out may owe it to the machine's load.
+      const bool ownEnding = trialSignal == 0 && !RunsStopped() &&
+                             !(result.wallKilled && result.cpuSeconds <= limits.cpuSeconds);
+      if (!key.empty() && cell.failure.empty() && ownEnding) cache->store.Put(key, CellBody(cell));
     }
   });
+  if (cache != nullptr) cache->runs += work.size();
   for (const Solution& s : solutions)
     for (std::size_t t = 0; t < tests.size(); ++t)
       if (!s.cells[t].failure.empty()) {
@@ -231,10 +269,11 @@ bool RunAll(std::vector<Solution>* prepared, const std::vector<TestPair>& tests,
   return true;
 }
 
-// Prepares and runs every solution on every test. False with message set (without the
-// program's name) on a usage error, a file that cannot be read, or no sandbox.
+// Prepares and runs every solution on every test, through the cache unless
+// options.noCache; the cache's part is told in tally. False with message set (without
+// the program's name) on a usage error, a file that cannot be read, or no sandbox.
 bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
-             std::vector<Solution>* solutions, std::string* message) {
+             std::vector<Solution>* solutions, std::string* message, Trial* tally) {
   // First made, last gone: the signal is taken once the folders are removed.
   TrialInterrupt interrupt;
   Expect common = Expect::None;
@@ -249,8 +288,19 @@ bool Conduct(const RunOptions& options, const std::vector<TestPair>& tests,
   if (!CheckSandbox(sandbox, (*solutions)[0].folder, message)) return false;
   unsigned jobs = options.jobs ? options.jobs : UsableProcessors();
   jobs = std::min(jobs, MaxJobs);
-  return PrepareAll(solutions, sandbox, CompilePlanOf(options), jobs, message) &&
-         RunAll(solutions, tests, sandbox, RunLimitsOf(options), jobs, message);
+  TrialCache cache;
+  std::string why;
+  tally->cacheUsed = !options.noCache && cache.Open(sandbox, &why);
+  if (!options.noCache && !tally->cacheUsed) tally->cacheNote = "no cache: " + why;
+  TrialCache* used = tally->cacheUsed ? &cache : nullptr;
+  const bool done = PrepareAll(solutions, sandbox, CompilePlanOf(options), jobs, used, message) &&
+                    RunAll(solutions, tests, sandbox, RunLimitsOf(options), jobs, used, message);
+  if (used != nullptr) {
+    tally->results = cache.runs;
+    tally->resultsCached = cache.runsCached;
+    cache.store.Trim();
+  }
+  return done;
 }
 
 }  // namespace
@@ -289,7 +339,11 @@ bool PreparedSolution::Prepare(const RunOptions& options, const std::filesystem:
   p.sandbox.unsafe = options.unsafe;
   p.sandbox.bwrap = options.bwrap;
   if (!CheckSandbox(p.sandbox, s.folder, message)) return false;
-  if (!nolpkit::Prepare(&s, p.sandbox, CompilePlanOf(options))) {
+  // Only the compile is cached: hack's inputs are new each time.
+  TrialCache cache;
+  std::string why;
+  const bool cached = !options.noCache && cache.Open(p.sandbox, &why);
+  if (!nolpkit::Prepare(&s, p.sandbox, CompilePlanOf(options), cached ? &cache : nullptr)) {
     *message = s.name + ": " + s.failure;
     return false;
   }
@@ -368,10 +422,18 @@ unsigned UsableProcessors() {
   return static_cast<unsigned>(ProcessorCount());
 }
 
+std::string CacheSummary(const Trial& trial) {
+  if (!trial.cacheNote.empty()) return trial.cacheNote;
+  if (!trial.cacheUsed) return {};
+  return std::to_string(trial.resultsCached) + " of " + std::to_string(trial.results) +
+         " results from the cache (their times as measured then; --no-cache measures again)";
+}
+
 bool RunTrial(const RunOptions& options, const std::vector<TestPair>& tests, Trial* trial,
               std::string* message) {
   std::vector<Solution> solutions;
-  if (!Conduct(options, tests, &solutions, message)) return false;
+  *trial = Trial{};
+  if (!Conduct(options, tests, &solutions, message, trial)) return false;
   trial->solutions.clear();
   for (Solution& s : solutions) {
     Summary m = Summarize(s);
@@ -396,7 +458,8 @@ int RunSolutions(const RunOptions& options, const std::vector<TestPair>& tests, 
                  std::FILE* err) {
   std::vector<Solution> solutions;
   std::string message;
-  if (!Conduct(options, tests, &solutions, &message)) {
+  Trial tally;
+  if (!Conduct(options, tests, &solutions, &message, &tally)) {
     std::istringstream lines(message);
     for (std::string line; std::getline(lines, line);)
       std::fprintf(err, "nolpkit run: %s\n", line.c_str());
@@ -411,6 +474,10 @@ int RunSolutions(const RunOptions& options, const std::vector<TestPair>& tests, 
   }
   PrintLimit(solutions, tests, closing);
   std::fprintf(closing, "accounting: %s\n", SandboxAccounting().c_str());
+  if (const std::string cache = CacheSummary(tally); !cache.empty()) {
+    std::fflush(out);
+    std::fprintf(err, "nolpkit run: %s\n", cache.c_str());
+  }
   bool met = true;
   for (const Solution& s : solutions) met = met && Meets(s.expect, Summarize(s).verdict);
   return met ? RunAsExpected : RunNotAsExpected;

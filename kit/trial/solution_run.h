@@ -3,6 +3,7 @@
 // given per test and per solution, as a judging system would give it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +20,9 @@ struct TestPair {
   std::string name;
   std::filesystem::path input;
   std::filesystem::path answer;
+  // The SHA-256 of each file (lower-case hex) where the caller made them from bytes it
+  // holds (export); when empty, the cache reads and hashes the files.
+  std::string inputDigest = {}, answerDigest = {};
 };
 
 enum class Verdict { AC, WA, TLE, RTE, MLE, OLE, CE };
@@ -38,10 +42,11 @@ struct RunOptions {
   std::uint64_t compileFileMiB = 256;            // the largest file a compile writes
   unsigned jobs = 0;                             // runs side by side; 0: the processors we may use
   bool table = false;                            // the test x solution matrix as well
-  bool tsv = false;     // rows of solution, test, verdict, seconds, peak_kib, detail alone
-  std::string expect;   // "", AC, WA, TLE, RTE or rejected, for every solution
-  bool unsafe = false;  // run without the sandbox
-  std::string bwrap;    // bubblewrap; empty: $NOLPKIT_BWRAP, else bwrap on PATH
+  bool tsv = false;      // rows of solution, test, verdict, seconds, peak_kib, detail alone
+  std::string expect;    // "", AC, WA, TLE, RTE or rejected, for every solution
+  bool unsafe = false;   // run without the sandbox
+  bool noCache = false;  // compile and run everything again, the cache neither read nor written
+  std::string bwrap;     // bubblewrap; empty: $NOLPKIT_BWRAP, else bwrap on PATH
 };
 
 // The exit statuses of RunSolutions.
@@ -82,7 +87,16 @@ struct TrialSolution {
 
 struct Trial {
   std::vector<TrialSolution> solutions;  // in the order of options.solutions
+  bool cacheUsed = false;                // the cache was read (not --no-cache, and it opened)
+  std::size_t results = 0;               // the runs judged
+  std::size_t resultsCached = 0;         // how many of them came from the cache
+  std::string cacheNote;                 // why the cache could not be used, when it could not
 };
+
+// What a command says on standard error of the cache's part in trial: "N of M results
+// from the cache (their times as measured then; --no-cache measures again)", why the
+// cache could not be used, or "" with --no-cache.
+std::string CacheSummary(const Trial& trial);
 
 // RunSolutions without the reports: every solution run on every test (options.table,
 // options.tsv and the printing aside). False with message set on a usage error, a file

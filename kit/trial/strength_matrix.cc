@@ -44,7 +44,7 @@ StrengthMatrix MeasureStrength(const Trial& trial, std::size_t testCount) {
 
 bool TryCatalogue(const Context& context, const std::string& dir, const std::string& extra,
                   bool unsafe, unsigned jobs, std::vector<TestPair>* tests, Trial* trial,
-                  std::string* message) {
+                  std::string* message, bool noCache) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
     *message = dir + ": " + (ec ? ec.message() : "not a folder");
@@ -60,6 +60,7 @@ bool TryCatalogue(const Context& context, const std::string& dir, const std::str
   }
   run.unsafe = unsafe;
   run.jobs = jobs;
+  run.noCache = noCache;
   if (!SetTestPairs(dir, extra, tests, message)) return false;
   return RunTrial(run, *tests, trial, message);
 }

@@ -39,10 +39,11 @@ StrengthMatrix MeasureStrength(const Trial& trial, std::size_t testCount);
 
 // Finds the catalogue (FindCatalogue) and runs every solution of it on the 48 tests of
 // dir and then those of extra (none when empty), jobs side by side (0: the processors
-// usable), without the sandbox when unsafe. False with message set when the catalogue or
-// a file of the set is missing, or the trial cannot run (no sandbox without unsafe).
+// usable), without the sandbox when unsafe, through the cache unless noCache. False with
+// message set when the catalogue or a file of the set is missing, or the trial cannot run
+// (no sandbox without unsafe).
 bool TryCatalogue(const Context& context, const std::string& dir, const std::string& extra,
                   bool unsafe, unsigned jobs, std::vector<TestPair>* tests, Trial* trial,
-                  std::string* message);
+                  std::string* message, bool noCache = false);
 
 }  // namespace nolpkit
