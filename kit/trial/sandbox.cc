@@ -1924,8 +1924,11 @@ int SandboxServe(int argc, char** argv) {
 }
 
 // glibc hands a constructor the command line: the keeper's work is done before any of
-// the program's own starts, in nolpkit and in the tests alike.
-__attribute__((constructor)) void KeeperBeforeMain(int argc, char** argv, char**) {
+// the program's own starts, in nolpkit and in the tests alike. The first priority a
+// program may take: before every static object's constructor too (a test program's
+// own would make a folder in the sandbox's /tmp, which a kept sandbox's keeper would
+// take for a run's leftover).
+__attribute__((constructor(101))) void KeeperBeforeMain(int argc, char** argv, char**) {
   if (argc > 1 && std::strcmp(argv[1], SandboxInitWord) == 0) _exit(SandboxInit(argc, argv));
   if (argc > 1 && std::strcmp(argv[1], SandboxServeWord) == 0) _exit(SandboxServe(argc, argv));
 }
