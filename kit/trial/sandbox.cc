@@ -580,14 +580,21 @@ class RunGroup {
     return ReadFigure(memory_ + "/memory.events", "max");
   }
   // Kills every process in the group, again until none is left (a fork meanwhile).
-  void KillAll() {
+  // spare, when given, is left (a kept sandbox's keeper, which is in its group).
+  void KillAll(pid_t spare = 0) {
     if (!active()) return;
-    if (kind_ == Accounting::CgroupV2 && WriteText(cpu_ + "/cgroup.kill", "1")) return;
+    if (!spare && kind_ == Accounting::CgroupV2 && WriteText(cpu_ + "/cgroup.kill", "1")) return;
     for (int round = 0; round < 100; ++round) {
       std::string text;
-      if (!ReadText(pids_ + "/cgroup.procs", &text) || text.empty()) return;
+      if (!ReadText(pids_ + "/cgroup.procs", &text)) return;
       std::istringstream pids(text);
-      for (pid_t pid; pids >> pid;) kill(pid, SIGKILL);
+      bool any = false;
+      for (pid_t pid; pids >> pid;)
+        if (pid != spare) {
+          kill(pid, SIGKILL);
+          any = true;
+        }
+      if (!any) return;
       usleep(1000);
     }
   }
@@ -1415,10 +1422,11 @@ struct KeptSandbox::Live {
   pid_t outer = -1;  // KeptOuter, our child
   pid_t main = -1;   // bubblewrap, leading its process group
   int slot = -1;
-  Fd socket;     // to the keeper inside
-  Fd errors;     // bubblewrap's and the keeper's standard error
-  Fd life;       // closed: the sandbox ends
-  RunUser user;  // its own, held while it lives, run as root
+  pid_t keeper = -1;  // the keeper inside, as we see it
+  Fd socket;          // to the keeper inside
+  Fd errors;          // bubblewrap's and the keeper's standard error
+  Fd life;            // closed: the sandbox ends
+  RunUser user;       // its own, held while it lives, run as root
   // The control group the keeper is in, which every run's processes join as they are
   // forked: made once, its figures begun again for each run (cgroup v1). Without it,
   // each run gets a group of its own, which its program's process is put in.
@@ -1499,6 +1507,7 @@ bool KeptSandbox::Start(const SandboxLimits& limits, std::string* message) {
     return false;
   }
   ++starts_;
+  live_->keeper = keeper;
   // Joining a group is costly (the kernel waits on every cgroup's users): once here, in
   // place of once a run.
   if (!ownGroups_ && Cgroups().kind == Accounting::CgroupV1) {
@@ -1527,8 +1536,8 @@ bool KeptRequestOf(const SandboxJob& job, bool grouped, std::string* bytes) {
 // watching the wall clock (and, with the group, the processor time); false when the
 // report did not come: the wall clock met (wallKilled set) or the keeper gone.
 bool AwaitKept(int socket, int errors, const SandboxLimits& l, std::ptrdiff_t keep,
-               std::chrono::steady_clock::time_point start, RunGroup* group, bool* cpuKilled,
-               SandboxResult* result, KeptReport* report) {
+               std::chrono::steady_clock::time_point start, RunGroup* group, pid_t keeper,
+               bool* cpuKilled, SandboxResult* result, KeptReport* report) {
   double wall = l.wallSeconds > 0 ? l.wallSeconds : 2 * l.cpuSeconds + 1;
   auto deadline = start + std::chrono::microseconds(static_cast<std::int64_t>(wall * 1e6));
   bool errorsOpen = true;
@@ -1548,7 +1557,7 @@ bool AwaitKept(int socket, int errors, const SandboxLimits& l, std::ptrdiff_t ke
     if (ready < 0 && errno != EINTR) return false;
     if (group->active() && !*cpuKilled && group->CpuSeconds() > l.cpuSeconds) {
       *cpuKilled = true;
-      group->KillAll();
+      group->KillAll(keeper);
     }
     if (errorsOpen && (fds[1].revents & (POLLIN | POLLHUP))) {
       ssize_t got = read(errors, buffer, sizeof buffer);
@@ -1622,6 +1631,8 @@ bool KeptSandbox::Run(const SandboxJob& job, SandboxResult* result, std::string*
   }
   if (options_.unsafe || fallback_ || job.filesInWork || job.folder != folder_)
     return RunSandboxed(options_, job, result, message);
+  // Between runs the keeper says nothing: a socket that can be read has lost it.
+  if (live_ && Readable(live_->socket.fd, 0)) End();
   if (!live_ && !Start(job.limits, message)) {
     // Where a kept sandbox cannot be had, runs are made one sandbox each.
     fallback_ = true;
@@ -1662,8 +1673,8 @@ bool KeptSandbox::Run(const SandboxJob& job, SandboxResult* result, std::string*
   if (job.limits.stderrFromStart) keep = -keep;
   bool cpuKilled = false;
   KeptReport report{SIGKILL, 0, 0, 0, 0};
-  if (!AwaitKept(live_->socket.fd, s.errorsRead.fd, job.limits, keep, start, &group, &cpuKilled,
-                 result, &report)) {
+  if (!AwaitKept(live_->socket.fd, s.errorsRead.fd, job.limits, keep, start, &group,
+                 kept ? live_->keeper : 0, &cpuKilled, result, &report)) {
     report = KeptReport{SIGKILL, 0, 0, 0, 0};
     group.KillAll();
     End();  // and with it every process of the run

@@ -270,6 +270,12 @@ TEST_P(KeptTest, ARunFindsNothingOfTheRunBefore) {
   EXPECT_GT(busy.peakKib, 200u << 10);
   EXPECT_LT(idle.cpuSeconds, 0.04);
   EXPECT_LT(idle.peakKib, 100u << 10);
+  // A run killed past its processor time leaves the sandbox to the next.
+  SandboxLimits quick;
+  quick.cpuSeconds = 0.3;
+  EXPECT_TRUE(Run("while :; do :; done", quick).timeLimitHit);
+  Run("read n; echo $n");
+  EXPECT_EQ(output_, "3\n");
   EXPECT_EQ(kept_->starts(), 1u);
   const std::string look =
       "ls -A /tmp /dev/shm /dev/mqueue; ipcs -m -q -s | grep -c '^0x'; "
