@@ -240,30 +240,6 @@ HackBench::HackBench(const PreparedSolution* prepared, unsigned workers)
   for (unsigned j = 0; j < jobs; ++j) sandboxes.push_back(solution->KeepSandbox());
 }
 
-bool HackRunAll(const HackBench& bench, const std::vector<HackInput>& inputs,
-                std::vector<HackOutcome>* outcomes, std::string* message) {
-  outcomes->assign(inputs.size(), HackOutcome{});
-  std::atomic<std::size_t> next{0};
-  std::mutex lock;
-  std::string failure;
-  auto worker = [&](unsigned w) {
-    for (std::size_t i; (i = next++) < inputs.size();) {
-      std::string why;
-      if (RunOne(bench, w, inputs[i], &(*outcomes)[i], &why)) continue;
-      std::lock_guard<std::mutex> hold(lock);
-      if (failure.empty()) failure = why;
-    }
-  };
-  std::vector<std::thread> threads;
-  for (unsigned w = 0; w < bench.jobs; ++w) threads.emplace_back(worker, w);
-  for (std::thread& t : threads) t.join();
-  if (!failure.empty()) {
-    *message = failure;
-    return false;
-  }
-  return true;
-}
-
 bool HackSearch(const HackBench& bench, std::uint64_t seed, double seconds,
                 const std::function<void(const HackFound&)>& status, HackFound* found,
                 std::string* message) {

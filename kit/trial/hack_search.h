@@ -40,11 +40,6 @@ struct HackBench {
   HackBench(const PreparedSolution* solution, unsigned jobs);
 };
 
-// Runs the solution on every input of inputs (jobs at a time). False with message when
-// a run could not be made.
-bool HackRunAll(const HackBench& bench, const std::vector<HackInput>& inputs,
-                std::vector<HackOutcome>* outcomes, std::string* message);
-
 // What the search came to.
 struct HackFound {
   bool found = false;
