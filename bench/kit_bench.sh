@@ -24,9 +24,10 @@
 # after itself, strength again with one
 # solution of a copy of the catalogue changed by one byte (only its runs are made), and
 # strength --extra --no-cache (the cold time); each command's standard output must be the
-# same as the cold one's. And then nolpkit hack's: the cases judged a second for the accepted sort_pairs.cpp on
-# the default -j (goal: 20,000), and for each wrong solution of the catalogue the time
-# to its first counterexample, the strategy and the counterexample's size.
+# same as the cold one's. And then nolpkit hack's: the cases judged a second for the
+# accepted sort_pairs.cpp on the default -j (goal: 20,000), and a table of each wrong
+# solution of the catalogue: the strategy that broke it, the counterexample's size as
+# found and shrunk, the time to the first counterexample and the shrinking's.
 #
 # With hyperfine on PATH it does the timing (after a warm-up run of each); without it
 # the three take turns in a plain loop. Every run must end as it should (nolpgen
@@ -86,10 +87,15 @@ sandbox_cost() {
       printf "  %-30s %9.1f ms\n", "per run (48 a round)", v[int((NR + 1) / 2)] / 48 / 1000 }'
 }
 # hack: cases a second on a right solution (no counterexample: the whole time is
-# search), then the first counterexample of each wrong one of the catalogue.
+# search), then a table of the first counterexample of each wrong solution of the
+# catalogue (wrong_answer/, run_time_error/, time_limit_exceeded/), each hacked alone
+# with --seconds 60: the strategy that found it, its size as found and shrunk (cases x
+# points), the time to find it and the cases tried, the shrinking's time and runs. The
+# load is printed beside it: the machine may be shared.
 hack_figures() {
-  local solutions=$source_dir/kit/trial/solutions line status
+  local solutions=$source_dir/kit/trial/solutions line status rate
   echo
+  echo "hack: load $(uptime | sed 's/.*load average: //')"
   echo "hack: nolpkit hack --seconds ${HACK_SECONDS:-20} accepted/sort_pairs.cpp, default -j:"
   status=0
   line=$("$nolpkit" hack --seconds "${HACK_SECONDS:-20}" -o "$sitting/hack.in" \
@@ -99,26 +105,38 @@ hack_figures() {
     exit 1
   fi
   echo "  ${line#hack: }"
-  echo "hack: the first counterexample of each wrong solution, shrunk (strategy, size, search, all):"
-  local solution started finished
-  for solution in "$solutions"/wrong_answer/*; do
+  rate=$(sed -n 's/.*(\([0-9,]*\) a second).*/\1/p' <<<"$line" | tr -d ,)
+  awk -v rate="$rate" 'BEGIN { met = rate >= 20000 ? "met" : "NOT met"
+    printf "  cases judged a second: %d (goal 20,000: %s)\n", rate, met }'
+  echo "hack: the first counterexample of each wrong solution of the catalogue, --seconds 60:"
+  printf '  %-24s %-12s %14s %14s %9s %9s %9s %7s\n' solution strategy "found (TxN)" \
+    "shrunk (TxN)" "first, s" cases "shrink, s" runs
+  local solution
+  for solution in "$solutions"/wrong_answer/* "$solutions"/run_time_error/* \
+    "$solutions"/time_limit_exceeded/*; do
     rm -f "$sitting/hack.in" "$sitting/hack.ans"
     status=0
-    started=$(date +%s%N)
     line=$("$nolpkit" hack --seconds 60 -o "$sitting/hack.in" "$solution") || status=$?
-    finished=$(date +%s%N)
     if [ "$status" != 1 ]; then
       echo "kit_bench.sh: hack did not break $(basename "$solution") (exit $status)" >&2
       exit 1
     fi
-    awk -v name="$(basename "$solution")" -v ms="$(((finished - started) / 1000000))" \
-      -v line="$line" 'BEGIN {
-        match(line, /by [a-z-]+/); by = substr(line, RSTART + 3, RLENGTH - 3)
-        match(line, /shrunk to [^;]+/); size = substr(line, RSTART + 10, RLENGTH - 10)
-        match(line, /found in [0-9.]+ s \([0-9,]+ cases/); found = substr(line, RSTART + 9, RLENGTH - 15)
-        sub(/ s \(/, " s, ", found)
-        printf "  %-24s %-12s %-22s found in %s cases, %.1f s in all\n", name, by, size, found, ms / 1000 }'
+    awk -v name="$(basename "$solution")" -v line="$line" '
+      function size(text,   t, n) {  # "13 cases, 1,076 points" as 13x1076
+        split(text, w, " "); t = w[1]; n = w[3]; gsub(/,/, "", n); return t "x" n }
+      BEGIN {
+        match(line, /counterexample by [a-z-]+/); by = substr(line, RSTART + 18, RLENGTH - 18)
+        match(line, /by [a-z-]+, [^;]* shrunk to/); found = substr(line, RSTART, RLENGTH - 10)
+        sub(/^by [a-z-]+, /, "", found)
+        match(line, /shrunk to [^;]+/); shrunk = substr(line, RSTART + 10, RLENGTH - 10)
+        match(line, /found in [0-9.]+ s/); first = substr(line, RSTART + 9, RLENGTH - 11)
+        match(line, /\([0-9,]+ cases tried/); cases = substr(line, RSTART + 1, RLENGTH - 13)
+        match(line, /shrunk in [0-9.]+ s/); shrink = substr(line, RSTART + 10, RLENGTH - 12)
+        match(line, /\([0-9,]+ runs/); runs = substr(line, RSTART + 1, RLENGTH - 6)
+        printf "  %-24s %-12s %14s %14s %9s %9s %9s %7s\n", name, by, size(found), size(shrunk),
+          first, cases, shrink, runs }'
   done
+  echo "hack: load $(uptime | sed 's/.*load average: //')"
 }
 # The cache's figures: one run of each command, in order, as a setter's loop makes them.
 cache_figures() {

@@ -12,7 +12,6 @@
 
 #include "base/messages.h"
 #include "base/safe_write.h"
-#include "base/temp_folder.h"
 #include "exit_status.h"
 #include "set/validator.h"
 #include "trial/hack_cases.h"
@@ -102,8 +101,8 @@ int SearchAndShrink(const HackOptions& options, const fs::path& solution, const 
   return ExitOk;
 }
 
-// The solution compiled once, and searched and shrunk in a private folder of the runs'
-// kind; as SearchAndShrink.
+// The solution compiled once, and searched and shrunk by workers that each keep a
+// sandbox; as SearchAndShrink.
 int Hack(const HackOptions& options, const fs::path& solution, const std::string& who,
          Hacked* hacked) {
   std::string message;
@@ -117,17 +116,9 @@ int Hack(const HackOptions& options, const fs::path& solution, const std::string
                  prepared.compilerLines().c_str());
     return ExitUsage;
   }
-  TempFolder folder;
-  std::string tried;
-  if (!folder.MakeOfKind("nolpkit-run-", &tried)) {
-    std::fprintf(stderr, "%s: %s: cannot be made\n", who.c_str(), tried.c_str());
-    return ExitUsage;
-  }
-  HackBench bench;
-  bench.solution = &prepared;
   // As run's: no more than 256 at once (the runs' own user ids).
-  bench.jobs = std::min(256u, options.run.jobs ? options.run.jobs : UsableProcessors());
-  bench.folder = folder.path();
+  HackBench bench(&prepared,
+                  std::min(256u, options.run.jobs ? options.run.jobs : UsableProcessors()));
   return SearchAndShrink(options, solution, who, bench, hacked);
 }
 
@@ -175,7 +166,7 @@ int HackOne(const HackOptions& options, const fs::path& solution, const fs::path
   const double total =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf(
-      "hack: %s: counterexample by %s, %s shrunk to %s; %s; found in %.1f s (%s cases "
+      "hack: %s: counterexample by %s, %s shrunk to %s; %s; found in %.2f s (%s cases "
       "tried), shrunk in %.1f s (%s runs), %.1f s in all; wrote %s and %s\n",
       solution.c_str(), HackStrategies()[found.strategy].name, Size(found.input).c_str(),
       Size(input).c_str(), Said(hacked.outcome, answers).c_str(), found.seconds,

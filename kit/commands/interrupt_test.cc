@@ -99,4 +99,31 @@ TEST(Interrupt, RunEndsItsRunsAndRemovesItsFolders) {
   }
 }
 
+// hack interrupted, or killed, while its workers' kept sandboxes run the solution:
+// every process of them goes with the kit, even when it had no time to stop them (the
+// sandboxes end once the kit is gone), and an interrupt leaves its folders removed.
+TEST(Interrupt, HackEndsItsKeptSandboxesEvenKilled) {
+  kittest::TempFolder sources;
+  const std::string marker = "nolp-hacked-" + std::to_string(getpid());
+  const std::string solution = sources / (marker + ".py");
+  kittest::WriteWhole(solution, "import time\ntime.sleep(60)\n");
+  for (int signal : {SIGINT, SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    kittest::TempFolder tmp;
+    Interrupted hacked = InterruptAfter(
+        {NOLPKIT_PATH, "hack", "-j", "2", "--time-limit", "20", "-o", tmp / "hack.in", solution},
+        tmp.path(), std::chrono::milliseconds(1500), signal);
+    EXPECT_TRUE(hacked.bySignal) << hacked.exitCode;
+    if (signal != SIGKILL) {
+      EXPECT_TRUE(fs::is_empty(tmp.path()));
+    }
+    bool outlived = true;
+    for (int tries = 0; tries < 50 && outlived; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      outlived = kittest::ProcessWith(marker);
+    }
+    EXPECT_FALSE(outlived) << "a process of the runs outlived the kit";
+  }
+}
+
 }  // namespace

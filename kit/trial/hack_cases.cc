@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <set>
 
@@ -61,13 +62,61 @@ HackPoint Mirror(const HackPoint& d, const HackPoint& p) {  // d is the doubled 
   return {d.x - p.x, d.y - p.y, d.z - p.z};
 }
 
+// A set of points, for the strategies' checks that no point comes twice: open
+// addressing, no allocation for each point (a std::set's nodes were most of the time
+// of making a candidate).
+class PointSet {
+ public:
+  explicit PointSet(std::size_t expected = 16) { Reset(expected); }
+  bool count(const HackPoint& p) const { return slots_[Find(p)].used; }
+  // True when p was not in the set.
+  bool insert(const HackPoint& p) {
+    std::size_t at = Find(p);
+    if (slots_[at].used) return false;
+    slots_[at] = {p, true};
+    if (2 * ++size_ > slots_.size()) Grow();
+    return true;
+  }
+
+ private:
+  struct Slot {
+    HackPoint p;
+    bool used = false;
+  };
+  void Reset(std::size_t expected) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * expected + 2) capacity *= 2;
+    slots_.assign(capacity, Slot{});
+    size_ = 0;
+  }
+  std::size_t Find(const HackPoint& p) const {
+    std::uint64_t h = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x)) << 32 ^
+                       static_cast<std::uint32_t>(p.y)) *
+                          0x9E3779B97F4A7C15ull ^
+                      static_cast<std::uint32_t>(p.z) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 29;
+    std::size_t mask = slots_.size() - 1, at = static_cast<std::size_t>(h) & mask;
+    while (slots_[at].used && !(slots_[at].p == p)) at = (at + 1) & mask;
+    return at;
+  }
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    Reset(old.size());
+    for (const Slot& s : old)
+      if (s.used) insert(s.p);
+  }
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
+};
+
 // The points of c in the line's order, with no point twice (a later copy dropped),
 // at most 1000 and at least one.
 void Tidy(HackCase* c) {
-  std::set<HackPoint> seen;
+  PointSet seen(c->size());
   HackCase out;
   for (const HackPoint& p : *c)
-    if (InRange(p) && seen.insert(p).second && out.size() < MaxPoints) out.push_back(p);
+    if (InRange(p) && seen.insert(p) && out.size() < MaxPoints) out.push_back(p);
   if (out.empty()) out.push_back({0, 0, 0});
   *c = std::move(out);
 }
@@ -81,7 +130,7 @@ void Shuffle(Draws& d, HackCase* c) {
 // of the centre (and the centre itself as a point when odd), about n points in all.
 HackCase Symmetric(Draws& d, std::size_t n, const HackPoint& dc, std::int32_t reach, bool odd) {
   HackCase c;
-  std::set<HackPoint> seen;
+  PointSet seen(n);
   bool integral = dc.x % 2 == 0 && dc.y % 2 == 0 && dc.z % 2 == 0;
   if (odd && integral) {
     HackPoint centre{dc.x / 2, dc.y / 2, dc.z / 2};
@@ -297,12 +346,12 @@ void LongLines(Draws& d, std::uint64_t round, HackInput* in) {
   for (std::size_t t = 0; t < longs; ++t) {
     HackCase c;
     if (d.Chance(50)) {
-      std::set<HackPoint> seen;
+      PointSet seen(MaxPoints);
       while (c.size() < MaxPoints) {
         HackPoint p{static_cast<std::int32_t>(-d.Between(10000, MaxCoord)),
                     static_cast<std::int32_t>(-d.Between(10000, MaxCoord)),
                     static_cast<std::int32_t>(-d.Between(10000, MaxCoord))};
-        if (seen.insert(p).second) c.push_back(p);
+        if (seen.insert(p)) c.push_back(p);
       }
     } else {  // symmetric about (-12500, ...): mirrors from -10000 to -15000
       HackPoint dc{-25000, -25000, -25000};
@@ -532,11 +581,22 @@ const Entry entries[] = {
 }  // namespace
 
 std::string HackInputText(const HackInput& input) {
-  std::string text = std::to_string(input.cases.size()) + "\r\n";
+  std::string text;
+  text.reserve(8 + 21 * HackPointCount(input) + 2 * input.cases.size());
+  char number[16];
+  auto put = [&](std::int64_t v) {
+    text.append(number, std::to_chars(number, number + sizeof number, v).ptr);
+  };
+  put(static_cast<std::int64_t>(input.cases.size()));
+  text += "\r\n";
   for (const HackCase& c : input.cases) {
     for (std::size_t i = 0; i < c.size(); ++i) {
       if (i > 0) text += ' ';
-      text += std::to_string(c[i].x) + ' ' + std::to_string(c[i].y) + ' ' + std::to_string(c[i].z);
+      put(c[i].x);
+      text += ' ';
+      put(c[i].y);
+      text += ' ';
+      put(c[i].z);
     }
     text += "\r\n";
   }

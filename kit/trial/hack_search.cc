@@ -1,10 +1,12 @@
-// The search runs candidates in batches, side by side, and takes the first failure in
-// the candidates' order, so that what it finds does not depend on how many run at once;
-// the shrinker does the same with its own candidates, a step at a time.
+// The search runs candidates side by side, each worker taking the next in order, and
+// takes the first failure in the candidates' order, so that what it finds does not
+// depend on how many run at once; the shrinker does the same with its own candidates,
+// a step at a time. Each worker keeps its sandbox from run to run.
 #include "trial/hack_search.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -21,29 +23,6 @@ using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-void OnThreads(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& work) {
-  std::atomic<std::size_t> next{0};
-  auto worker = [&] {
-    for (std::size_t i; (i = next++) < count;) work(i);
-  };
-  std::vector<std::thread> threads;
-  for (unsigned t = 1; t < jobs && t < count; ++t) threads.emplace_back(worker);
-  worker();
-  for (std::thread& t : threads) t.join();
-}
-
-bool WriteText(const std::filesystem::path& path, const std::string& text, std::string* message) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    *message = path.string() + ": cannot be written";
-    return false;
-  }
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) *message = path.string() + ": cannot be written";
-  return ok;
 }
 
 // The answers in output compared with the judge's.
@@ -76,25 +55,102 @@ void Compare(const std::string& output, const std::vector<bool>& answers, HackOu
   }
 }
 
-// Runs a batch and gives the first failing index in order, or -1.
+// The solution on one input in the worker's kept sandbox, judged.
+bool RunOne(const HackBench& bench, unsigned worker, const HackInput& input, HackOutcome* o,
+            std::string* message) {
+  std::string output;
+  if (!bench.solution->RunKept(bench.sandboxes[worker].get(), HackInputText(input), &o->verdict,
+                               &o->detail, &output, message))
+    return false;
+  if (o->verdict != Verdict::AC) {
+    o->failed = true;
+    return true;
+  }
+  Compare(output, HackAnswers(input), o);
+  return true;
+}
+
+// What runs of candidates in their order came to.
+struct InOrder {
+  long first = -1;  // the first that failed, or -1
+  HackInput input;  // that one
+  HackOutcome outcome;
+  std::uint64_t runs = 0, cases = 0;  // of the candidates run
+  std::uint64_t taken = 0;            // the candidates begun
+};
+
+// Runs candidates make(0), make(1), ... up to count on every worker at once, each
+// taking the next in order, until one fails: those before it are all run to their end
+// (they were begun before it), those after it stop being begun, so that the first
+// failure is the same whatever the number of workers. No candidate is begun after
+// deadline. progress, when given, is told now and then (from this thread).
+bool RunInOrder(const HackBench& bench, std::uint64_t count,
+                const std::function<HackInput(std::uint64_t)>& make, Clock::time_point deadline,
+                const std::function<void(const InOrder&)>& progress, InOrder* out,
+                std::string* message) {
+  *out = InOrder{};
+  std::atomic<std::uint64_t> next{0}, bound{count};
+  std::mutex lock;
+  std::condition_variable done;
+  unsigned working = bench.jobs;
+  std::string failure;
+  auto worker = [&](unsigned w) {
+    for (;;) {
+      if (Clock::now() >= deadline) break;
+      std::uint64_t i = next++;
+      if (i >= bound) break;
+      HackInput input = make(i);
+      HackOutcome o;
+      std::string why;
+      bool ok = RunOne(bench, w, input, &o, &why);
+      std::lock_guard<std::mutex> hold(lock);
+      if (!ok) {
+        if (failure.empty()) failure = why;
+        bound = 0;
+        break;
+      }
+      ++out->runs;
+      out->cases += input.cases.size();
+      if (o.failed && (out->first < 0 || i < static_cast<std::uint64_t>(out->first))) {
+        out->first = static_cast<long>(i);
+        out->input = std::move(input);
+        out->outcome = o;
+        bound = std::min<std::uint64_t>(bound, i);
+      }
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    if (--working == 0) done.notify_all();
+  };
+  std::vector<std::thread> threads;
+  for (unsigned w = 0; w < bench.jobs; ++w) threads.emplace_back(worker, w);
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    while (working > 0) {
+      done.wait_for(hold, std::chrono::milliseconds(250));
+      out->taken = std::min<std::uint64_t>(next, count);
+      if (progress && working > 0) progress(*out);
+    }
+  }
+  for (std::thread& t : threads) t.join();
+  out->taken = std::min<std::uint64_t>(next, count);
+  if (!failure.empty()) {
+    *message = failure;
+    return false;
+  }
+  return true;
+}
+
+// The first failing input of inputs in their order, or -1.
 bool FirstFailing(const HackBench& bench, const std::vector<HackInput>& inputs, long* first,
                   HackOutcome* outcome, std::uint64_t* runs, std::string* message) {
-  *first = -1;
-  const std::size_t batch = std::max<std::size_t>(2 * bench.jobs, 8);
-  for (std::size_t from = 0; from < inputs.size(); from += batch) {
-    std::vector<HackInput> part(
-        inputs.begin() + static_cast<std::ptrdiff_t>(from),
-        inputs.begin() + static_cast<std::ptrdiff_t>(std::min(inputs.size(), from + batch)));
-    std::vector<HackOutcome> outcomes;
-    if (!HackRunAll(bench, part, &outcomes, message)) return false;
-    if (runs) *runs += part.size();
-    for (std::size_t i = 0; i < outcomes.size(); ++i)
-      if (outcomes[i].failed) {
-        *first = static_cast<long>(from + i);
-        *outcome = outcomes[i];
-        return true;
-      }
-  }
+  InOrder in;
+  if (!RunInOrder(
+          bench, inputs.size(), [&](std::uint64_t i) { return inputs[i]; },
+          Clock::time_point::max(), nullptr, &in, message))
+    return false;
+  if (runs) *runs += in.runs;
+  *first = in.first;
+  if (in.first >= 0) *outcome = in.outcome;
   return true;
 }
 
@@ -179,71 +235,35 @@ std::vector<std::pair<std::size_t, std::size_t>> MirrorPairs(const HackCase& c) 
 
 }  // namespace
 
-bool HackRunAll(const HackBench& bench, const std::vector<HackInput>& inputs,
-                std::vector<HackOutcome>* outcomes, std::string* message) {
-  outcomes->assign(inputs.size(), HackOutcome{});
-  std::mutex lock;
-  std::string failure;
-  static std::atomic<std::uint64_t> fileCount{0};
-  OnThreads(inputs.size(), bench.jobs, [&](std::size_t i) {
-    std::string why;
-    std::filesystem::path file =
-        bench.folder / ("candidate-" + std::to_string(fileCount++) + ".in");
-    HackOutcome& o = (*outcomes)[i];
-    std::string output;
-    bool ok = WriteText(file, HackInputText(inputs[i]), &why) &&
-              bench.solution->Run(file, &o.verdict, &o.detail, &output, &why);
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
-    if (!ok) {
-      std::lock_guard<std::mutex> hold(lock);
-      if (failure.empty()) failure = why;
-      return;
-    }
-    if (o.verdict != Verdict::AC) {
-      o.failed = true;
-      return;
-    }
-    Compare(output, HackAnswers(inputs[i]), &o);
-  });
-  if (!failure.empty()) {
-    *message = failure;
-    return false;
-  }
-  return true;
+HackBench::HackBench(const PreparedSolution* prepared, unsigned workers)
+    : solution(prepared), jobs(std::max(1u, workers)) {
+  for (unsigned j = 0; j < jobs; ++j) sandboxes.push_back(solution->KeepSandbox());
 }
 
 bool HackSearch(const HackBench& bench, std::uint64_t seed, double seconds,
                 const std::function<void(const HackFound&)>& status, HackFound* found,
                 std::string* message) {
   auto start = Clock::now();
-  const std::size_t batch = std::max<std::size_t>(2 * bench.jobs, 8);
+  auto deadline = start + std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1e6));
   *found = HackFound{};
-  for (std::uint64_t next = 0; Since(start) < seconds;) {
-    std::vector<HackInput> inputs;
-    std::vector<std::size_t> strategies;
-    for (std::size_t i = 0; i < batch; ++i) {
-      std::size_t s = 0;
-      inputs.push_back(HackCandidate(seed, next + i, &s));
-      strategies.push_back(s);
-    }
-    std::vector<HackOutcome> outcomes;
-    if (!HackRunAll(bench, inputs, &outcomes, message)) return false;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      found->casesTried += inputs[i].cases.size();
-      if (outcomes[i].failed) {
-        found->found = true;
-        found->input = inputs[i];
-        found->strategy = strategies[i];
-        found->index = next + i;
-        found->seconds = Since(start);
-        return true;
-      }
-    }
-    next += batch;
+  auto make = [seed](std::uint64_t i) {
+    std::size_t strategy = 0;
+    return HackCandidate(seed, i, &strategy);
+  };
+  auto progress = [&](const InOrder& in) {
+    found->casesTried = in.cases;
+    found->index = in.taken > 0 ? in.taken - 1 : 0;
     found->seconds = Since(start);
     if (status) status(*found);
-  }
+  };
+  InOrder in;
+  if (!RunInOrder(bench, UINT64_MAX, make, deadline, progress, &in, message)) return false;
+  found->casesTried = in.cases;
+  found->seconds = Since(start);
+  if (in.first < 0) return true;
+  found->found = true;
+  found->index = static_cast<std::uint64_t>(in.first);
+  found->input = HackCandidate(seed, found->index, &found->strategy);
   return true;
 }
 

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "trial/hack_cases.h"
+#include "trial/sandbox.h"
 #include "trial/solution_run.h"
 
 namespace nolpkit {
@@ -26,18 +29,16 @@ struct HackOutcome {
   std::size_t answers = 0;    // how many answers the solution gave
 };
 
-// Where the runs are made: the prepared solution, jobs side by side, a private folder
-// for the input files.
+// Where the runs are made: the prepared solution, jobs side by side, each worker in a
+// sandbox of its own that it keeps from run to run (see KeptSandbox).
 struct HackBench {
   const PreparedSolution* solution = nullptr;
   unsigned jobs = 1;
-  std::filesystem::path folder;
-};
+  std::vector<std::unique_ptr<KeptSandbox>> sandboxes;  // one per job
 
-// Runs the solution on every input of inputs at once (jobs at a time). False with
-// message when a run could not be made.
-bool HackRunAll(const HackBench& bench, const std::vector<HackInput>& inputs,
-                std::vector<HackOutcome>* outcomes, std::string* message);
+  // The bench of solution for jobs workers.
+  HackBench(const PreparedSolution* solution, unsigned jobs);
+};
 
 // What the search came to.
 struct HackFound {

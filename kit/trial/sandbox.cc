@@ -9,17 +9,20 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -41,15 +44,48 @@ constexpr const char* SandboxFolder = "/solution";
 constexpr const char* RunFolderKind = "nolpkit-run-";
 constexpr const char* KeeperInSandbox = "/.nolpkit-keeper";  // the kit's executable
 // Runs as root take a user id of their own, above those of accounts: RunUidBase +
-// 256 * our pid + a count of our runs, so that no two live runs share one while a kit
-// has fewer than 256 at once.
+// 256 * our pid + one of 256 ids, so that no two live runs (or kept sandboxes) share
+// one while a kit has fewer than 256 at once.
 constexpr uid_t RunUidBase = 0x40000000;
 constexpr uid_t RunsPerProcess = 256;
 
-uid_t RunUid() {
-  static std::atomic<std::uint32_t> count{0};
-  return RunUidBase + static_cast<uid_t>(getpid()) * RunsPerProcess + count++ % RunsPerProcess;
+// The ids are held while their run (or kept sandbox) lives, and taken in turn from
+// where the last was taken, so that an id just given back is the last taken again.
+std::atomic<bool> heldUids[RunsPerProcess];
+std::atomic<std::uint32_t> nextUid{0};
+
+// A free one of our ids, held until FreeRunUid; -1 when all are held.
+int TakeRunUid() {
+  for (uid_t tries = 0; tries < RunsPerProcess; ++tries) {
+    std::uint32_t i = nextUid++ % RunsPerProcess;
+    bool held = false;
+    if (heldUids[i].compare_exchange_strong(held, true)) return static_cast<int>(i);
+  }
+  return -1;
 }
+
+void FreeRunUid(int slot) {
+  if (slot >= 0) heldUids[slot] = false;
+}
+
+uid_t RunUidOf(int slot) {
+  return RunUidBase + static_cast<uid_t>(getpid()) * RunsPerProcess + static_cast<uid_t>(slot);
+}
+
+// A run's id, held for as long as the object lives; 0 when we are not root.
+struct RunUser {
+  int slot = -1;
+  uid_t uid = 0;
+  RunUser() {
+    if (geteuid() != 0) return;
+    slot = TakeRunUid();
+    // More than RunsPerProcess at once: an id in turn, as a kit of old took them.
+    uid = RunUidOf(slot >= 0 ? slot : static_cast<int>(nextUid++ % RunsPerProcess));
+  }
+  RunUser(const RunUser&) = delete;
+  RunUser& operator=(const RunUser&) = delete;
+  ~RunUser() { FreeRunUid(slot); }
+};
 
 // The file name resolves against path as execvp would, done before fork: a child of a
 // process with threads may only make system calls.
@@ -67,6 +103,29 @@ std::string Resolve(const std::string& name, const char* path) {
   return name;
 }
 
+// Writes all of n bytes to fd; false with errno set when it cannot.
+bool WriteAll(int fd, const char* bytes, std::size_t n) {
+  for (std::size_t done = 0; done < n;) {
+    ssize_t put = Retried([&] { return write(fd, bytes + done, n - done); });
+    if (put < 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// A file in memory for a run's input, sealed once written and rewound.
+bool SealedInput(Fd* copy, std::string* message) {
+  copy->fd = memfd_create("input", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (copy->fd >= 0) return true;
+  *message = ErrnoText("memfd_create", errno);
+  return false;
+}
+
+void Seal(const Fd& copy) {
+  fcntl(copy.fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL);
+  lseek(copy.fd, 0, SEEK_SET);
+}
+
 // A private copy of the input, so that the program holds no descriptor of the set's
 // own file (one reopened through /proc/self/fd could be written).
 bool CopyInput(const std::filesystem::path& input, Fd* copy, std::string* message) {
@@ -75,11 +134,7 @@ bool CopyInput(const std::filesystem::path& input, Fd* copy, std::string* messag
     *message = ErrnoText(input, errno);
     return false;
   }
-  copy->fd = memfd_create("input", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (copy->fd < 0) {
-    *message = ErrnoText("memfd_create", errno);
-    return false;
-  }
+  if (!SealedInput(copy, message)) return false;
   char buffer[1 << 16];
   for (;;) {
     ssize_t got = Retried([&] { return read(in.fd, buffer, sizeof buffer); });
@@ -88,17 +143,24 @@ bool CopyInput(const std::filesystem::path& input, Fd* copy, std::string* messag
       return false;
     }
     if (got == 0) break;
-    for (ssize_t done = 0; done < got;) {
-      ssize_t put = Retried([&] { return write(copy->fd, buffer + done, got - done); });
-      if (put < 0) {
-        *message = ErrnoText("input copy", errno);
-        return false;
-      }
-      done += put;
+    if (!WriteAll(copy->fd, buffer, static_cast<std::size_t>(got))) {
+      *message = ErrnoText("input copy", errno);
+      return false;
     }
   }
-  fcntl(copy->fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL);
-  lseek(copy->fd, 0, SEEK_SET);
+  Seal(*copy);
+  return true;
+}
+
+// The input the job gives: a copy of its file, or its bytes.
+bool InputOf(const SandboxJob& job, Fd* copy, std::string* message) {
+  if (!job.inputBytes) return CopyInput(job.input, copy, message);
+  if (!SealedInput(copy, message)) return false;
+  if (!WriteAll(copy->fd, job.inputBytes->data(), job.inputBytes->size())) {
+    *message = ErrnoText("input copy", errno);
+    return false;
+  }
+  Seal(*copy);
   return true;
 }
 
@@ -252,8 +314,11 @@ bool OpenFolderFiles(const std::filesystem::path& folder, FolderCopy* copy, std:
 // bwrap's command line for job; the keeper sets the limits inside, below bubblewrap's
 // own processes, so that the limit on processes counts those of the sandbox's user
 // namespace alone.
+// With serve, the sandbox is a kept one: serve is its keeper's command line, and an
+// mqueue of its own lets the keeper see what a run left there.
 std::vector<std::string> BwrapArgs(const SandboxOptions& options, const SandboxJob& job,
-                                   const FolderCopy& folder, int statusFd, bool grouped) {
+                                   const FolderCopy& folder, int statusFd, bool grouped,
+                                   const std::vector<std::string>* serve = nullptr) {
   Rlimits r = LimitsOf(job.limits, grouped);
   std::vector<std::string> a = {BwrapProgram(options),
                                 "--unshare-all",
@@ -275,8 +340,11 @@ std::vector<std::string> BwrapArgs(const SandboxOptions& options, const SandboxJ
   a.push_back(std::to_string(job.limits.tmpBytes));
   for (const char* w : {"--tmpfs", "/tmp", "--size"}) a.push_back(w);
   a.push_back(std::to_string(job.limits.tmpBytes));
-  for (const char* w : {"--tmpfs", "/dev/shm", "--remount-ro", "/dev", "--ro-bind-fd"})
-    a.push_back(w);
+  a.push_back("--tmpfs");
+  a.push_back("/dev/shm");
+  if (serve)
+    for (const char* w : {"--mqueue", "/dev/mqueue"}) a.push_back(w);
+  for (const char* w : {"--remount-ro", "/dev", "--ro-bind-fd"}) a.push_back(w);
   a.push_back(std::to_string(KitExecutable()));
   a.push_back(KeeperInSandbox);
   if (!job.folder.empty() && job.filesInWork) {
@@ -300,6 +368,10 @@ std::vector<std::string> BwrapArgs(const SandboxOptions& options, const SandboxJ
     for (const char* w : {"--remount-ro", SandboxFolder}) a.push_back(w);
   }
   for (const char* w : {"--remount-ro", "/", "--chdir", "/tmp", "--"}) a.push_back(w);
+  if (serve) {
+    a.insert(a.end(), serve->begin(), serve->end());
+    return a;
+  }
   AddKeeper(KeeperInSandbox, statusFd, r, job.argv, &a);
   return a;
 }
@@ -429,6 +501,8 @@ class RunGroup {
     const CgroupBase& b = Cgroups();
     kind_ = b.kind;
     if (kind_ == Accounting::Keeper) return false;
+    memoryBytes_ = limits.memoryBytes;
+    processes_ = limits.processes;
     static std::atomic<std::uint32_t> count{0};
     std::string name = "/nolpkit-" + std::to_string(getpid()) + "-" + std::to_string(count++);
     // bubblewrap's own processes and the keepers run in the group too.
@@ -476,8 +550,29 @@ class RunGroup {
   // Processes of the run the kernel killed for want of memory.
   std::uint64_t OomKills() const {
     if (kind_ == Accounting::CgroupV1)
-      return ReadFigure(memory_ + "/memory.oom_control", "oom_kill");
-    return ReadFigure(memory_ + "/memory.events", "oom_kill");
+      return ReadFigure(memory_ + "/memory.oom_control", "oom_kill") - oomBefore_;
+    return ReadFigure(memory_ + "/memory.events", "oom_kill") - oomBefore_;
+  }
+  // For a group kept from run to run (a kept sandbox's, cgroup v1, whose keeper is in
+  // it and whose runs' processes join it as they are forked): the limits set again
+  // where they changed, the figures begun again (processor time, peak and times the
+  // limit was met from now, kills counted from here). False where that cannot be done.
+  bool Begin(const SandboxLimits& limits) {
+    if (kind_ != Accounting::CgroupV1 || !active()) return false;
+    if (limits.memoryBytes != memoryBytes_ || limits.processes != processes_) {
+      std::string bytes = std::to_string(limits.memoryBytes);
+      if (!WriteText(memory_ + "/memory.limit_in_bytes", bytes) ||
+          !WriteText(pids_ + "/pids.max", std::to_string(limits.processes + 8)))
+        return false;
+      WriteText(memory_ + "/memory.memsw.limit_in_bytes", bytes);
+      memoryBytes_ = limits.memoryBytes;
+      processes_ = limits.processes;
+    }
+    oomBefore_ = 0;
+    oomBefore_ = OomKills();
+    return WriteText(cpu_ + "/cpuacct.usage", "0") &&
+           WriteText(memory_ + "/memory.max_usage_in_bytes", "0") &&
+           WriteText(memory_ + "/memory.failcnt", "0");
   }
   // Times the memory limit was met (and memory reclaimed, or not).
   std::uint64_t LimitMet() const {
@@ -485,14 +580,21 @@ class RunGroup {
     return ReadFigure(memory_ + "/memory.events", "max");
   }
   // Kills every process in the group, again until none is left (a fork meanwhile).
-  void KillAll() {
+  // spare, when given, is left (a kept sandbox's keeper, which is in its group).
+  void KillAll(pid_t spare = 0) {
     if (!active()) return;
-    if (kind_ == Accounting::CgroupV2 && WriteText(cpu_ + "/cgroup.kill", "1")) return;
+    if (!spare && kind_ == Accounting::CgroupV2 && WriteText(cpu_ + "/cgroup.kill", "1")) return;
     for (int round = 0; round < 100; ++round) {
       std::string text;
-      if (!ReadText(pids_ + "/cgroup.procs", &text) || text.empty()) return;
+      if (!ReadText(pids_ + "/cgroup.procs", &text)) return;
       std::istringstream pids(text);
-      for (pid_t pid; pids >> pid;) kill(pid, SIGKILL);
+      bool any = false;
+      for (pid_t pid; pids >> pid;)
+        if (pid != spare) {
+          kill(pid, SIGKILL);
+          any = true;
+        }
+      if (!any) return;
       usleep(1000);
     }
   }
@@ -512,6 +614,8 @@ class RunGroup {
     made_.clear();
   }
   Accounting kind_ = Accounting::Keeper;
+  std::uint64_t memoryBytes_ = 0, processes_ = 0;  // the limits it was made with
+  std::uint64_t oomBefore_ = 0;                    // kills before this run (Begin)
   std::string cpu_, memory_, pids_;
   std::vector<std::string> made_, procs_;
   std::vector<const char*> procsNames_;
@@ -851,8 +955,9 @@ bool OpenPipe(Fd* read, Fd* write, std::string* message) {
   return true;
 }
 
-bool OpenStreams(const SandboxJob& job, RunStreams* s, std::string* message) {
-  if (!CopyInput(job.input, &s->input, message)) return false;
+// The run's input and output, and the pipe of its standard error.
+bool OpenData(const SandboxJob& job, RunStreams* s, std::string* message) {
+  if (!InputOf(job, &s->input, message)) return false;
   s->output.fd =
       job.output.empty()
           ? memfd_create("output", MFD_CLOEXEC)
@@ -861,8 +966,11 @@ bool OpenStreams(const SandboxJob& job, RunStreams* s, std::string* message) {
     *message = job.output.empty() ? ErrnoText("memfd_create", errno) : ErrnoText(job.output, errno);
     return false;
   }
-  return OpenPipe(&s->errorsRead, &s->errorsWrite, message) &&
-         OpenPipe(&s->reportRead, &s->reportWrite, message) &&
+  return OpenPipe(&s->errorsRead, &s->errorsWrite, message);
+}
+
+bool OpenStreams(const SandboxJob& job, RunStreams* s, std::string* message) {
+  return OpenData(job, s, message) && OpenPipe(&s->reportRead, &s->reportWrite, message) &&
          OpenPipe(&s->keeperRead, &s->keeperWrite, message);
 }
 
@@ -879,7 +987,7 @@ struct Launch {
 // the keeper inside, or the keeper alone.
 bool PlanLaunch(const SandboxOptions& options, const SandboxJob& job, const FolderCopy& folder,
                 const RunGroup& group, bool grouped, const std::filesystem::path& work,
-                const RunStreams& s, Launch* l, std::string* message) {
+                const RunStreams& s, uid_t user, Launch* l, std::string* message) {
   bool sandboxed = !options.unsafe;
   if (sandboxed) {
     if (KitExecutable() < 0) {
@@ -911,7 +1019,7 @@ bool PlanLaunch(const SandboxOptions& options, const SandboxJob& job, const Fold
                       l->inherited.size(),
                       group.procs().data(),
                       group.procs().size(),
-                      geteuid() == 0 ? RunUid() : 0,
+                      user,
                       work.empty() ? nullptr : work.c_str(),
                       l->program.c_str(),
                       l->argv.data(),
@@ -1060,7 +1168,9 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
   RunGroup group;
   bool grouped = group.Make(job.limits);
   Launch launch;
-  if (!PlanLaunch(options, job, folder, group, grouped, work.path(), streams, &launch, message) ||
+  RunUser user;
+  if (!PlanLaunch(options, job, folder, group, grouped, work.path(), streams, user.uid, &launch,
+                  message) ||
       !ShareWorkFolder(job, launch, work.path(), message) ||
       !OpenPipe(&streams.statusRead, &streams.statusWrite, message))
     return false;
@@ -1141,6 +1251,450 @@ bool SandboxAvailable(const SandboxOptions& options, std::string* why,
   return false;
 }
 
+// The kept sandbox. The kit talks to the keeper inside on a socket of packets: a request
+// per run (the rlimits and the program's command line, with the run's input, output,
+// standard error and a control socket of its own), a report per run. The program's
+// process tells the kit on the control socket that it is there, the kernel adding its
+// pid as the kit sees it, so that the kit puts it in the run's groups before it lets
+// it go on to exec.
+namespace {
+
+// A request: the rlimits (processor soft and hard, address space, stack, file size,
+// processes), then the program's words, each ended by a NUL.
+struct KeptRequest {
+  std::uint64_t limits[6];
+  std::uint32_t words;
+};
+
+// What the keeper tells of a run once all its processes are gone.
+struct KeptReport {
+  int status;                // the program's wait status
+  std::uint64_t sumKib;      // the peaks of the run's processes, added up
+  std::uint64_t largestKib;  // the largest of them
+  std::int64_t cpuMicros;    // the processor time of all of them
+  int clean;                 // nothing left behind: the sandbox may serve the next run
+};
+
+constexpr int KeptFds = 4;  // input, output, standard error, the control socket
+constexpr std::size_t KeptRequestMax = 1 << 16;
+constexpr int KeptStartMs = 10000;  // for the keeper's first word, and the program's
+
+bool SendWithFds(int socket, const void* data, std::size_t n, const int* fds, int count) {
+  struct iovec io = {const_cast<void*>(data), n};
+  alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int) * KeptFds)] = {};
+  struct msghdr m {};
+  m.msg_iov = &io;
+  m.msg_iovlen = 1;
+  if (count > 0) {
+    m.msg_control = control;
+    m.msg_controllen = CMSG_SPACE(sizeof(int) * count);
+    struct cmsghdr* c = CMSG_FIRSTHDR(&m);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int) * count);
+    std::memcpy(CMSG_DATA(c), fds, sizeof(int) * count);
+  }
+  return Retried([&] { return sendmsg(socket, &m, MSG_NOSIGNAL); }) == static_cast<ssize_t>(n);
+}
+
+// Waits up to ms for fd to be readable (or closed); false when the time ran out.
+bool Readable(int fd, int ms) {
+  struct pollfd p = {fd, POLLIN, 0};
+  return Retried([&] { return poll(&p, 1, ms); }) > 0;
+}
+
+// The pid, as we see it, of the process that sent the one byte waiting on socket
+// (SO_PASSCRED set on it); -1 when the other end has gone.
+pid_t ReadSender(int socket) {
+  char byte = 0;
+  struct iovec io = {&byte, 1};
+  alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(struct ucred))] = {};
+  struct msghdr m {};
+  m.msg_iov = &io;
+  m.msg_iovlen = 1;
+  m.msg_control = control;
+  m.msg_controllen = sizeof control;
+  if (Retried([&] { return recvmsg(socket, &m, MSG_CMSG_CLOEXEC); }) != 1) return -1;
+  for (struct cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) {
+      struct ucred who;
+      std::memcpy(&who, CMSG_DATA(c), sizeof who);
+      return who.pid;
+    }
+  return -1;
+}
+
+// The kept sandbox's outer process, a fork of the kit: it starts bubblewrap (the
+// run's user's, as root), reaps what comes to it, and when the kit closes the life
+// pipe (or is gone) kills the sandbox and every process of its user, then ends. It
+// leaves no thread of the kit's behind it, so that nothing ties the sandbox to the
+// thread that started it.
+[[noreturn]] void KeptOuter(const ChildPlan& p, int statusPipe, int life) {
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  pid_t main = fork();
+  if (main < 0) ChildFail(p.report, ChildStage::Exec);
+  if (main == 0) RunChild(p);
+  int low = std::min(statusPipe, life), high = std::max(statusPipe, life);
+  if (low > 3) close_range(3, low - 1, 0);
+  close_range(low + 1, high - 1, 0);
+  close_range(high + 1, ~0U, 0);
+  ssize_t ignored = write(statusPipe, &main, sizeof main);
+  (void)ignored;
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, main, 0));
+  for (;;) {
+    struct pollfd fds[2] = {{life, POLLIN, 0}, {pidfd, POLLIN, 0}};
+    int ready = poll(fds, pidfd >= 0 ? 2 : 1, pidfd >= 0 ? -1 : 100);
+    if (ready < 0 && errno != EINTR) break;
+    if (fds[0].revents || (pidfd >= 0 && fds[1].revents)) break;
+    siginfo_t info{};
+    if (pidfd < 0 && waitid(P_PID, main, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == main)
+      break;
+  }
+  kill(-main, SIGKILL);
+  if (p.user != 0) KillRunUser(p.user);
+  while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+  }
+  _exit(0);
+}
+
+// The last lines of what bubblewrap said, for a sandbox that did not start.
+std::string LastWords(int errors) {
+  SandboxResult said;
+  DrainErrors(errors, 4096, &said);
+  std::string tail = said.stderrTail;
+  while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.pop_back();
+  std::size_t line = tail.rfind('\n');
+  if (line != std::string::npos) tail.erase(0, line + 1);
+  return tail;
+}
+
+}  // namespace
+
+namespace {
+
+// The launch of a kept sandbox for the files of folder, its keeper told the socket
+// inside and whether to count the keys of user; the standard streams are the caller's.
+void PlanKept(const SandboxOptions& options, const std::filesystem::path& folderPath,
+              const SandboxLimits& limits, const FolderCopy& folder, int inside, uid_t user,
+              Launch* l) {
+  SandboxJob job;
+  job.folder = folderPath;
+  job.limits = limits;
+  const std::vector<std::string> serve = {KeeperInSandbox, SandboxServeWord, std::to_string(inside),
+                                          user != 0 ? "1" : "0"};
+  l->args = BwrapArgs(options, job, folder, -1, false, &serve);
+  l->inherited = folder.fds;
+  l->inherited.push_back(inside);
+  l->inherited.push_back(KitExecutable());
+  l->env = {std::string("PATH=") + SandboxPath, "HOME=/tmp"};
+  const char* hostPath = std::getenv("PATH");
+  l->program = Resolve(l->args[0], hostPath ? hostPath : SandboxPath);
+  l->argv = Pointers(l->args);
+  l->envp = Pointers(l->env);
+  l->plan = ChildPlan{-1,
+                      -1,
+                      -1,
+                      -1,
+                      l->inherited.data(),
+                      l->inherited.size(),
+                      nullptr,
+                      0,
+                      user,
+                      nullptr,
+                      l->program.c_str(),
+                      l->argv.data(),
+                      l->envp.data()};
+}
+
+// A group made with limits, keeper in it; null when it cannot be had.
+std::shared_ptr<RunGroup> GroupOf(pid_t keeper, const SandboxLimits& limits) {
+  auto group = std::make_shared<RunGroup>();
+  bool joined = group->Make(limits);
+  for (const char* procs : group->procs())
+    joined = joined && WriteText(procs, std::to_string(keeper));
+  return joined ? group : nullptr;
+}
+
+}  // namespace
+
+struct KeptSandbox::Live {
+  pid_t outer = -1;  // KeptOuter, our child
+  pid_t main = -1;   // bubblewrap, leading its process group
+  int slot = -1;
+  pid_t keeper = -1;  // the keeper inside, as we see it
+  Fd socket;          // to the keeper inside
+  Fd errors;          // bubblewrap's and the keeper's standard error
+  Fd life;            // closed: the sandbox ends
+  RunUser user;       // its own, held while it lives, run as root
+  // The control group the keeper is in, which every run's processes join as they are
+  // forked: made once, its figures begun again for each run (cgroup v1). Without it,
+  // each run gets a group of its own, which its program's process is put in.
+  std::shared_ptr<RunGroup> group;
+};
+
+KeptSandbox::KeptSandbox(const SandboxOptions& options, const std::filesystem::path& folder)
+    : options_(options), folder_(folder) {}
+
+KeptSandbox::~KeptSandbox() {
+  End();
+}
+
+void KeptSandbox::End() {
+  if (!live_) return;
+  live_->life.Close();
+  live_->socket.Close();
+  if (live_->outer > 0) Retried([&] { return waitpid(live_->outer, nullptr, 0); });
+  FreeSlot(live_->slot);
+  live_.reset();
+}
+
+bool KeptSandbox::Start(const SandboxLimits& limits, std::string* message) {
+  FolderCopy folder;
+  if (!folder_.empty() && !OpenFolderFiles(folder_, &folder, message)) return false;
+  if (KitExecutable() < 0) {
+    *message = ErrnoText("/proc/self/exe", errno);
+    return false;
+  }
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+    *message = ErrnoText("socketpair", errno);
+    return false;
+  }
+  auto live = std::make_unique<Live>();
+  live->socket.fd = ends[0];
+  int on = 1;  // the keeper's first word tells its pid
+  setsockopt(live->socket.fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
+  Fd inside(ends[1]), errorsWrite, report, reportWrite, status, statusWrite, lifeRead;
+  Fd nothingIn(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  Fd nothingOut(open("/dev/null", O_WRONLY | O_CLOEXEC));
+  if (!OpenPipe(&live->errors, &errorsWrite, message) ||
+      !OpenPipe(&report, &reportWrite, message) || !OpenPipe(&status, &statusWrite, message) ||
+      !OpenPipe(&lifeRead, &live->life, message))
+    return false;
+  Launch l;
+  PlanKept(options_, folder_, limits, folder, inside.fd, live->user.uid, &l);
+  l.plan.input = nothingIn.fd;
+  l.plan.output = nothingOut.fd;
+  l.plan.error = errorsWrite.fd;
+  l.plan.report = reportWrite.fd;
+  live->outer = fork();
+  if (live->outer < 0) {
+    *message = ErrnoText("fork", errno);
+    return false;
+  }
+  if (live->outer == 0) KeptOuter(l.plan, statusWrite.fd, lifeRead.fd);
+  live->slot = TakeSlot(live->outer);
+  if (runsStopped) kill(live->outer, SIGKILL);
+  for (Fd* f : {&inside, &errorsWrite, &reportWrite, &statusWrite, &lifeRead}) f->Close();
+  pid_t main = -1;
+  if (Retried([&] { return read(status.fd, &main, sizeof main); }) == sizeof main)
+    live->main = main;
+  if (live->slot >= 0 && live->main > 0) liveGroups[live->slot] = live->main;
+  live_ = std::move(live);
+  ChildError failure{};
+  if (Retried([&] { return read(report.fd, &failure, sizeof failure); }) == sizeof failure) {
+    *message = ErrnoText(std::string(StageText(failure.stage)) + " " + l.program, failure.error);
+    End();
+    return false;
+  }
+  pid_t keeper = Readable(live_->socket.fd, KeptStartMs) ? ReadSender(live_->socket.fd) : -1;
+  if (keeper <= 0) {
+    std::string why = LastWords(live_->errors.fd);
+    *message = BwrapProgram(options_) + " did not start a kept sandbox" +
+               (why.empty() ? std::string() : ": " + why);
+    End();
+    return false;
+  }
+  ++starts_;
+  live_->keeper = keeper;
+  // Joining a group is costly (the kernel waits on every cgroup's users): once here, in
+  // place of once a run.
+  if (!ownGroups_ && Cgroups().kind == Accounting::CgroupV1) {
+    live_->group = GroupOf(keeper, limits);
+    ownGroups_ = !live_->group;
+  }
+  return true;
+}
+
+namespace {
+
+// The request of job for the keeper; false when it does not fit in one.
+bool KeptRequestOf(const SandboxJob& job, bool grouped, std::string* bytes) {
+  Rlimits r = LimitsOf(job.limits, grouped);
+  KeptRequest q{{r.cpuSoft, r.cpuHard, r.memory, r.stack, r.fileSize, r.processes},
+                static_cast<std::uint32_t>(job.argv.size())};
+  bytes->assign(reinterpret_cast<const char*>(&q), sizeof q);
+  for (const std::string& w : job.argv) {
+    if (w.find('\0') != std::string::npos) return false;
+    bytes->append(w.c_str(), w.size() + 1);
+  }
+  return bytes->size() <= KeptRequestMax;
+}
+
+// Waits for the keeper's report of the run begun at start, reading standard error and
+// watching the wall clock (and, with the group, the processor time); false when the
+// report did not come: the wall clock met (wallKilled set) or the keeper gone.
+bool AwaitKept(int socket, int errors, const SandboxLimits& l, std::ptrdiff_t keep,
+               std::chrono::steady_clock::time_point start, RunGroup* group, pid_t keeper,
+               bool* cpuKilled, SandboxResult* result, KeptReport* report) {
+  double wall = l.wallSeconds > 0 ? l.wallSeconds : 2 * l.cpuSeconds + 1;
+  auto deadline = start + std::chrono::microseconds(static_cast<std::int64_t>(wall * 1e6));
+  bool errorsOpen = true;
+  char buffer[1 << 14];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (left < 0) {
+      result->wallKilled = true;
+      return false;
+    }
+    struct pollfd fds[2] = {{socket, POLLIN, 0}, {errors, POLLIN, 0}};
+    int timeout = static_cast<int>(left) + 1;
+    if (group->active()) timeout = std::min(timeout, PollMs);
+    int ready = poll(fds, errorsOpen ? 2 : 1, timeout);
+    if (ready < 0 && errno != EINTR) return false;
+    if (group->active() && !*cpuKilled && group->CpuSeconds() > l.cpuSeconds) {
+      *cpuKilled = true;
+      group->KillAll(keeper);
+    }
+    if (errorsOpen && (fds[1].revents & (POLLIN | POLLHUP))) {
+      ssize_t got = read(errors, buffer, sizeof buffer);
+      if (got > 0) {
+        result->stderrBytes += got;
+        KeepTail(&result->stderrTail, buffer, got, keep);
+      } else if (got == 0) {
+        errorsOpen = false;
+      }
+    }
+    if (fds[0].revents) {
+      ssize_t got = Retried([&] { return recv(socket, report, sizeof *report, 0); });
+      return got == sizeof *report;
+    }
+  }
+}
+
+// Hands the request to the keeper with the run's streams and a control socket, puts
+// the program's process in join (when given) and lets it go on: program set to its
+// pid, joined to whether it went on, start to when. False with message when the keeper
+// could not be told.
+bool StartKept(int socket, const std::string& request, const RunGroup* join, RunStreams* s,
+               pid_t* program, bool* joined, std::chrono::steady_clock::time_point* start,
+               std::string* message) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+    *message = ErrnoText("socketpair", errno);
+    return false;
+  }
+  Fd control(ends[0]), controlInside(ends[1]);
+  int on = 1;
+  setsockopt(control.fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
+  const int fds[KeptFds] = {s->input.fd, s->output.fd, s->errorsWrite.fd, controlInside.fd};
+  if (!SendWithFds(socket, request.data(), request.size(), fds, KeptFds)) {
+    *message = ErrnoText("the kept sandbox", errno);
+    return false;
+  }
+  s->errorsWrite.Close();
+  controlInside.Close();
+  // The program's process, in its groups before it may exec.
+  *program = Readable(control.fd, KeptStartMs) ? ReadSender(control.fd) : -1;
+  *joined = *program > 0;
+  if (*joined && join)
+    for (const char* procs : join->procs())
+      *joined = *joined && WriteText(procs, std::to_string(*program));
+  const char go = *joined ? 'g' : 'n';
+  *start = std::chrono::steady_clock::now();
+  if (Retried([&] { return send(control.fd, &go, 1, MSG_NOSIGNAL); }) != 1) *joined = false;
+  return true;
+}
+
+// The result of a kept run from the keeper's report, and from group's figures when it
+// had one.
+void KeptEnding(const SandboxJob& job, const KeptReport& report, RunGroup* group, bool cpuKilled,
+                SandboxResult* result) {
+  struct rusage usage {};
+  usage.ru_utime.tv_sec = static_cast<time_t>(report.cpuMicros / 1000000);
+  usage.ru_utime.tv_usec = static_cast<suseconds_t>(report.cpuMicros % 1000000);
+  usage.ru_maxrss = static_cast<long>(report.largestKib);
+  Classify(job, report.status, usage, KeeperReport{report.status, report.sumKib, report.largestKib},
+           result);
+  if (group) TakeGroupFigures(job.limits, *group, cpuKilled, result);
+}
+
+}  // namespace
+
+bool KeptSandbox::Run(const SandboxJob& job, SandboxResult* result, std::string* message) {
+  if (runsStopped) {
+    *message = "the runs were stopped";
+    return false;
+  }
+  if (options_.unsafe || fallback_ || job.filesInWork || job.folder != folder_)
+    return RunSandboxed(options_, job, result, message);
+  // Between runs the keeper says nothing: a socket that can be read has lost it.
+  if (live_ && Readable(live_->socket.fd, 0)) End();
+  if (!live_ && !Start(job.limits, message)) {
+    // Where a kept sandbox cannot be had, runs are made one sandbox each.
+    fallback_ = true;
+    return RunSandboxed(options_, job, result, message);
+  }
+  std::shared_ptr<RunGroup> kept = live_->group;
+  if (kept && !kept->Begin(job.limits)) {
+    // A group that cannot begin again: a group for each run from now on.
+    ownGroups_ = true;
+    kept.reset();
+    End();
+    if (!Start(job.limits, message)) {
+      fallback_ = true;
+      return RunSandboxed(options_, job, result, message);
+    }
+  }
+  *result = SandboxResult();
+  if (job.argv.empty()) {
+    *message = "no program to run";
+    return false;
+  }
+  RunStreams s;
+  if (!OpenData(job, &s, message)) return false;
+  RunGroup own;
+  RunGroup& group = kept ? *kept : own;
+  bool grouped = kept || own.Make(job.limits);
+  std::string request;
+  if (!KeptRequestOf(job, grouped, &request)) return RunSandboxed(options_, job, result, message);
+  pid_t program = -1;
+  bool joined = false;
+  auto start = std::chrono::steady_clock::now();
+  if (!StartKept(live_->socket.fd, request, grouped && !kept ? &group : nullptr, &s, &program,
+                 &joined, &start, message)) {
+    End();  // the keeper is gone: the next run starts a sandbox again
+    return false;
+  }
+  std::ptrdiff_t keep = static_cast<std::ptrdiff_t>(job.limits.stderrKept);
+  if (job.limits.stderrFromStart) keep = -keep;
+  bool cpuKilled = false;
+  KeptReport report{SIGKILL, 0, 0, 0, 0};
+  if (!AwaitKept(live_->socket.fd, s.errorsRead.fd, job.limits, keep, start, &group,
+                 kept ? live_->keeper : 0, &cpuKilled, result, &report)) {
+    report = KeptReport{SIGKILL, 0, 0, 0, 0};
+    group.KillAll();
+    End();  // and with it every process of the run
+  }
+  result->wallSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!joined) {
+    if (!report.clean) End();
+    *message = program > 0 ? "cannot join the run's control group for " + job.argv[0]
+                           : "the kept sandbox did not start " + job.argv[0];
+    return false;
+  }
+  DrainErrors(s.errorsRead.fd, keep, result);
+  TakeOutput(job, &s, result);
+  if (!kept) group.KillAll();  // a kept group holds the keeper: it killed the run's own
+  KeptEnding(job, report, grouped ? &group : nullptr, cpuKilled, result);
+  if (!report.clean) End();
+  return true;
+}
+
 namespace {
 
 int SandboxInit(int argc, char** argv) {
@@ -1195,10 +1749,199 @@ int SandboxInit(int argc, char** argv) {
   return 0;
 }
 
+// What a run may leave in a kept sandbox: files in its writable folders (and their
+// modes), IPC objects, keys. The keeper compares each run's end with the sandbox's start.
+struct Traces {
+  std::uint64_t modes[3] = {};
+  long keys = 0;      // our user's, where it is the sandbox's alone
+  long linked = 0;    // the size of our keyrings
+  bool left = false;  // a file, an IPC object, or a folder or keyring it could not look into
+  bool operator==(const Traces& o) const {
+    return !left && !o.left && keys == o.keys && linked == o.linked &&
+           std::equal(modes, modes + 3, o.modes);
+  }
+};
+
+constexpr const char* WritableFolders[3] = {"/tmp", "/dev/shm", "/dev/mqueue"};
+
+// The keys of our user, from /proc/key-users ("  UID: USAGE NKEYS/NIKEYS ..."): every
+// key a run makes counts there, whatever it was linked to and whoever may read it.
+long KeyCount() {
+  std::string text;
+  if (!ReadText("/proc/key-users", &text)) return 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    unsigned long uid = 0, usage = 0;
+    long keys = 0;
+    if (std::sscanf(line.c_str(), " %lu: %lu %ld", &uid, &usage, &keys) == 3 && uid == getuid())
+      return keys;
+  }
+  return 0;
+}
+
+// Whether the folder holds nothing but "." and "..".
+bool Empty(const char* path) {
+  Fd folder(open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.fd < 0) return false;
+  alignas(8) char buffer[4096];
+  for (;;) {
+    long got = syscall(SYS_getdents64, folder.fd, buffer, sizeof buffer);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    for (long at = 0; at < got;) {
+      // struct linux_dirent64: inode, offset, record length, type, name.
+      unsigned short length;
+      std::memcpy(&length, buffer + at + 16, sizeof length);
+      const char* name = buffer + at + 19;
+      if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) return false;
+      at += length;
+    }
+  }
+}
+
+// The keys linked in our session, user and user-session keyrings (4 bytes each), -1
+// when one cannot be read.
+long LinkedKeys() {
+  long all = 0;
+  for (long ring : {-3L /* session */, -4L /* user */, -5L /* user session */}) {
+    long bytes = syscall(SYS_keyctl, 11 /* KEYCTL_READ */, ring, nullptr, 0);
+    if (bytes < 0) return -1;
+    all += bytes;
+  }
+  return all;
+}
+
+// countKeys: our user is the sandbox's alone (a run as root), so that its count of keys
+// tells every key a run made.
+Traces LookAround(bool countKeys) {
+  Traces t;
+  for (int i = 0; i < 3; ++i) {
+    struct stat st {};
+    if (stat(WritableFolders[i], &st) != 0) {
+      t.left = true;
+      continue;
+    }
+    t.modes[i] = (std::uint64_t(st.st_uid) << 32) | st.st_mode;
+    if (!Empty(WritableFolders[i])) t.left = true;
+  }
+  for (const char* ipc : {"/proc/sysvipc/shm", "/proc/sysvipc/msg", "/proc/sysvipc/sem"}) {
+    std::string text;
+    if (ReadText(ipc, &text) && std::count(text.begin(), text.end(), '\n') > 1) t.left = true;
+  }
+  t.linked = LinkedKeys();
+  if (t.linked < 0) t.left = true;
+  if (countKeys) t.keys = KeyCount();
+  return t;
+}
+
+// The program's process of a kept run: it tells the kit it is there and waits to be
+// let go (once in the run's groups), then takes its streams and limits and execs.
+[[noreturn]] void KeptProgram(const KeptRequest& q, char** argv, const int* fds) {
+  char byte = 'r';
+  if (write(fds[3], &byte, 1) != 1 || read(fds[3], &byte, 1) != 1 || byte != 'g') _exit(127);
+  if (dup2(fds[0], 0) < 0 || dup2(fds[1], 1) < 0 || dup2(fds[2], 2) < 0) _exit(127);
+  close_range(3, ~0U, 0);
+  struct rlimit cpu = {q.limits[0], q.limits[1]}, mem = {q.limits[2], q.limits[2]},
+                stack = {q.limits[3], q.limits[3]}, file = {q.limits[4], q.limits[4]},
+                procs = {q.limits[5], q.limits[5]}, core = {0, 0};
+  if (setrlimit(RLIMIT_CPU, &cpu) != 0 || setrlimit(RLIMIT_AS, &mem) != 0 ||
+      setrlimit(RLIMIT_STACK, &stack) != 0 || setrlimit(RLIMIT_FSIZE, &file) != 0 ||
+      setrlimit(RLIMIT_NPROC, &procs) != 0 || setrlimit(RLIMIT_CORE, &core) != 0) {
+    std::fprintf(stderr, "nolpkit: cannot set the run's limits: %s\n", std::strerror(errno));
+    _exit(127);
+  }
+  signal(SIGPIPE, SIG_DFL);
+  if (chdir("/tmp") != 0) _exit(127);
+  execvp(argv[0], argv);
+  std::fprintf(stderr, "nolpkit: cannot run %s: %s\n", argv[0], std::strerror(errno));
+  _exit(127);
+}
+
+// One run of a kept sandbox: the program started, every process of the run reaped
+// (it lasts until the last is gone, as a run of its own sandbox does), and what it
+// left looked for.
+KeptReport ServeRun(const KeptRequest& q, char** argv, const int* fds, const Traces& start,
+                    bool countKeys) {
+  KeptReport report{0, 0, 0, 0, 0};
+  pid_t program = fork();
+  if (program == 0) KeptProgram(q, argv, fds);
+  for (int i = 0; i < KeptFds; ++i) close(fds[i]);
+  if (program < 0) {
+    report.status = 127 << 8;
+    return report;
+  }
+  for (;;) {
+    int status = 0;
+    struct rusage usage {};
+    pid_t pid = Retried([&] { return wait4(-1, &status, 0, &usage); });
+    if (pid < 0) break;
+    std::uint64_t kib = static_cast<std::uint64_t>(usage.ru_maxrss);
+    report.sumKib += kib;
+    report.largestKib = std::max(report.largestKib, kib);
+    report.cpuMicros += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000ll +
+                        usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+    if (pid == program) report.status = status;
+  }
+  // None is left: they all came here (we are their subreaper) and were reaped.
+  kill(-1, SIGKILL);
+  report.clean = LookAround(countKeys) == start;
+  return report;
+}
+
+// The keeper of a kept sandbox: a run for each request on the socket, until the kit
+// closes it.
+int SandboxServe(int argc, char** argv) {
+  // nolpkit --nolpkit-sandbox-serve SOCKET COUNT-KEYS
+  if (argc != 4) return 127;
+  const bool countKeys = std::strcmp(argv[3], "1") == 0;
+  int socket = static_cast<int>(std::strtol(argv[2], nullptr, 10));
+  fcntl(socket, F_SETFD, FD_CLOEXEC);
+  prctl(PR_SET_DUMPABLE, 0);
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  // A session keyring of the sandbox's own, which every run's keys would count against.
+  syscall(SYS_keyctl, 1 /* KEYCTL_JOIN_SESSION_KEYRING */, nullptr);
+  const Traces start = LookAround(countKeys);
+  if (send(socket, "h", 1, MSG_NOSIGNAL) != 1) return 127;
+  std::vector<char> buffer(KeptRequestMax + 1);
+  for (;;) {
+    int fds[KeptFds];
+    struct iovec io = {buffer.data(), KeptRequestMax};
+    alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
+    struct msghdr m {};
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    ssize_t n = Retried([&] { return recvmsg(socket, &m, MSG_CMSG_CLOEXEC); });
+    struct cmsghdr* c = n > 0 ? CMSG_FIRSTHDR(&m) : nullptr;
+    if (!c || c->cmsg_type != SCM_RIGHTS || c->cmsg_len != CMSG_LEN(sizeof fds) ||
+        n < static_cast<ssize_t>(sizeof(KeptRequest)))
+      break;
+    std::memcpy(fds, CMSG_DATA(c), sizeof fds);
+    KeptRequest q;
+    std::memcpy(&q, buffer.data(), sizeof q);
+    buffer[static_cast<std::size_t>(n)] = '\0';
+    std::vector<char*> words;
+    for (char* at = buffer.data() + sizeof q; words.size() < q.words && at < buffer.data() + n;
+         at += std::strlen(at) + 1)
+      words.push_back(at);
+    if (words.size() != q.words || words.empty()) break;
+    words.push_back(nullptr);
+    KeptReport report = ServeRun(q, words.data(), fds, start, countKeys);
+    if (send(socket, &report, sizeof report, MSG_NOSIGNAL) != sizeof report) break;
+  }
+  kill(-1, SIGKILL);
+  return 0;
+}
+
 // glibc hands a constructor the command line: the keeper's work is done before any of
-// the program's own starts, in nolpkit and in the tests alike.
-__attribute__((constructor)) void KeeperBeforeMain(int argc, char** argv, char**) {
+// the program's own starts, in nolpkit and in the tests alike. The first priority a
+// program may take: before every static object's constructor too (a test program's
+// own would make a folder in the sandbox's /tmp, which a kept sandbox's keeper would
+// take for a run's leftover).
+__attribute__((constructor(101))) void KeeperBeforeMain(int argc, char** argv, char**) {
   if (argc > 1 && std::strcmp(argv[1], SandboxInitWord) == 0) _exit(SandboxInit(argc, argv));
+  if (argc > 1 && std::strcmp(argv[1], SandboxServeWord) == 0) _exit(SandboxServe(argc, argv));
 }
 
 }  // namespace

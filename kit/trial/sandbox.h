@@ -58,13 +58,14 @@ struct SandboxOptions {
 
 // One run.
 struct SandboxJob {
-  std::filesystem::path folder;   // the solution's files, readable (may be empty)
-  std::vector<std::string> argv;  // the program and its arguments; argv[0] is a path
-                                  // (see SolutionFolderSeenAs) or a name on PATH
-  std::filesystem::path input;    // standard input: a copy of it is given
-  std::filesystem::path output;   // standard output, made here (must not exist); empty: an
-                                  // unnamed file in memory (SandboxResult::output), so that
-                                  // the program learns no name from it
+  std::filesystem::path folder;             // the solution's files, readable (may be empty)
+  std::vector<std::string> argv;            // the program and its arguments; argv[0] is a path
+                                            // (see SolutionFolderSeenAs) or a name on PATH
+  std::filesystem::path input;              // standard input: a copy of it is given
+  const std::string* inputBytes = nullptr;  // in place of input: these bytes are given
+  std::filesystem::path output;  // standard output, made here (must not exist); empty: an
+                                 // unnamed file in memory (SandboxResult::output), so that
+                                 // the program learns no name from it
   SandboxLimits limits;
   bool filesInWork = false;  // the folder's files copied into the working folder, which the
                              // program may write (a compile), in place of a read-only one
@@ -78,7 +79,8 @@ struct SandboxResult {
   bool wallKilled = false;        // killed at the wall-clock limit
   double cpuSeconds = 0;          // user + system time of every process of the run and
                                   // their threads, bubblewrap's own setup (about 0.01 s)
-                                  // and the keeper's included
+                                  // and the keeper's included (in a kept sandbox, the
+                                  // run's processes alone: the sandbox is set up once)
   double wallSeconds = 0;         // from start to end
   std::uint64_t peakKib = 0;      // the run's peak memory under a control group, else
                                   // the largest resident size of any of its processes
@@ -124,6 +126,44 @@ std::string SandboxAccounting();
 bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxResult* result,
                   std::string* message);
 
+// A sandbox kept for runs one after another (nolpkit hack's workers): one bubblewrap
+// with the keeper inside, which starts the program again for every run, so that a run
+// costs a fork and an exec in place of a whole sandbox. Each run is as RunSandboxed's:
+// the same binds and namespaces, its own rlimits and control group (or the keeper's
+// figures), every process of it gone before it ends, its standard streams its own.
+// /tmp, /dev/shm and /dev/mqueue are the run's alone: the keeper looks after each run,
+// and a run that left anything there, an IPC object or a key, or that met the wall
+// clock, ends the sandbox; the next run gets a fresh one. Nothing of it outlives the
+// object, nor the kit (a pipe from the kit holds it). Not for two threads at once; any
+// one thread at a time may use it. Without the sandbox (options.unsafe), or where a
+// kept one cannot start, each run is RunSandboxed's.
+class KeptSandbox {
+ public:
+  // For runs of the files of folder (as SandboxJob::folder, read-only at /solution).
+  KeptSandbox(const SandboxOptions& options, const std::filesystem::path& folder);
+  ~KeptSandbox();
+  KeptSandbox(const KeptSandbox&) = delete;
+  KeptSandbox& operator=(const KeptSandbox&) = delete;
+
+  // As RunSandboxed(options, job, ...): job.folder is the folder above, job.filesInWork
+  // false; the sandbox's /tmp and /dev/shm take the first run's limits.tmpBytes.
+  bool Run(const SandboxJob& job, SandboxResult* result, std::string* message);
+
+  // The sandboxes started so far (each run reuses the last one unless it had to go).
+  std::uint64_t starts() const { return starts_; }
+
+ private:
+  struct Live;
+  bool Start(const SandboxLimits& limits, std::string* message);
+  void End();
+  SandboxOptions options_;
+  std::filesystem::path folder_;
+  std::unique_ptr<Live> live_;
+  std::uint64_t starts_ = 0;
+  bool fallback_ = false;   // runs made by RunSandboxed
+  bool ownGroups_ = false;  // a control group for each run (none kept for the sandbox)
+};
+
 // The word after the program's name that makes the kit's executable a run's keeper: the
 // first process of the run (inside the sandbox, when there is one), which sets the
 // limits, starts the program, reaps every process of the run until none is left, and
@@ -131,6 +171,8 @@ bool RunSandboxed(const SandboxOptions& options, const SandboxJob& job, SandboxR
 // processes used. Any program linking this file becomes the keeper, before main, when
 // so started.
 inline constexpr const char* SandboxInitWord = "--nolpkit-sandbox-init";
+// The same for a kept sandbox's keeper, which starts a program for each request.
+inline constexpr const char* SandboxServeWord = "--nolpkit-sandbox-serve";
 
 // Kills every run under way (their whole sandboxes, compiles included) and makes every
 // later RunSandboxed fail at once: for a handler of SIGINT or SIGTERM, it is

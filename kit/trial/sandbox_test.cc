@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "kit_support.h"
@@ -17,11 +18,15 @@
 namespace nolpkit {
 namespace {
 
+// How a test's runs are made: each in a sandbox of its own, without one, or one after
+// another in a kept sandbox (every guarantee holds for each of them alike).
+enum class Mode { Sandboxed, Unsafe, Kept };
+
 // A folder for one test: a "set" folder with an input file beside the run's files.
-class SandboxTest : public ::testing::TestWithParam<bool> {
+class SandboxTest : public ::testing::TestWithParam<Mode> {
  protected:
   void SetUp() override {
-    options_.unsafe = GetParam();
+    options_.unsafe = GetParam() == Mode::Unsafe;
     std::string why;
     if (!SandboxAvailable(options_, &why)) GTEST_SKIP() << "no sandbox here: " << why;
     std::string pattern = (std::filesystem::temp_directory_path() / "sandbox-test-XXXXXX").string();
@@ -32,8 +37,11 @@ class SandboxTest : public ::testing::TestWithParam<bool> {
     std::filesystem::create_directory(dir_ / "solution");
     std::ofstream(dir_ / "set" / "input") << "3\n";
     marker_ = "nolp-marker-" + std::to_string(getpid()) + "-" + std::to_string(counter_++);
+    if (GetParam() == Mode::Kept)
+      kept_ = std::make_unique<KeptSandbox>(options_, dir_ / "solution");
   }
   void TearDown() override {
+    kept_.reset();
     std::error_code ec;
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
   }
@@ -47,11 +55,14 @@ class SandboxTest : public ::testing::TestWithParam<bool> {
     job.limits = limits;
     SandboxResult result;
     std::string message;
-    EXPECT_TRUE(RunSandboxed(options_, job, &result, &message)) << message;
+    EXPECT_TRUE(kept_ ? kept_->Run(job, &result, &message)
+                      : RunSandboxed(options_, job, &result, &message))
+        << message;
     output_ = kittest::ReadWhole(job.output);
     return result;
   }
   SandboxOptions options_;
+  std::unique_ptr<KeptSandbox> kept_;
   std::filesystem::path dir_;
   std::string marker_;
   std::string output_;
@@ -183,8 +194,12 @@ TEST_P(SandboxTest, ForkLoopIsContainedAndKilled) {
   EXPECT_FALSE(kittest::ProcessWith(marker_)) << "a process that left the group outlived the run";
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SandboxTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Unsafe" : "Sandboxed"; });
+std::string ModeName(const ::testing::TestParamInfo<Mode>& info) {
+  return info.param == Mode::Unsafe ? "Unsafe" : info.param == Mode::Kept ? "Kept" : "Sandboxed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SandboxTest,
+                         ::testing::Values(Mode::Sandboxed, Mode::Unsafe, Mode::Kept), ModeName);
 
 // What only the sandbox keeps out: writes beside the set and in /tmp, the network.
 using EscapeTest = SandboxTest;
@@ -232,7 +247,73 @@ TEST_P(EscapeTest, WritesOutsideAndConnectionsFail) {
   close(listener);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sandboxed, EscapeTest, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(Sandboxed, EscapeTest, ::testing::Values(Mode::Sandboxed, Mode::Kept),
+                         ModeName);
+
+// A kept sandbox serves run after run while they leave nothing; whatever a run leaves
+// (a file in /tmp, /dev/shm or /dev/mqueue, an IPC object, a key, a process that
+// holds it to the wall clock) the next run never sees: it gets a fresh sandbox.
+using KeptTest = SandboxTest;
+
+TEST_P(KeptTest, ARunFindsNothingOfTheRunBefore) {
+  for (int i = 0; i < 3; ++i) {
+    Run("read n; echo $n");
+    EXPECT_EQ(output_, "3\n");
+  }
+  EXPECT_EQ(kept_->starts(), 1u);
+  // Each run's figures are its own: none of the run before's time or memory.
+  SandboxResult busy =
+      Run("python3 -c 'b = bytearray(200 << 20)\nfor i in range(0, len(b), 4096): b[i] = 1'; "
+          "i=0; while [ $i -lt 100000 ]; do i=$((i+1)); done");
+  SandboxResult idle = Run("exit 0");
+  EXPECT_GT(busy.cpuSeconds, 0.05);
+  EXPECT_GT(busy.peakKib, 200u << 10);
+  EXPECT_LT(idle.cpuSeconds, 0.04);
+  EXPECT_LT(idle.peakKib, 100u << 10);
+  // A run killed past its processor time leaves the sandbox to the next.
+  SandboxLimits quick;
+  quick.cpuSeconds = 0.3;
+  EXPECT_TRUE(Run("while :; do :; done", quick).timeLimitHit);
+  Run("read n; echo $n");
+  EXPECT_EQ(output_, "3\n");
+  EXPECT_EQ(kept_->starts(), 1u);
+  const std::string look =
+      "ls -A /tmp /dev/shm /dev/mqueue; ipcs -m -q -s | grep -c '^0x'; "
+      "python3 -c 'import ctypes; print(ctypes.CDLL(None).syscall(250, 11, -4, 0, 0), "
+      "ctypes.CDLL(None).syscall(250, 11, -3, 0, 0))'";
+  Run(look);
+  const std::string clean = output_;
+  const struct {
+    const char* name;
+    std::string script;
+  } leaves[] = {
+      {"a file in /tmp", "echo x > /tmp/left"},
+      {"a folder in /dev/shm", "mkdir /dev/shm/left"},
+      {"a queue in /dev/mqueue",
+       "python3 -c 'import ctypes; ctypes.CDLL(\"librt.so.1\").mq_open(b\"/left\", 0o100 | 1, "
+       "0o600, None)'"},
+      {"an IPC object", "ipcmk -M 4096"},
+      {"a key in the user keyring",
+       "python3 -c 'import ctypes; print(ctypes.CDLL(None).syscall(248, b\"user\", b\"left\", "
+       "b\"x\", 1, -4))'"},
+      {"a key in the session keyring",
+       "python3 -c 'import ctypes; print(ctypes.CDLL(None).syscall(248, b\"user\", b\"left\", "
+       "b\"x\", 1, -3))'"},
+      {"a process that leaves the group", "setsid sh -c 'sleep 1000; :' $MARK & exit 0"},
+  };
+  SandboxLimits limits;
+  limits.wallSeconds = 1;
+  for (const auto& leave : leaves) {
+    std::uint64_t before = kept_->starts();
+    Run(leave.script, limits);
+    Run(look);
+    EXPECT_EQ(output_, clean) << leave.name;
+    EXPECT_EQ(kept_->starts(), before + 1) << leave.name;
+  }
+  EXPECT_FALSE(kittest::ProcessWith(marker_)) << "a process of a run outlived it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sandboxed, KeptTest, ::testing::Values(Mode::Kept), ModeName);
 
 TEST(SandboxAvailable, SaysWhyWhenBubblewrapCannotStart) {
   SandboxOptions options;

@@ -379,17 +379,12 @@ const std::string& PreparedSolution::compilerLines() const {
   return parts_->solution.compilerLines;
 }
 
-bool PreparedSolution::Run(const std::filesystem::path& input, Verdict* verdict,
-                           std::string* detail, std::string* output, std::string* message) const {
-  const Parts& p = *parts_;
-  SandboxJob job;
-  job.folder = p.solution.folder;
-  job.argv = p.solution.argv;
-  job.input = input;
-  job.limits = p.limits;
-  SandboxResult result;
-  if (!RunSandboxed(p.sandbox, job, &result, message)) return false;
-  Cell c = Ending(result, p.limits);
+namespace {
+
+// A run of the prepared solution as PreparedSolution::Run tells it.
+bool Told(const SandboxResult& result, const SandboxLimits& limits, Verdict* verdict,
+          std::string* detail, std::string* output, std::string* message) {
+  Cell c = Ending(result, limits);
   *verdict = c.verdict;
   *detail = c.detail;
   if (!c.errorLines.empty()) *detail += ": " + OneLine(c.errorLines);
@@ -405,9 +400,42 @@ bool PreparedSolution::Run(const std::filesystem::path& input, Verdict* verdict,
     if (got == 0) break;
     output->append(buffer, static_cast<std::size_t>(got));
     at += got;
-    if (output->size() > p.limits.outputBytes) break;
+    if (output->size() > limits.outputBytes) break;
   }
   return true;
+}
+
+}  // namespace
+
+bool PreparedSolution::Run(const std::filesystem::path& input, Verdict* verdict,
+                           std::string* detail, std::string* output, std::string* message) const {
+  const Parts& p = *parts_;
+  SandboxJob job;
+  job.folder = p.solution.folder;
+  job.argv = p.solution.argv;
+  job.input = input;
+  job.limits = p.limits;
+  SandboxResult result;
+  if (!RunSandboxed(p.sandbox, job, &result, message)) return false;
+  return Told(result, p.limits, verdict, detail, output, message);
+}
+
+std::unique_ptr<KeptSandbox> PreparedSolution::KeepSandbox() const {
+  return std::make_unique<KeptSandbox>(parts_->sandbox, parts_->solution.folder);
+}
+
+bool PreparedSolution::RunKept(KeptSandbox* sandbox, const std::string& input, Verdict* verdict,
+                               std::string* detail, std::string* output,
+                               std::string* message) const {
+  const Parts& p = *parts_;
+  SandboxJob job;
+  job.folder = p.solution.folder;
+  job.argv = p.solution.argv;
+  job.inputBytes = &input;
+  job.limits = p.limits;
+  SandboxResult result;
+  if (!sandbox->Run(job, &result, message)) return false;
+  return Told(result, p.limits, verdict, detail, output, message);
 }
 
 unsigned UsableProcessors() {

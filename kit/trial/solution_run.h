@@ -13,6 +13,8 @@
 
 namespace nolpkit {
 
+class KeptSandbox;
+
 // A test: its name as printed, its input and its answer file.
 struct TestPair {
   std::string name;
@@ -129,6 +131,12 @@ class PreparedSolution {
   // the run could not be made.
   bool Run(const std::filesystem::path& input, Verdict* verdict, std::string* detail,
            std::string* output, std::string* message) const;
+
+  // A sandbox kept for runs one after another (trial/sandbox.h), for one thread at a
+  // time; RunKept runs the solution in it on input given as its bytes, as Run would.
+  std::unique_ptr<KeptSandbox> KeepSandbox() const;
+  bool RunKept(KeptSandbox* sandbox, const std::string& input, Verdict* verdict,
+               std::string* detail, std::string* output, std::string* message) const;
 
  private:
   struct Parts;
