@@ -1538,7 +1538,7 @@ bool KeptRequestOf(const SandboxJob& job, bool grouped, std::string* bytes) {
 bool AwaitKept(int socket, int errors, const SandboxLimits& l, std::ptrdiff_t keep,
                std::chrono::steady_clock::time_point start, RunGroup* group, pid_t keeper,
                bool* cpuKilled, SandboxResult* result, KeptReport* report) {
-  double wall = l.wallSeconds > 0 ? l.wallSeconds : 2 * l.cpuSeconds + 1;
+  double wall = WallClockLimit(l);
   auto deadline = start + std::chrono::microseconds(static_cast<std::int64_t>(wall * 1e6));
   bool errorsOpen = true;
   char buffer[1 << 14];
@@ -1555,7 +1555,7 @@ bool AwaitKept(int socket, int errors, const SandboxLimits& l, std::ptrdiff_t ke
     if (group->active()) timeout = std::min(timeout, PollMs);
     int ready = poll(fds, errorsOpen ? 2 : 1, timeout);
     if (ready < 0 && errno != EINTR) return false;
-    if (group->active() && !*cpuKilled && group->CpuSeconds() > l.cpuSeconds) {
+    if (group->active() && !*cpuKilled && PastProcessorTime(group->CpuSeconds(), l)) {
       *cpuKilled = true;
       group->KillAll(keeper);
     }
