@@ -17,8 +17,11 @@
 #   HACK_SECONDS=20 ...            the search's time for the cases a second (default 20)
 #   CACHE_ONLY=1 NOLPKIT=path/nolpkit bench/kit_bench.sh     the cache's figures alone
 # and the cache's: in a private XDG_CACHE_HOME, on the set with the supplementary tests,
-# strength --extra cold (the cache empty), report --extra and export --extra warm after
-# it (goal: each at most 3 s), export --extra warm after an export, strength again with one
+# strength --extra cold (the cache empty), report --extra and export --extra --crlf warm
+# after it (goal: each at most 3 s; --crlf packages the set's own bytes, so that its tests
+# are strength's), export --extra --crlf --no-cache (its package must be the same bytes),
+# export --extra (line feeds: tests of other bytes, so runs of their own) and again warm
+# after itself, strength again with one
 # solution of a copy of the catalogue changed by one byte (only its runs are made), and
 # strength --extra --no-cache (the cold time); each command's standard output must be the
 # same as the cold one's. And then nolpkit hack's: the cases judged a second for the
@@ -163,7 +166,13 @@ cache_figures() {
   }
   timed "strength --extra, cold" 0 "$sitting/strength.cold" "${kit[@]}" strength -C "$set_dir" --extra "$extra"
   timed "report --extra, warm (goal <= 3 s)" 0 /dev/null "${kit[@]}" report "$sitting/report.html" -C "$set_dir" --extra "$extra"
-  timed "export --extra, after strength (its limits)" 0 /dev/null "${kit[@]}" export "$sitting/first" -C "$set_dir" --extra "$extra"
+  timed "export --extra --crlf, after (goal <= 3 s)" 0 /dev/null "${kit[@]}" export "$sitting/crlf" -C "$set_dir" --extra "$extra" --crlf
+  timed "export --extra --crlf --no-cache" 0 /dev/null "${kit[@]}" export "$sitting/nocache" -C "$set_dir" --extra "$extra" --crlf --no-cache
+  if ! diff -r "$sitting/crlf" "$sitting/nocache" >/dev/null; then
+    echo "kit_bench.sh: the export from the cache differs from the one without it" >&2
+    exit 1
+  fi
+  timed "export --extra, after (line feeds: other tests)" 0 /dev/null "${kit[@]}" export "$sitting/first" -C "$set_dir" --extra "$extra"
   timed "export --extra, warm (goal <= 3 s)" 0 /dev/null "${kit[@]}" export "$sitting/second" -C "$set_dir" --extra "$extra"
   if ! diff -r "$sitting/first" "$sitting/second" >/dev/null; then
     echo "kit_bench.sh: the warm export differs from the first" >&2

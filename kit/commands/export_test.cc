@@ -408,4 +408,56 @@ TEST(Export, TwoAtOnceLeaveOneWholePackageAndOneRefusal) {
     EXPECT_EQ(entry.path().filename().string().find("partial"), std::string::npos) << entry.path();
 }
 
+// The catalogue's runs made first under another time limit (run's, which strength
+// takes), then an export in the same cache: its runs under its own limits (10 s to
+// measure, then the package's) taken from those, and the package the same bytes as an
+// export that reads no cache. --crlf: the set's own bytes, so that its tests are the
+// runs' tests.
+TEST(Export, AfterRunsUnderAnotherLimitTheSameBytesAsWithoutTheCache) {
+  Folder cache, parent;
+  const std::string catalogue = std::string(NOLP_SOURCE_DIR) + "/kit/trial/solutions";
+  std::vector<std::string> run = {"/usr/bin/env",
+                                  "XDG_CACHE_HOME=" + cache.path().string(),
+                                  "NOLPKIT_SOLUTIONS=" + catalogue,
+                                  NOLPKIT_PATH,
+                                  "run",
+                                  "-C",
+                                  kittest::TestSet().string(),
+                                  "--time-limit",
+                                  "2"};
+  std::size_t runs = 0;
+  for (const char* kind : {"accepted", "wrong_answer"})
+    for (const auto& e : fs::directory_iterator(catalogue + "/" + kind)) {
+      run.push_back(e.path().string());
+      runs += 48;
+    }
+  for (const std::string& o : SandboxOption()) run.push_back(o);
+  const kittest::RunResult ran = kittest::Run(run);
+  ASSERT_TRUE(ran.exitCode == 0 || ran.exitCode == 1) << ran.err;  // 1: a wrong one passes
+  const auto entries = [&] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(cache.path() / "nolpkit")) ++n;
+    return n;
+  };
+  const std::size_t before = entries();
+  const std::vector<std::string> options = {"--crlf", "--no-extra"};
+  std::vector<std::string> cached = {run.begin(), run.begin() + 3};
+  for (const std::string& a : Export(parent / "cached", options)) cached.push_back(a);
+  const kittest::RunResult warm = kittest::Run(cached);
+  ASSERT_EQ(warm.exitCode, 0) << warm.out << warm.err;
+  // Most of its runs came from the cache (a run the load slowed past a smaller wall
+  // clock is made again).
+  EXPECT_LT(entries() - before, runs / 2);
+  std::vector<std::string> measured = {run.begin(), run.begin() + 3};
+  for (const std::string& a : Export(parent / "measured", options)) measured.push_back(a);
+  measured.push_back("--no-cache");
+  const kittest::RunResult cold = kittest::Run(measured);
+  ASSERT_EQ(cold.exitCode, 0) << cold.out << cold.err;
+  const fs::path withCache = parent / "cached", without = parent / "measured";
+  const std::vector<std::string> files = FilesUnder(withCache);
+  ASSERT_EQ(files, FilesUnder(without));
+  for (const std::string& f : files)
+    EXPECT_TRUE(ReadWhole(withCache / f) == ReadWhole(without / f)) << f;
+}
+
 }  // namespace

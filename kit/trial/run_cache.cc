@@ -36,12 +36,16 @@ std::string Exact(double value) {
   return text;
 }
 
-std::string LimitsLines(const SandboxLimits& l) {
-  return "cpu " + Exact(l.cpuSeconds) + "\nwall " + Exact(l.wallSeconds) + "\nmemory " +
-         std::to_string(l.memoryBytes) + "\noutput " + std::to_string(l.outputBytes) +
+// The limits but the time limits.
+std::string SpaceLines(const SandboxLimits& l) {
+  return "memory " + std::to_string(l.memoryBytes) + "\noutput " + std::to_string(l.outputBytes) +
          "\nprocesses " + std::to_string(l.processes) + "\ntmp " + std::to_string(l.tmpBytes) +
          "\nstderr " + std::to_string(l.stderrKept) + (l.stderrFromStart ? " first" : " last") +
          "\n";
+}
+
+std::string LimitsLines(const SandboxLimits& l) {
+  return "cpu " + Exact(l.cpuSeconds) + "\nwall " + Exact(l.wallSeconds) + "\n" + SpaceLines(l);
 }
 
 // A list of words with their lengths, so that no word can pass for two.
@@ -159,7 +163,20 @@ bool TakeText(std::string_view* body, std::string* text) {
   return true;
 }
 
-constexpr char CellForm[] = "cell 1";
+std::uint64_t Bits(double figure) {
+  std::uint64_t bits = 0;
+  static_assert(sizeof bits == sizeof figure);
+  std::memcpy(&bits, &figure, sizeof bits);
+  return bits;
+}
+
+double Figure(std::uint64_t bits) {
+  double figure = 0;
+  std::memcpy(&figure, &bits, sizeof bits);
+  return figure;
+}
+
+constexpr char RunForm[] = "run 1";
 constexpr char CompiledForm[] = "compiled 1";
 
 }  // namespace
@@ -170,10 +187,27 @@ std::string CompileKey(const CompileIngredients& c) {
          Counted("compiler", c.compiler) + LimitsLines(c.limits);
 }
 
-std::string RunKey(const RunIngredients& r) {
+std::string RunKey(const RunIngredients& r, bool stopped) {
   return "nolpkit run\n" + Counted("kit", r.kit) + Counted("sandbox", r.sandbox) + "argv" +
          WordsLine(r.argv) + Counted("program", r.program) + "input " + r.input + "\nanswer " +
-         r.answer + "\n" + LimitsLines(r.limits);
+         r.answer + "\n" + SpaceLines(r.limits) +
+         (stopped ? "stopped by a time limit\n" : "ended by itself\n");
+}
+
+CachedRun RanUnder(const Cell& cell, const SandboxResult& result, const SandboxLimits& limits) {
+  CachedRun r;
+  r.cell = cell;
+  r.wallSeconds = result.wallSeconds;
+  r.cpuLimit = limits.cpuSeconds;
+  r.wallLimit = WallClockLimit(limits);
+  r.stopped = result.timeLimitHit;
+  return r;
+}
+
+bool RunStands(const CachedRun& run, const SandboxLimits& limits) {
+  if (run.stopped)
+    return run.cpuLimit == limits.cpuSeconds && run.wallLimit == WallClockLimit(limits);
+  return !PastProcessorTime(run.cell.seconds, limits) && run.wallSeconds <= WallClockLimit(limits);
 }
 
 const std::string& KitIdentity() {
@@ -195,32 +229,41 @@ std::string SandboxKind(const SandboxOptions& options) {
   return "bubblewrap\n" + IdentityOn(BwrapProgram(options), std::getenv("PATH")) + accounting;
 }
 
-std::string CellBody(const Cell& c) {
-  std::string body = CellForm;
-  PutNumber(&body, static_cast<std::uint64_t>(c.verdict));
-  std::uint64_t bits = 0;
-  static_assert(sizeof bits == sizeof c.seconds);
-  std::memcpy(&bits, &c.seconds, sizeof bits);
-  PutNumber(&body, bits);
-  PutNumber(&body, c.peakKib);
-  PutText(&body, c.detail);
-  PutText(&body, c.errorLines);
+std::string RunBody(const CachedRun& r) {
+  std::string body = RunForm;
+  PutNumber(&body, static_cast<std::uint64_t>(r.cell.verdict));
+  for (double figure : {r.cell.seconds, r.wallSeconds, r.cpuLimit, r.wallLimit})
+    PutNumber(&body, Bits(figure));
+  PutNumber(&body, r.cell.peakKib);
+  PutNumber(&body, r.stopped ? 1 : 0);
+  PutText(&body, r.cell.detail);
+  PutText(&body, r.cell.errorLines);
   return body;
 }
 
-bool ParseCell(std::string_view body, Cell* c) {
-  if (body.substr(0, sizeof CellForm - 1) != CellForm) return false;
-  body.remove_prefix(sizeof CellForm - 1);
-  std::uint64_t verdict = 0, bits = 0;
-  Cell got;
-  if (!TakeNumber(&body, &verdict) || verdict > static_cast<std::uint64_t>(Verdict::OLE) ||
-      !TakeNumber(&body, &bits) || !TakeNumber(&body, &got.peakKib) ||
-      !TakeText(&body, &got.detail) || !TakeText(&body, &got.errorLines) || !body.empty())
+bool ParseRun(std::string_view body, CachedRun* r) {
+  if (body.substr(0, sizeof RunForm - 1) != RunForm) return false;
+  body.remove_prefix(sizeof RunForm - 1);
+  std::uint64_t verdict = 0, stopped = 0;
+  std::uint64_t figures[4] = {};
+  CachedRun got;
+  if (!TakeNumber(&body, &verdict) || verdict > static_cast<std::uint64_t>(Verdict::OLE))
     return false;
-  got.verdict = static_cast<Verdict>(verdict);
-  std::memcpy(&got.seconds, &bits, sizeof bits);
-  got.done = true;
-  *c = std::move(got);
+  for (std::uint64_t& f : figures)
+    if (!TakeNumber(&body, &f)) return false;
+  if (!TakeNumber(&body, &got.cell.peakKib) || !TakeNumber(&body, &stopped) || stopped > 1 ||
+      !TakeText(&body, &got.cell.detail) || !TakeText(&body, &got.cell.errorLines) || !body.empty())
+    return false;
+  got.cell.verdict = static_cast<Verdict>(verdict);
+  got.cell.seconds = Figure(figures[0]);
+  got.wallSeconds = Figure(figures[1]);
+  got.cpuLimit = Figure(figures[2]);
+  got.wallLimit = Figure(figures[3]);
+  got.stopped = stopped == 1;
+  // Only a time limit gives a run out of time.
+  if (got.stopped != (got.cell.verdict == Verdict::TLE)) return false;
+  got.cell.done = true;
+  *r = std::move(got);
   return true;
 }
 

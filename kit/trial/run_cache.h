@@ -27,7 +27,9 @@ struct CompileIngredients {
   SandboxLimits limits;              // the compile's
 };
 
-// What decides a run's verdict and figures.
+// What decides a run's verdict and figures. Its time limits (processor and wall clock)
+// are not in its key: the entry says what they were and whether they stopped the run,
+// and RunStands tells whether the run stands for one under other time limits.
 struct RunIngredients {
   std::string kit;
   std::string sandbox;
@@ -35,11 +37,33 @@ struct RunIngredients {
   std::string program;            // ProgramIdentity of the solution
   std::string input;              // the digests of the test's input
   std::string answer;             // and of its answer
-  SandboxLimits limits;           // the run's
+  SandboxLimits limits;           // the run's (the key takes all but the time limits)
 };
 
 std::string CompileKey(const CompileIngredients& c);
-std::string RunKey(const RunIngredients& r);
+// A run has two entries: one that ended by itself, and one that a time limit stopped,
+// so that runs under a larger and a smaller limit do not put each other out.
+std::string RunKey(const RunIngredients& r, bool stopped);
+
+// A judged run as its entry keeps it: the cell (its verdict and figures), its
+// wall-clock time, the time limits it ran under and whether they stopped it.
+struct CachedRun {
+  Cell cell;
+  double wallSeconds = 0;
+  double cpuLimit = 0;   // the limits' cpuSeconds
+  double wallLimit = 0;  // their WallClockLimit
+  bool stopped = false;  // a time limit ended it (then the verdict is TLE)
+};
+
+// A run as it ran under limits.
+CachedRun RanUnder(const Cell& cell, const SandboxResult& result, const SandboxLimits& limits);
+
+// Whether run is what a run under limits comes to, its verdict and figures exactly. A
+// run that ended by itself: when its times are within the limits as the sandbox's own
+// rule judges them (PastProcessorTime, WallClockLimit); under them it would have ended
+// by itself too, the same. A run that a time limit stopped: only under the limits it was
+// stopped at, since under a larger one it would have run on to other figures.
+bool RunStands(const CachedRun& run, const SandboxLimits& limits);
 
 // The kit's identity: its version and the digest of its own executable, so that a kit
 // built again judges again.
@@ -56,8 +80,8 @@ std::string SandboxKind(const SandboxOptions& options);
 // The bodies of the entries: a judged run, and a compile (how it ended, the compiler's
 // messages and, when it ended well, the program's bytes). Parse* are false on a body
 // of another form.
-std::string CellBody(const Cell& c);
-bool ParseCell(std::string_view body, Cell* c);
+std::string RunBody(const CachedRun& r);
+bool ParseRun(std::string_view body, CachedRun* r);
 std::string CompiledBody(bool ok, const std::string& messages, std::string_view program);
 bool ParseCompiled(std::string_view body, bool* ok, std::string* messages, std::string* program);
 

@@ -70,7 +70,6 @@ TEST(RunCacheTest, EveryIngredientChangesTheKey) {
       {"the test's input", [](RunIngredients* r) { r->input = "1npu8"; }},
       {"the test's answer", [](RunIngredients* r) { r->answer = "a46"; }},
       {"input and answer swapped", [](RunIngredients* r) { std::swap(r->input, r->answer); }},
-      {"the time limit", [](RunIngredients* r) { r->limits.cpuSeconds = 2.5; }},
       {"the memory limit", [](RunIngredients* r) { r->limits.memoryBytes = 512ull << 20; }},
       {"the output limit", [](RunIngredients* r) { r->limits.outputBytes = 1ull << 20; }},
       {"the processes", [](RunIngredients* r) { r->limits.processes = 1; }},
@@ -79,8 +78,15 @@ TEST(RunCacheTest, EveryIngredientChangesTheKey) {
   for (const auto& [what, change] : runs) {
     RunIngredients r = run;
     change(&r);
-    EXPECT_TRUE(keys.insert(RunKey(r)).second) << what;
+    EXPECT_TRUE(keys.insert(RunKey(r, false)).second) << what;
+    EXPECT_TRUE(keys.insert(RunKey(r, true)).second) << what << ", stopped";
   }
+  // The time limits are the entry's to tell (RunStands), not the key's.
+  RunIngredients slower = run;
+  slower.limits.cpuSeconds = 2.5;
+  slower.limits.wallSeconds = 30;
+  EXPECT_EQ(RunKey(slower, false), RunKey(run, false));
+  EXPECT_EQ(RunKey(slower, true), RunKey(run, true));
   // The identities the trial puts in: the kit's version, how runs are made, the tool.
   EXPECT_NE(KitIdentity().find(NOLPKIT_VERSION), std::string::npos);
   SandboxOptions unsafe;
@@ -94,25 +100,42 @@ TEST(RunCacheTest, EveryIngredientChangesTheKey) {
 }
 
 TEST(RunCacheTest, BodiesReadBackAsWritten) {
-  Cell c;
-  c.done = true;
-  c.verdict = Verdict::RTE;
-  c.seconds = 0.1 + 0.2;  // no decimal form of few digits
-  c.peakKib = 123456789012ull;
-  c.detail = "exit 3\nsecond line";
-  c.errorLines = std::string("a\0b", 3);
-  Cell back;
-  ASSERT_TRUE(ParseCell(CellBody(c), &back));
-  EXPECT_EQ(back.verdict, c.verdict);
-  EXPECT_EQ(back.seconds, c.seconds);
-  EXPECT_EQ(back.peakKib, c.peakKib);
-  EXPECT_EQ(back.detail, c.detail);
-  EXPECT_EQ(back.errorLines, c.errorLines);
-  EXPECT_TRUE(back.done);
-  const std::string body = CellBody(c);
-  EXPECT_FALSE(ParseCell(body.substr(0, body.size() - 1), &back));
-  EXPECT_FALSE(ParseCell(body + "x", &back));
-  EXPECT_FALSE(ParseCell(CompiledBody(true, "", "program"), &back));
+  CachedRun r;
+  r.cell.done = true;
+  r.cell.verdict = Verdict::RTE;
+  r.cell.seconds = 0.1 + 0.2;  // no decimal form of few digits
+  r.cell.peakKib = 123456789012ull;
+  r.cell.detail = "exit 3\nsecond line";
+  r.cell.errorLines = std::string("a\0b", 3);
+  r.wallSeconds = 0.7 + 0.1;
+  r.cpuLimit = 2.5;
+  r.wallLimit = 6;
+  CachedRun back;
+  ASSERT_TRUE(ParseRun(RunBody(r), &back));
+  EXPECT_EQ(back.cell.verdict, r.cell.verdict);
+  EXPECT_EQ(back.cell.seconds, r.cell.seconds);
+  EXPECT_EQ(back.cell.peakKib, r.cell.peakKib);
+  EXPECT_EQ(back.cell.detail, r.cell.detail);
+  EXPECT_EQ(back.cell.errorLines, r.cell.errorLines);
+  EXPECT_TRUE(back.cell.done);
+  EXPECT_EQ(back.wallSeconds, r.wallSeconds);
+  EXPECT_EQ(back.cpuLimit, r.cpuLimit);
+  EXPECT_EQ(back.wallLimit, r.wallLimit);
+  EXPECT_FALSE(back.stopped);
+  const std::string body = RunBody(r);
+  EXPECT_FALSE(ParseRun(body.substr(0, body.size() - 1), &back));
+  EXPECT_FALSE(ParseRun(body + "x", &back));
+  EXPECT_FALSE(ParseRun(CompiledBody(true, "", "program"), &back));
+  // Out of time exactly when a time limit stopped it.
+  CachedRun stopped = r;
+  stopped.cell.verdict = Verdict::TLE;
+  stopped.stopped = true;
+  ASSERT_TRUE(ParseRun(RunBody(stopped), &back));
+  EXPECT_TRUE(back.stopped);
+  stopped.stopped = false;
+  EXPECT_FALSE(ParseRun(RunBody(stopped), &back));
+  r.stopped = true;
+  EXPECT_FALSE(ParseRun(RunBody(r), &back));
   bool ok = false;
   std::string messages, program;
   ASSERT_TRUE(ParseCompiled(CompiledBody(true, "warning\n",
@@ -128,6 +151,51 @@ TEST(RunCacheTest, BodiesReadBackAsWritten) {
   EXPECT_FALSE(ok);
   EXPECT_FALSE(ParseCompiled(CompiledBody(false, "error", "x"), &ok, &messages, &program));
   EXPECT_FALSE(ParseCompiled(CompiledBody(true, "", ""), &ok, &messages, &program));
+}
+
+// Whether a run judged under one time limit stands for a run under another: one that
+// ended by itself, under any limit its times are within; one that a time limit
+// stopped, under that limit alone.
+TEST(RunCacheTest, ARunStandsUnderLimitsItsTimesAreWithin) {
+  SandboxLimits two;  // 2 s of processor time, a wall clock of 5 s
+  two.cpuSeconds = 2;
+  const auto ran = [&](double cpu, double wall, bool stopped) {
+    Cell cell;
+    cell.verdict = stopped ? Verdict::TLE : Verdict::WA;
+    cell.seconds = cpu;
+    SandboxResult result;
+    result.cpuSeconds = cpu;
+    result.wallSeconds = wall;
+    result.timeLimitHit = stopped;
+    return RanUnder(cell, result, two);
+  };
+  const auto under = [](double cpu, double wall = 0) {
+    SandboxLimits l;
+    l.cpuSeconds = cpu;
+    l.wallSeconds = wall;
+    return l;
+  };
+  const struct {
+    const char* what;
+    CachedRun run;
+    SandboxLimits limits;
+    bool stands;
+  } cases[] = {
+      {"ended, the same limit", ran(0.4, 0.5, false), under(2), true},
+      {"ended, a larger limit", ran(0.4, 0.5, false), under(10), true},
+      {"ended, a smaller limit it is within", ran(0.4, 0.5, false), under(1), true},
+      {"ended, exactly at a smaller limit", ran(1, 1.2, false), under(1), true},
+      {"ended, a smaller limit its time passes", ran(1.5, 1.6, false), under(1), false},
+      {"ended, a wall clock its time passes", ran(0.4, 3.5, false), under(1), false},
+      {"ended, a wall clock given, within", ran(0.4, 3.5, false), under(1, 4), true},
+      {"stopped, its own limit", ran(2.01, 2.1, true), under(2), true},
+      {"stopped, its limit given as a wall clock", ran(2.01, 2.1, true), under(2, 5), true},
+      {"stopped, another wall clock", ran(2.01, 2.1, true), under(2, 9), false},
+      {"stopped, a larger limit", ran(2.01, 2.1, true), under(10), false},
+      {"stopped, a smaller limit", ran(2.01, 2.1, true), under(1), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunStands(c.run, c.limits), c.stands) << c.what;
+  EXPECT_EQ(ran(0.4, 0.5, false).wallLimit, 5);
 }
 
 // Trials through a cache of their own, on two small tests: a right C++ solution, a
@@ -210,11 +278,48 @@ TEST_F(CachedTrialTest, ResultsComeBackAsMeasuredAndAChangeRunsItsOwnAgain) {
   EXPECT_EQ(changed.resultsCached, 2u);
   EXPECT_EQ(changed.solutions[0].cells[1].verdict, Verdict::WA);
   EXPECT_EQ(changed.solutions[1].cells[0].verdict, Verdict::WA);
-  // Another limit: everything again.
-  RunOptions slower = options_;
-  slower.timeLimit = 3;
-  EXPECT_EQ(Try(slower).resultsCached, 0u);
-  EXPECT_EQ(Try(slower).resultsCached, 4u);
+  // Other time limits, larger and smaller, that every run is within: nothing again,
+  // and the figures are those measured.
+  for (double limit : {10.0, 1.0}) {
+    RunOptions other = options_;
+    other.timeLimit = limit;
+    const Trial trial = Try(other);
+    EXPECT_EQ(trial.resultsCached, 4u) << limit;
+    EXPECT_EQ(Shown(trial, true), Shown(changed, true)) << limit;
+  }
+  // Another memory limit: everything again.
+  RunOptions smaller = options_;
+  smaller.memoryMiB = 512;
+  EXPECT_EQ(Try(smaller).resultsCached, 0u);
+  EXPECT_EQ(Try(smaller).resultsCached, 4u);
+}
+
+// A run that its time limit stopped is taken again under that limit alone; the runs
+// that ended by themselves are taken under both.
+TEST_F(CachedTrialTest, AStoppedRunIsTakenUnderItsOwnLimitAlone) {
+  kittest::WriteWhole(temp_ / "loop.py", "while True:\n    pass\n");
+  RunOptions options = options_;
+  options.solutions = {temp_ / "odd.cpp", temp_ / "loop.py"};
+  options.timeLimit = 0.3;
+  tests_.resize(1);
+  // Under a load that stops it at the wall clock first, it is never kept.
+  const auto wallStopped = [](const Trial& t) {
+    return t.solutions[1].cells[0].detail.rfind("killed after", 0) == 0;
+  };
+  const Trial first = Try(options);
+  ASSERT_EQ(first.solutions[1].verdict, Verdict::TLE);
+  if (wallStopped(first)) GTEST_SKIP() << "the load stopped it at the wall clock";
+  EXPECT_EQ(first.resultsCached, 0u);
+  const Trial again = Try(options);
+  EXPECT_EQ(again.resultsCached, 2u);
+  EXPECT_EQ(Shown(again, true), Shown(first, true));
+  options.timeLimit = 0.6;
+  const Trial larger = Try(options);
+  EXPECT_EQ(larger.resultsCached, 1u);  // odd.cpp's
+  EXPECT_EQ(larger.solutions[1].verdict, Verdict::TLE);
+  if (wallStopped(larger)) GTEST_SKIP() << "the load stopped it at the wall clock";
+  EXPECT_GT(larger.solutions[1].cells[0].seconds, 0.6);
+  EXPECT_EQ(Try(options).resultsCached, 2u);
 }
 
 // Every entry damaged by one byte: nothing is taken from the cache, the verdicts are

@@ -852,7 +852,7 @@ void Classify(const SandboxJob& job, int status, const struct rusage& usage,
   r->peakKib = static_cast<std::uint64_t>(usage.ru_maxrss);
   if (r->stderrTail.size() > l.stderrKept)
     r->stderrTail.erase(0, r->stderrTail.size() - l.stderrKept);
-  r->timeLimitHit = r->wallKilled || r->cpuSeconds > l.cpuSeconds || r->signal == SIGXCPU;
+  r->timeLimitHit = r->wallKilled || PastProcessorTime(r->cpuSeconds, l) || r->signal == SIGXCPU;
   r->outputLimitHit = r->outputBytes > l.outputBytes || r->signal == SIGXFSZ;
   bool failed = !r->exited || r->exitCode != 0;
   // As measured, never as standard error tells: the run's processes' peaks added up
@@ -1094,7 +1094,7 @@ KeeperReport AwaitRun(const SandboxJob& job, const Started& run, const RunStream
                       struct rusage* usage, bool* cpuKilled) {
   Fd pidfd(static_cast<int>(syscall(SYS_pidfd_open, run.keeper, 0)));
   const SandboxLimits& l = job.limits;
-  double wall = l.wallSeconds > 0 ? l.wallSeconds : 2 * l.cpuSeconds + 1;
+  double wall = WallClockLimit(l);
   if (Watch(run.keeper, pidfd.fd, s.errorsRead.fd, wall, keep, result, group, l.cpuSeconds,
             cpuKilled)) {
     // The program's group: bubblewrap and the sandbox with it, or the program and its
@@ -1140,8 +1140,8 @@ void TakeGroupFigures(const SandboxLimits& l, RunGroup& group, bool cpuKilled,
                       SandboxResult* result) {
   result->cpuSeconds = group.CpuSeconds();
   result->peakKib = group.PeakBytes() / 1024;
-  result->timeLimitHit = result->wallKilled || cpuKilled || result->cpuSeconds > l.cpuSeconds ||
-                         result->signal == SIGXCPU;
+  result->timeLimitHit = result->wallKilled || cpuKilled ||
+                         PastProcessorTime(result->cpuSeconds, l) || result->signal == SIGXCPU;
   bool failed = !result->exited || result->exitCode != 0;
   result->memoryLimitHit =
       !result->timeLimitHit && (group.OomKills() > 0 || (failed && group.LimitMet() > 0));
@@ -1538,7 +1538,7 @@ bool KeptRequestOf(const SandboxJob& job, bool grouped, std::string* bytes) {
 bool AwaitKept(int socket, int errors, const SandboxLimits& l, std::ptrdiff_t keep,
                std::chrono::steady_clock::time_point start, RunGroup* group, pid_t keeper,
                bool* cpuKilled, SandboxResult* result, KeptReport* report) {
-  double wall = l.wallSeconds > 0 ? l.wallSeconds : 2 * l.cpuSeconds + 1;
+  double wall = WallClockLimit(l);
   auto deadline = start + std::chrono::microseconds(static_cast<std::int64_t>(wall * 1e6));
   bool errorsOpen = true;
   char buffer[1 << 14];
@@ -1555,7 +1555,7 @@ bool AwaitKept(int socket, int errors, const SandboxLimits& l, std::ptrdiff_t ke
     if (group->active()) timeout = std::min(timeout, PollMs);
     int ready = poll(fds, errorsOpen ? 2 : 1, timeout);
     if (ready < 0 && errno != EINTR) return false;
-    if (group->active() && !*cpuKilled && group->CpuSeconds() > l.cpuSeconds) {
+    if (group->active() && !*cpuKilled && PastProcessorTime(group->CpuSeconds(), l)) {
       *cpuKilled = true;
       group->KillAll(keeper);
     }

@@ -39,6 +39,17 @@ struct SandboxLimits {
   bool stderrFromStart = false;               // the first bytes kept in place of the last
 };
 
+// The time rule of every run: the wall clock's limit (the one given, else twice the
+// processor time and a second), and whether processor time is past the limit. A run
+// past either is stopped and judged out of time; the cache asks the same of a run's
+// figures to tell whether a run under other limits would have come to the same.
+inline double WallClockLimit(const SandboxLimits& limits) {
+  return limits.wallSeconds > 0 ? limits.wallSeconds : 2 * limits.cpuSeconds + 1;
+}
+inline bool PastProcessorTime(double cpuSeconds, const SandboxLimits& limits) {
+  return cpuSeconds > limits.cpuSeconds;
+}
+
 // How runs are made.
 struct SandboxOptions {
   bool unsafe = false;  // no sandbox: the same limits, the program's own process group

@@ -211,11 +211,30 @@ std::vector<std::pair<std::string, std::string>> TestDigests(const std::vector<T
   return digests;
 }
 
-// The key of solution s's run on a test of the given digests; "" when it has none.
-std::string KeyOfRun(const TrialCache& cache, const Solution& s,
-                     const std::pair<std::string, std::string>& test, const SandboxLimits& limits) {
-  if (s.identity.empty() || test.first.empty()) return {};
-  return RunKey({cache.kit, cache.sandbox, s.argv, s.identity, test.first, test.second, limits});
+// The ingredients of solution s's run on a test of the given digests; false when it
+// has no key.
+bool IngredientsOfRun(const TrialCache& cache, const Solution& s,
+                      const std::pair<std::string, std::string>& test, const SandboxLimits& limits,
+                      RunIngredients* run) {
+  if (s.identity.empty() || test.first.empty()) return false;
+  *run = {cache.kit, cache.sandbox, s.argv, s.identity, test.first, test.second, limits};
+  return true;
+}
+
+// The run's cell from its entries, the one that ended by itself first, when one stands
+// for a run under limits.
+bool CachedCell(const TrialCache& cache, const RunIngredients& run, const SandboxLimits& limits,
+                Cell* cell) {
+  for (bool stopped : {false, true}) {
+    std::string body;
+    CachedRun entry;
+    if (cache.store.Get(RunKey(run, stopped), 1 << 20, &body) && ParseRun(body, &entry) &&
+        entry.stopped == stopped && RunStands(entry, limits)) {
+      *cell = std::move(entry.cell);
+      return true;
+    }
+  }
+  return false;
 }
 
 // Every solution that compiled run on every test, jobs at once, and judged; false at
@@ -244,9 +263,9 @@ bool RunAll(std::vector<Solution>* prepared, const std::vector<TestPair>& tests,
     SandboxResult result;
     std::string why;
     Cell& cell = s.cells[t];
-    const std::string key = cache ? KeyOfRun(*cache, s, digests[t], limits) : "";
-    std::string body;
-    if (!key.empty() && cache->store.Get(key, 1 << 20, &body) && ParseCell(body, &cell)) {
+    RunIngredients run;
+    const bool keyed = cache && IngredientsOfRun(*cache, s, digests[t], limits, &run);
+    if (keyed && CachedCell(*cache, run, limits, &cell)) {
       ++cache->runsCached;
     } else if (!RunSandboxed(sandbox, job, &result, &why)) {
       cell.failure = why;
@@ -255,8 +274,9 @@ bool RunAll(std::vector<Solution>* prepared, const std::vector<TestPair>& tests,
       // A run that a signal stopped came to nothing of its own; one the wall clock
       // stopped before its processor time ran out may owe it to the machine's load.
       const bool ownEnding = trialSignal == 0 && !RunsStopped() &&
-                             !(result.wallKilled && result.cpuSeconds <= limits.cpuSeconds);
-      if (!key.empty() && cell.failure.empty() && ownEnding) cache->store.Put(key, CellBody(cell));
+                             !(result.wallKilled && !PastProcessorTime(result.cpuSeconds, limits));
+      if (keyed && cell.failure.empty() && ownEnding)
+        cache->store.Put(RunKey(run, result.timeLimitHit), RunBody(RanUnder(cell, result, limits)));
     }
   });
   if (cache != nullptr) cache->runs += work.size();

@@ -106,7 +106,7 @@ Cell Ending(const SandboxResult& r, const SandboxLimits& limits) {
   c.peakKib = r.peakKib;
   if (r.timeLimitHit) {
     c.verdict = Verdict::TLE;
-    c.detail = r.wallKilled && r.cpuSeconds <= limits.cpuSeconds
+    c.detail = r.wallKilled && !PastProcessorTime(r.cpuSeconds, limits)
                    ? "killed after " + Seconds(r.wallSeconds) + " s of wall-clock time"
                    : Seconds(r.cpuSeconds) + " s of processor time";
   } else if (r.outputLimitHit) {
