@@ -440,17 +440,8 @@ int EmbeddedCase(const ReportData& data, const std::string& test, std::uint32_t 
   return -1;
 }
 
-void Strength(std::string* out, const ReportData& data) {
-  const ReportStrength& s = data.strength;
-  SectionStart(out, "strength", "Strength of the tests",
-               "Every test run against every solution of the catalogue, as a judging system "
-               "shows it: each cell the verdict and the processor seconds (peak memory on hover, "
-               "or with the toggle); the head of each column the solution's slowest time. A "
-               "wrong answer's cell leads to its case in the viewer.");
-  if (!s.present) {
-    Append(out, "<p>Not run for this page (made with --no-strength).</p>\n");
-    return;
-  }
+// The limits, the legend of the verdicts and the matrix's filters.
+void StrengthLegend(std::string* out, const ReportStrength& s) {
   if (s.timeLimit > 0)
     Append(out, "<p class=\"limits\">Limits of every run: <strong>" + Seconds(s.timeLimit) +
                     " s</strong> of processor time, <strong>" + std::to_string(s.memoryMiB) +
@@ -470,7 +461,39 @@ void Strength(std::string* out, const ReportData& data) {
          "only the surviving wrong solutions</label>\n<label><input type=\"checkbox\" "
          "id=\"only-alone\"> only the tests that reject something alone</label>\n<label><input "
          "type=\"checkbox\" id=\"show-memory\"> peak memory in each cell</label>\n</div>\n");
-  const std::vector<std::vector<double>> times = SolutionTimes(s);
+}
+
+// The matrix's cell of test t and solution j: the verdict (a link to its case where the
+// page embeds it), its seconds and memory, and all of it said in the title.
+std::string MatrixCell(const ReportData& data, std::size_t t, std::size_t j,
+                       ReportOutcome* outcome) {
+  const ReportStrength& s = data.strength;
+  std::string code = t < s.cells.size() && j < s.cells[t].size() ? s.cells[t][j] : "?";
+  *outcome = OutcomeOf(s, code);
+  const ReportVerdictCode* c = FindCode(s, code);
+  const ReportRun* run = RunOf(s, t, j);
+  std::string title = s.tests[t] + ", " + s.solutions[j].name + ": " +
+                      (c ? c->meaning : std::string("unknown verdict"));
+  std::string shown = EscapeHtml(code);
+  if (run != nullptr && code != "CE") {
+    title += ", " + Seconds(run->seconds) + " s, " + Mebibytes(run->peakKib) + " MiB";
+    if (!run->detail.empty()) title += "; " + run->detail;
+    const int embedded = run->failedCase > 0 ? EmbeddedCase(data, s.tests[t], run->failedCase) : -1;
+    if (embedded >= 0)
+      shown =
+          "<a href=\"#viewer\" data-case=\"" + std::to_string(embedded) + "\">" + shown + "</a>";
+    shown += "<span class=\"sec\">" + Seconds(run->seconds) + "</span><span class=\"mem\">" +
+             Mebibytes(run->peakKib) + "M</span>";
+  }
+  return "<td class=\"" + std::string(OutcomeClass(*outcome)) + "\" title=\"" + EscapeHtml(title) +
+         "\">" + shown + "</td>";
+}
+
+// The test x solution matrix; caught gets, for each solution, the tests that reject it.
+void StrengthMatrix(std::string* out, const ReportData& data,
+                    const std::vector<std::vector<double>>& times,
+                    std::vector<std::uint32_t>* caught) {
+  const ReportStrength& s = data.strength;
   Append(out, ScrollStart("strength matrix", "scroll matrix-box") +
                   "<table class=\"matrix\" id=\"matrix\">\n<thead><tr><th scope=\"col\" "
                   "class=\"text corner\">test<br><small>slowest, of " +
@@ -486,7 +509,7 @@ void Strength(std::string* out, const ReportData& data) {
                     "</span></th>");
   }
   Append(out, "</tr></thead>\n<tbody>\n");
-  std::vector<std::uint32_t> caught(s.solutions.size(), 0);
+  caught->assign(s.solutions.size(), 0);
   for (std::size_t t = 0; t < s.tests.size(); ++t) {
     bool alone = t < s.rejectsNothingAlone.size() && !s.rejectsNothingAlone[t];
     Append(out, std::string("<tr") + (alone ? " class=\"alone\"" : "") +
@@ -494,34 +517,21 @@ void Strength(std::string* out, const ReportData& data) {
     if (alone) Append(out, " <span class=\"mark\">\u25c6 alone</span>");
     Append(out, "</th>");
     for (std::size_t j = 0; j < s.solutions.size(); ++j) {
-      std::string code = t < s.cells.size() && j < s.cells[t].size() ? s.cells[t][j] : "?";
-      ReportOutcome outcome = OutcomeOf(s, code);
-      if (outcome == ReportOutcome::Rejected) ++caught[j];
-      const ReportVerdictCode* c = FindCode(s, code);
-      const ReportRun* run = RunOf(s, t, j);
-      std::string title = s.tests[t] + ", " + s.solutions[j].name + ": " +
-                          (c ? c->meaning : std::string("unknown verdict"));
-      std::string shown = EscapeHtml(code);
-      if (run != nullptr && code != "CE") {
-        title += ", " + Seconds(run->seconds) + " s, " + Mebibytes(run->peakKib) + " MiB";
-        if (!run->detail.empty()) title += "; " + run->detail;
-        const int embedded =
-            run->failedCase > 0 ? EmbeddedCase(data, s.tests[t], run->failedCase) : -1;
-        if (embedded >= 0)
-          shown = "<a href=\"#viewer\" data-case=\"" + std::to_string(embedded) + "\">" + shown +
-                  "</a>";
-        shown += "<span class=\"sec\">" + Seconds(run->seconds) + "</span><span class=\"mem\">" +
-                 Mebibytes(run->peakKib) + "M</span>";
-      }
-      Append(out, "<td class=\"" + std::string(OutcomeClass(outcome)) + "\" title=\"" +
-                      EscapeHtml(title) + "\">" + shown + "</td>");
+      ReportOutcome outcome = ReportOutcome::Accepted;
+      Append(out, MatrixCell(data, t, j, &outcome));
+      if (outcome == ReportOutcome::Rejected) ++(*caught)[j];
     }
     Append(out, "</tr>\n");
   }
   Append(out, "</tbody>\n<tfoot><tr><th scope=\"row\" class=\"text\">tests that reject it</th>");
-  for (std::uint32_t c : caught) Append(out, "<td>" + std::to_string(c) + "</td>");
+  for (std::uint32_t c : *caught) Append(out, "<td>" + std::to_string(c) + "</td>");
   Append(out, "</tr></tfoot>\n</table>\n</div>\n");
+}
 
+// The table of the solutions: what each is, its median and slowest time, what rejects it.
+void SolutionsTable(std::string* out, const ReportStrength& s,
+                    const std::vector<std::vector<double>>& times,
+                    const std::vector<std::uint32_t>& caught) {
   Append(out, "<h3>The solutions</h3>\n" + ScrollStart("table of the solutions") +
                   "<table>\n<thead><tr><th scope=\"col\" class=\"text\">solution</th><th "
                   "scope=\"col\" class=\"text\">what it is</th><th scope=\"col\">median s</th><th "
@@ -536,6 +546,24 @@ void Strength(std::string* out, const ReportData& data) {
                     Cell(std::to_string(caught[j])) + "</tr>\n");
   }
   Append(out, "</tbody>\n</table>\n</div>\n");
+}
+
+void Strength(std::string* out, const ReportData& data) {
+  const ReportStrength& s = data.strength;
+  SectionStart(out, "strength", "Strength of the tests",
+               "Every test run against every solution of the catalogue, as a judging system "
+               "shows it: each cell the verdict and the processor seconds (peak memory on hover, "
+               "or with the toggle); the head of each column the solution's slowest time. A "
+               "wrong answer's cell leads to its case in the viewer.");
+  if (!s.present) {
+    Append(out, "<p>Not run for this page (made with --no-strength).</p>\n");
+    return;
+  }
+  StrengthLegend(out, s);
+  const std::vector<std::vector<double>> times = SolutionTimes(s);
+  std::vector<std::uint32_t> caught;
+  StrengthMatrix(out, data, times, &caught);
+  SolutionsTable(out, s, times, caught);
   if (!s.runs.empty())
     Append(out, "<figure>\n" + ScrollStart("time chart", "scroll picture") + TimeChart(s, times) +
                     "\n</div>\n<figcaption>Each solution's median (dark) and slowest (light) "
