@@ -208,8 +208,20 @@ TEST(CacheStoreTest, KitsWritingAtOnceShareItSafely) {
     }
     writers.push_back(child);
   }
+  // Reads for as long as any writer runs (and a while at least: a loaded machine may
+  // start them late), so that the reads meet the writes.
+  std::vector<int> statuses(writers.size(), -1);
+  auto running = [&] {
+    bool any = false;
+    for (std::size_t i = 0; i < writers.size(); ++i) {
+      if (statuses[i] == -1 && waitpid(writers[i], &statuses[i], WNOHANG) != writers[i])
+        statuses[i] = -1;
+      any = any || statuses[i] == -1;
+    }
+    return any;
+  };
   int found = 0;
-  for (int round = 0; round < 400; ++round)
+  for (int round = 0; round < 400 || running(); ++round)
     for (int key = 0; key < 4; ++key) {
       std::string got;
       if (!reader.Get("key " + std::to_string(key), 1 << 20, &got)) continue;
@@ -219,11 +231,7 @@ TEST(CacheStoreTest, KitsWritingAtOnceShareItSafely) {
       ASSERT_TRUE(writer >= 0 && writer < 4);
       ASSERT_EQ(got, bodyOf(writer, key));
     }
-  for (pid_t child : writers) {
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (int status : statuses) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   for (int key = 0; key < 4; ++key) {
     std::string got;
     EXPECT_TRUE(reader.Get("key " + std::to_string(key), 1 << 20, &got));
