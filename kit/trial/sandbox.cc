@@ -228,6 +228,48 @@ struct KeeperReport {
   std::uint64_t largestKib;  // the largest of them
 };
 
+// The limits of a run's program, set in the child that execs it: limits holds the
+// processor time's soft and hard limit, then address space, stack, file size and
+// processes; no core files. Ends the child (127) when one cannot be set.
+void SetRunLimits(const std::uint64_t* limits) {
+  struct rlimit cpu = {limits[0], limits[1]}, mem = {limits[2], limits[2]},
+                stack = {limits[3], limits[3]}, file = {limits[4], limits[4]},
+                procs = {limits[5], limits[5]}, core = {0, 0};
+  if (setrlimit(RLIMIT_CPU, &cpu) != 0 || setrlimit(RLIMIT_AS, &mem) != 0 ||
+      setrlimit(RLIMIT_STACK, &stack) != 0 || setrlimit(RLIMIT_FSIZE, &file) != 0 ||
+      setrlimit(RLIMIT_NPROC, &procs) != 0 || setrlimit(RLIMIT_CORE, &core) != 0) {
+    std::fprintf(stderr, "nolpkit: cannot set the run's limits: %s\n", std::strerror(errno));
+    _exit(127);
+  }
+}
+
+// What a keeper learns by reaping every process of a run.
+struct Reaped {
+  int status = 0;                // the program's wait status
+  std::uint64_t sumKib = 0;      // the peaks of the run's processes, added up
+  std::uint64_t largestKib = 0;  // the largest of them
+  std::int64_t cpuMicros = 0;    // the processor time of all of them
+};
+
+// Reaps every process that comes to this subreaper until none is left: the program,
+// and whatever it started that outlived its parent. The run lasts until then.
+Reaped ReapAll(pid_t program) {
+  Reaped reaped;
+  for (;;) {
+    int status = 0;
+    struct rusage usage {};
+    pid_t pid = Retried([&] { return wait4(-1, &status, 0, &usage); });
+    if (pid < 0) break;
+    std::uint64_t kib = static_cast<std::uint64_t>(usage.ru_maxrss);
+    reaped.sumKib += kib;
+    reaped.largestKib = std::max(reaped.largestKib, kib);
+    reaped.cpuMicros += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000ll +
+                        usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+    if (pid == program) reaped.status = status;
+  }
+  return reaped;
+}
+
 // The kit's own executable, open for bubblewrap to bind into the sandbox (it is the
 // keeper there), wherever it lies.
 int KitExecutable() {
@@ -1711,14 +1753,7 @@ int SandboxInit(int argc, char** argv) {
   pid_t program = fork();
   if (program < 0) return 127;
   if (program == 0) {
-    struct rlimit cpu = {n[1], n[2]}, mem = {n[3], n[3]}, stack = {n[4], n[4]}, file = {n[5], n[5]},
-                  procs = {n[6], n[6]}, core = {0, 0};
-    if (setrlimit(RLIMIT_CPU, &cpu) != 0 || setrlimit(RLIMIT_AS, &mem) != 0 ||
-        setrlimit(RLIMIT_STACK, &stack) != 0 || setrlimit(RLIMIT_FSIZE, &file) != 0 ||
-        setrlimit(RLIMIT_NPROC, &procs) != 0 || setrlimit(RLIMIT_CORE, &core) != 0) {
-      std::fprintf(stderr, "nolpkit: cannot set the run's limits: %s\n", std::strerror(errno));
-      _exit(127);
-    }
+    SetRunLimits(n + 1);
     signal(SIGPIPE, SIG_DFL);
     execvp(argv[First], argv + First);
     // Without the sandbox the program is a copy the kit has just written: a child that
@@ -1732,19 +1767,8 @@ int SandboxInit(int argc, char** argv) {
     std::fprintf(stderr, "nolpkit: cannot run %s: %s\n", argv[First], std::strerror(errno));
     _exit(127);
   }
-  // Every process of the run comes here in the end: the program, and whatever it
-  // started that outlived its parent. The run lasts until the last of them is gone.
-  KeeperReport report{0, 0, 0};
-  for (;;) {
-    int status = 0;
-    struct rusage usage {};
-    pid_t pid = Retried([&] { return wait4(-1, &status, 0, &usage); });
-    if (pid < 0) break;
-    std::uint64_t kib = static_cast<std::uint64_t>(usage.ru_maxrss);
-    report.sumKib += kib;
-    report.largestKib = std::max(report.largestKib, kib);
-    if (pid == program) report.status = status;
-  }
+  const Reaped reaped = ReapAll(program);
+  KeeperReport report{reaped.status, reaped.sumKib, reaped.largestKib};
   Retried([&] { return write(statusFd, &report, sizeof report); });
   return 0;
 }
@@ -1841,15 +1865,7 @@ Traces LookAround(bool countKeys) {
   if (write(fds[3], &byte, 1) != 1 || read(fds[3], &byte, 1) != 1 || byte != 'g') _exit(127);
   if (dup2(fds[0], 0) < 0 || dup2(fds[1], 1) < 0 || dup2(fds[2], 2) < 0) _exit(127);
   close_range(3, ~0U, 0);
-  struct rlimit cpu = {q.limits[0], q.limits[1]}, mem = {q.limits[2], q.limits[2]},
-                stack = {q.limits[3], q.limits[3]}, file = {q.limits[4], q.limits[4]},
-                procs = {q.limits[5], q.limits[5]}, core = {0, 0};
-  if (setrlimit(RLIMIT_CPU, &cpu) != 0 || setrlimit(RLIMIT_AS, &mem) != 0 ||
-      setrlimit(RLIMIT_STACK, &stack) != 0 || setrlimit(RLIMIT_FSIZE, &file) != 0 ||
-      setrlimit(RLIMIT_NPROC, &procs) != 0 || setrlimit(RLIMIT_CORE, &core) != 0) {
-    std::fprintf(stderr, "nolpkit: cannot set the run's limits: %s\n", std::strerror(errno));
-    _exit(127);
-  }
+  SetRunLimits(q.limits);
   signal(SIGPIPE, SIG_DFL);
   if (chdir("/tmp") != 0) _exit(127);
   execvp(argv[0], argv);
@@ -1870,18 +1886,11 @@ KeptReport ServeRun(const KeptRequest& q, char** argv, const int* fds, const Tra
     report.status = 127 << 8;
     return report;
   }
-  for (;;) {
-    int status = 0;
-    struct rusage usage {};
-    pid_t pid = Retried([&] { return wait4(-1, &status, 0, &usage); });
-    if (pid < 0) break;
-    std::uint64_t kib = static_cast<std::uint64_t>(usage.ru_maxrss);
-    report.sumKib += kib;
-    report.largestKib = std::max(report.largestKib, kib);
-    report.cpuMicros += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000ll +
-                        usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
-    if (pid == program) report.status = status;
-  }
+  const Reaped reaped = ReapAll(program);
+  report.status = reaped.status;
+  report.sumKib = reaped.sumKib;
+  report.largestKib = reaped.largestKib;
+  report.cpuMicros = reaped.cpuMicros;
   // None is left: they all came here (we are their subreaper) and were reaped.
   kill(-1, SIGKILL);
   report.clean = LookAround(countKeys) == start;
